@@ -1,0 +1,289 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "model/Delay.h"
+#include "model/Filter.h"
+#include "model/Pattern.h"
+#include "model/Transient.h"
+#include "ui/Sequencer.h"
+
+enum class UIMode
+{
+    Normal = 0,
+    Paint,
+    PaintEdit,
+    Seq
+};
+
+enum class AntiNoiseMode
+{
+    Off = 0,
+    Normal,
+    High,
+    Linear
+};
+
+struct MidiInMsg
+{
+    int offset;
+    int isNoteOn;
+    int note;
+    int velocity;
+    int channel;
+};
+
+struct MidiOutMsg
+{
+    juce::MidiMessage message;
+    int offset;
+};
+
+// One-pole envelope smoother with separate rise and fall coefficients.
+struct Smoother
+{
+    double rise = 0.0;
+    double fall = 0.0;
+    double value = 0.0;
+};
+
+class KOLVEXAudioProcessor : public juce::AudioProcessor,
+                             public juce::AudioProcessorParameter::Listener,
+                             public juce::ChangeBroadcaster,
+                             private juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    static constexpr std::array<int, 9> GRID_SIZES { 4, 8, 16, 32, 64, 6, 12, 24, 48 };
+    static constexpr int displayBufferSize = 1920;   // the largest window width
+
+    KOLVEXAudioProcessor();
+    ~KOLVEXAudioProcessor() override;
+
+    // Per-user window settings (settings file)
+    float scale = 1.0f;
+    int width = 640;
+    int height = 640;
+
+    // Options saved with the plug-in state
+    int currentProgram = -1;
+    bool alwaysPlaying = false;
+    bool dualSmooth = true;
+    bool dualTension = false;
+    int midiTriggerChn = 0;
+    int triggerChn = 9;
+    bool useMonitor = false;
+    bool useSidechain = false;
+    bool audioIgnoreHitsWhilePlaying = false;
+    int outputCC = 0;
+    int outputCCChan = 0;
+    int outputATMIDI = 0;
+    bool bipolarCC = false;
+    bool outputCV = false;
+    int paintTool = 0;
+    int paintPage = 0;
+    int pointMode = Hold;
+    int linkSeqToGrid = 1;
+
+    // Patterns in use
+    Pattern* pattern = nullptr;                   // the pattern that plays; switched on the audio thread
+    std::atomic<Pattern*> viewPattern { nullptr }; // the pattern the window shows and edits
+    std::unique_ptr<Sequencer> sequencer;
+    std::atomic<int> queuedPattern { 0 };
+    std::atomic<juce::int64> queuedPatternCountdown { 0 };
+
+    // Engine running state
+    double xpos = 0.0;
+    double ypos = 0.0;
+    double prevYpos = 0.0;
+    bool midiTriggerPending = false;
+    double midiRunPos = 0.0;
+    double audioRunPos = 1.0;
+    double runPhase = 0.0;
+    double syncQN = 1.0;
+    int lastTrigger = -1;
+    bool midiRunActive = false;
+    int displayColumn = 0;
+    int prevDisplayColumn = 0;
+    int lastSync = -1;
+    double lastTension = -10.0;
+    double lastTensionAtk = -10.0;
+    double lastTensionRel = -10.0;
+    std::unique_ptr<Smoother> smoother;
+    bool showLatencyWarning = false;
+    Delay delayL;
+    Delay delayR;
+    int antiNoiseSamples = 0;
+    int xfadeCountdown = 0;
+    int xfadeLength = 0;          // crossfade length taken when the running crossfade started
+    double xfadeOldDelay = 0.0;
+    int latencySize = 0;
+    int latencyWritePos = 0;
+    int latencyReadPos = 0;
+    int antiNoise = (int) AntiNoiseMode::Normal;
+    bool audioRunActive = false;
+    int hitCountdown = -1;
+    std::vector<double> latencyInL, latencyInR, latencyDetL, latencyDetR;
+    Filter highCutL, highCutR, lowCutL, lowCutR;
+    double hitAmp = 0.0;
+    bool isPlaying = false;
+    juce::int64 samplePos = 0;
+    double beatPos = 0.0;
+    double ratePos = 0.0;
+    double ppqPos = 0.0;
+    double beatsPerSample = 0.00005;
+    double beatsPerSecond = 1.0;
+    int samplesPerBeat = 44100;
+    double secondsPerBeat = 0.1;
+    double bpm = 60.0;
+    double lastBpm = -1.0;
+
+    // State shared with the window
+    std::vector<double> preSamples;
+    std::vector<double> postSamples;
+    int displayWidth = 1;
+    std::atomic<double> playheadX { 0.0 };
+    std::atomic<double> playheadY { 0.0 };
+    std::atomic<bool> showPlayhead { false };
+    std::vector<double> audioHistory;
+    std::atomic<double> audioHistoryPos { 0.0 };
+    int audioHistoryIndex = 0;
+    int audioHistorySize = 1;
+    int uiMode = (int) UIMode::Normal;
+    int prevUIMode = (int) UIMode::Normal;
+    bool showAudioKnobs = false;
+    bool showPaintWidget = false;
+    bool showSequencer = false;
+    bool showKnobs = false;
+
+    // Owned sub-objects
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState params;
+    std::array<std::unique_ptr<Pattern>, 12> patterns;
+    std::array<std::unique_ptr<Pattern>, 32> paintPatterns;
+    Transient transientL;
+    Transient transientR;
+    std::atomic<bool> paramChanged { false };
+    juce::ApplicationProperties settings;
+    std::vector<MidiInMsg> midiIn;
+    std::vector<MidiOutMsg> midiOut;
+
+    // juce::AudioProcessor
+    const juce::String getName() const override { return "KOL-VEX"; }
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    bool supportsDoublePrecisionProcessing() const override { return true; }
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return true; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // juce::AudioProcessorParameter::Listener
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
+
+    // Engine
+    void onPlay();
+    void onStop();
+    void onSlider();
+    void resizeDelays (double sampleRate, bool reset);
+    void setAntiNoise (int mode);
+    static int antiNoiseLength (int mode, double sampleRate);
+    void clearLatencyBuffers();
+    void queuePattern (int number);
+    void startMidiTrigger();
+
+    // Services for the window
+    void setUIMode (UIMode mode);
+    void toggleShowKnobs();
+    void onTensionChange();
+    int getCurrentGrid();
+    void createUndoPointFromSnapshot (std::vector<PPoint> snapshot);
+
+    // Programs and settings
+    void loadProgram (int index);
+    void restorePaintPatterns();
+    void loadSettings();
+    void saveSettings();
+
+    // Raw (unnormalised) value of a parameter, by id.
+    float getParam (const juce::String& id) const { return params.getRawParameterValue (id)->load(); }
+
+private:
+    // juce::AudioProcessorValueTreeState::Listener, registered for "pattern"
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // Values read once per block
+    struct BlockValues
+    {
+        double mix, min, max, rate, phase, lowcut, highcut, threshold, sense, offset;
+        int trigger, sync, algo;
+        int numSamples, inputChannels, sidechainChannels, outputChannels;
+        double loopStart, loopEnd;
+        bool looping;
+        double endPos;
+    };
+
+    template <typename T> void processBlockByType (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi);
+    template <typename T> void applyDelay (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR, const BlockValues& v);
+    void updateEnvelope (const BlockValues& v);
+    template <typename T> void updateDisplay (const juce::AudioBuffer<T>& buffer, int i, double phase, double beforeL, double beforeR);
+
+    // Audio trigger detection, called by the Audio mode step of the engine
+    template <typename T> void detectTransients (const juce::AudioBuffer<T>& buffer, int i, const BlockValues& v,
+                                                 double& delayedL, double& delayedR);
+    void takeHitEffect (juce::MidiBuffer& midi, int i, const BlockValues& v);   // hit note and restart rule
+    template <typename T> void writeMonitor (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v);
+    void advanceDetection();
+
+    // MIDI, called by the engine: once per block, then per sample
+    void processMidiBlock (juce::MidiBuffer& midi, const BlockValues& v);
+    void processDueNotes (const BlockValues& v);
+    void processDueSwitch();
+
+    // Posts fn to the message thread; it runs only while this processor lives.
+    void postToMessageThread (std::function<void()> fn);
+
+    // Shared with every posted function; the destructor marks it dead under its lock,
+    // so a posted function either runs completely before destruction or not at all.
+    struct Lifetime
+    {
+        std::mutex mutex;
+        bool alive = true;
+    };
+    std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
+
+    // Cached parameter values, read on the audio thread without string lookups
+    struct ParameterValues
+    {
+        std::atomic<float>* pattern; std::atomic<float>* mix; std::atomic<float>* patsync; std::atomic<float>* trigger;
+        std::atomic<float>* sync; std::atomic<float>* rate; std::atomic<float>* phase; std::atomic<float>* min;
+        std::atomic<float>* max; std::atomic<float>* smooth; std::atomic<float>* attack; std::atomic<float>* release;
+        std::atomic<float>* tension; std::atomic<float>* tensionatk; std::atomic<float>* tensionrel;
+        std::atomic<float>* snap; std::atomic<float>* grid; std::atomic<float>* seqstep; std::atomic<float>* algo;
+        std::atomic<float>* threshold; std::atomic<float>* sense; std::atomic<float>* lowcut; std::atomic<float>* highcut;
+        std::atomic<float>* offset;
+    };
+    ParameterValues p {};
+
+    int blockSize = 0;   // the maximum block size given to prepareToPlay
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KOLVEXAudioProcessor)
+};

@@ -1,0 +1,553 @@
+#include "Pattern.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+std::atomic<std::uint64_t> Pattern::versionIDCounter { 1 };
+std::atomic<std::uint64_t> Pattern::pointsIDCounter { 1 };
+std::vector<PPoint> Pattern::copy_pattern;
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double randMax = 2147483647.0;
+
+// t^2 for the repeat counts of Pulse, Wave, Triangle and the stairs. Tensions
+// lie in -1..1; a stored value beyond that is counted as +-1 so no count can
+// overflow, and a non-finite one as 0.
+double countSquare (double t)
+{
+    return std::isfinite (t) ? std::min (t * t, 1.0) : 0.0;
+}
+
+// One half of an S-shape: from a to b over r in 0..1, bent by the exponent p.
+double easeIn (double a, double b, double r, double p)  { return a + (b - a) * std::pow (r, p); }
+double easeOut (double a, double b, double r, double p) { return a + (b - a) * (1.0 - std::pow (1.0 - r, p)); }
+
+double evaluateSegment (const Segment& s, double x, double g, bool dual, double gAtk, double gRel)
+{
+    const double t = s.tension;
+
+    switch (s.type)
+    {
+        case Hold:
+            return s.y1;
+
+        case Curve:
+        case SCurve:
+        {
+            if (s.x1 == s.x2)
+                return s.y2;
+
+            const bool falling = s.y2 < s.y1;
+            const double global = dual ? (falling ? gAtk : gRel) : g;
+            const double e = std::clamp (falling ? t - global : t + global, -1.0, 1.0);
+            const double p = std::pow (1.1, 50.0 * std::abs (e));
+
+            if (s.type == Curve)
+            {
+                const double r = (x - s.x1) / (s.x2 - s.x1);
+                return e <= 0.0 ? easeIn (s.y1, s.y2, r, p) : easeOut (s.y1, s.y2, r, p);
+            }
+
+            const double xm = (s.x1 + s.x2) / 2.0;
+            const double ym = (s.y1 + s.y2) / 2.0;
+
+            if (x < xm)
+            {
+                const double r = (x - s.x1) / (xm - s.x1);
+                return e <= 0.0 ? easeIn (s.y1, ym, r, p) : easeOut (s.y1, ym, r, p);
+            }
+
+            const double r = (x - xm) / (s.x2 - xm);
+            return e <= 0.0 ? easeOut (ym, s.y2, r, p) : easeIn (ym, s.y2, r, p);
+        }
+
+        case Pulse:
+        {
+            if (x == s.x2)
+                return s.y2;
+
+            const double n = std::max (1.0, std::floor (100.0 * countSquare (t)));
+            const double w = (s.x2 - s.x1) / n;
+            const double f = w == 0.0 ? 0.0 : std::fmod (x - s.x1, w);
+            const bool firstHalf = f < w / 2.0;
+            const double first = t <= 0.0 ? s.y1 : s.y2;
+            const double second = t <= 0.0 ? s.y2 : s.y1;
+            return firstHalf ? first : second;
+        }
+
+        case Wave:
+        case Triangle:
+        {
+            if (s.x1 == s.x2)
+                return s.y2;
+
+            const double k = std::floor (100.0 * countSquare (t) + 1.0);
+            const double halfPeriods = 2.0 * k - 1.0;
+
+            if (s.type == Wave)
+            {
+                const double amp = (s.y2 - s.y1) / 2.0;
+                const double mid = s.y1 + amp;
+                return mid - amp * std::cos ((x - s.x1) * (2.0 * halfPeriods * pi) / ((s.x2 - s.x1) * 2.0));
+            }
+
+            const double u = (x - s.x1) / ((s.x2 - s.x1) * 2.0 / halfPeriods);
+            return s.y1 + 2.0 * std::abs (u - std::floor (u + 0.5)) * (s.y2 - s.y1);
+        }
+
+        case Stairs:
+        {
+            if (x == s.x2)
+                return s.y2;
+
+            const double n = std::max (2.0, std::floor (150.0 * countSquare (t)));
+
+            if (t <= 0.0)
+            {
+                const double step = std::floor ((x - s.x1) / ((s.x2 - s.x1) / n));
+                return s.y1 + step * ((s.y2 - s.y1) / (n - 1.0));
+            }
+
+            const double step = std::ceil ((x - s.x1) / ((s.x2 - s.x1) / (n - 1.0)));
+            return s.y1 + step * ((s.y2 - s.y1) / n);
+        }
+
+        case SmoothStairs:
+        {
+            if (s.x1 == s.x2)
+                return s.y2;
+
+            const double n = std::max (1.0, std::floor (150.0 * countSquare (t)));
+            const double w = (s.x2 - s.x1) / n;
+            const double h = (s.y2 - s.y1) / n;
+            const double step = std::floor ((x - s.x1) / w);
+            const double sx1 = w * step + s.x1;
+            const double sx2 = w * (step + 1.0) + s.x1;
+            const double sy1 = h * step + s.y1;
+            const double sy2 = (step + 1.0) * h + s.y1;
+            const double smx = (sx1 + sx2) / 2.0;
+            const double smy = (sy1 + sy2) / 2.0;
+
+            if (x < smx)
+            {
+                const double r = (x - sx1) / (smx - sx1);
+                return t <= 0.0 ? easeIn (sy1, smy, r, 4.0) : easeOut (sy1, smy, r, 4.0);
+            }
+
+            const double r = (x - smx) / (sx2 - smx);
+            return t <= 0.0 ? easeOut (smy, sy2, r, 4.0) : easeIn (smy, sy2, r, 4.0);
+        }
+
+        default:
+            return -1.0;
+    }
+}
+
+// Point text number formats: six significant digits in the shortest of plain
+// and scientific notation, independent of the process's locale.
+void appendNumber (std::string& out, double value)
+{
+    char buffer[32];
+    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::general, 6);
+    out.append (buffer, result.ptr);
+    out.push_back (' ');
+}
+
+void appendInteger (std::string& out, int value)
+{
+    char buffer[16];
+    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value);
+    out.append (buffer, result.ptr);
+    out.push_back (' ');
+}
+
+bool isTextSpace (char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Reads one value from the front of [pos, end), skipping leading whitespace and
+// accepting a leading '+'. Non-finite and out-of-range numbers do not read.
+template <typename T>
+bool readValue (const char*& pos, const char* end, T& value)
+{
+    while (pos != end && isTextSpace (*pos))
+        ++pos;
+
+    const char* start = pos;
+    if (start != end && *start == '+')
+        ++start;
+
+    // from_chars takes its own '-' only; a sign that a second one follows does not read
+    if (start != pos && start != end && *start == '-')
+        return false;
+
+    T parsed {};
+    const auto result = std::from_chars (start, end, parsed);
+
+    if (result.ec != std::errc())
+        return false;
+
+    if constexpr (std::is_floating_point_v<T>)
+        if (! std::isfinite (parsed))
+            return false;
+
+    value = parsed;
+    pos = result.ptr;
+    return true;
+}
+} // namespace
+
+Pattern::Pattern (int indexToUse) : index (indexToUse)
+{
+    newVersion();
+}
+
+void Pattern::newVersion()
+{
+    versionID = versionIDCounter++;
+}
+
+void Pattern::insertPoint (double x, double y, double t, int type, bool sort)
+{
+    std::lock_guard lock (pointsMutex);
+    points.push_back ({ pointsIDCounter++, x, y, t, type });
+
+    if (sort)
+        sortPointsLocked();
+}
+
+void Pattern::sortPointsLocked()
+{
+    std::stable_sort (points.begin(), points.end(), [] (const PPoint& a, const PPoint& b) { return a.x < b.x; });
+}
+
+void Pattern::sortPoints()
+{
+    std::lock_guard lock (pointsMutex);
+    sortPointsLocked();
+}
+
+void Pattern::clear()
+{
+    {
+        std::lock_guard lock (pointsMutex);
+        points.clear();
+    }
+    newVersion();
+}
+
+void Pattern::setPoints (std::vector<PPoint> newPoints)
+{
+    std::lock_guard lock (pointsMutex);
+    points.swap (newPoints);
+}
+
+std::vector<PPoint> Pattern::getPoints()
+{
+    std::lock_guard lock (pointsMutex);
+    return points;
+}
+
+void Pattern::buildSegments()
+{
+    std::vector<PPoint> work;
+    std::uint64_t copyNumber;
+    {
+        std::lock_guard lock (pointsMutex);
+        work.reserve (points.size() + 2);
+        work = points;
+        copyNumber = ++pointsCopyCount;
+    }
+
+    if (work.empty())
+    {
+        work.push_back ({ 0, -1.0, 0.0, 0.0, Curve });
+        work.push_back ({ 0, 2.0, 0.0, 0.0, Curve });
+    }
+    else if (work.size() == 1)
+    {
+        const double y = work.front().y;
+        work.insert (work.begin(), { 0, -1.0, y, 0.0, Curve });
+        work.push_back ({ 0, 2.0, y, 0.0, Curve });
+    }
+    else
+    {
+        PPoint before = work.back();
+        PPoint after = work.front();
+        before.x -= 1.0;
+        after.x += 1.0;
+        work.insert (work.begin(), before);
+        work.push_back (after);
+    }
+
+    std::vector<Segment> built;
+    built.reserve (work.size() - 1);
+
+    for (size_t i = 0; i + 1 < work.size(); ++i)
+        built.push_back ({ work[i].x, work[i + 1].x, work[i].y, work[i + 1].y, work[i].tension, work[i].type });
+
+    std::lock_guard lock (segmentsMutex);
+
+    if (copyNumber > segmentsBuiltFrom)
+    {
+        segments.swap (built);
+        segmentsBuiltFrom = copyNumber;
+    }
+}   // the replaced list is released here, after the lock
+
+std::vector<Segment> Pattern::getSegments()
+{
+    std::lock_guard lock (segmentsMutex);
+    return segments;
+}
+
+double Pattern::get_y_at (double x)
+{
+    const double g = tension.load();
+    const double gAtk = tensionAtk.load();
+    const double gRel = tensionRel.load();
+    const bool dual = dualTension;
+
+    std::lock_guard lock (segmentsMutex);
+
+    int lo = 0;
+    int hi = (int) segments.size() - 1;
+
+    while (lo <= hi)
+    {
+        const int mid = (lo + hi) / 2;
+        const Segment& seg = segments[(size_t) mid];
+
+        if (x < seg.x1)
+            hi = mid - 1;
+        else if (x > seg.x2)
+            lo = mid + 1;
+        else
+            return evaluateSegment (seg, x, g, dual, gAtk, gRel);
+    }
+
+    return -1.0;
+}
+
+void Pattern::reverse()
+{
+    {
+        std::lock_guard lock (pointsMutex);
+        std::reverse (points.begin(), points.end());
+
+        if (! points.empty())
+        {
+            const double firstTension = points.front().tension;
+            const int firstType = points.front().type;
+
+            for (size_t i = 0; i < points.size(); ++i)
+            {
+                auto& p = points[i];
+                p.x = 1.0 - p.x;
+
+                if (i + 1 < points.size())
+                {
+                    p.tension = -points[i + 1].tension;
+                    p.type = points[i + 1].type;
+                }
+                else
+                {
+                    p.tension = -firstTension;
+                    p.type = firstType;
+                }
+            }
+        }
+    }
+    newVersion();
+}
+
+void Pattern::rotateLocked (double dx)
+{
+    dx = std::clamp (dx, -1.0, 1.0);
+
+    for (auto& p : points)
+    {
+        if (p.x == 0.0)
+            p.x = 1e-9;
+        else if (p.x == 1.0)
+            p.x = 1.0 - 1e-9;
+
+        p.x += dx;
+
+        if (p.x < 0.0)
+            p.x += 1.0;
+        else if (p.x > 1.0)
+            p.x -= 1.0;
+    }
+
+    sortPointsLocked();
+}
+
+void Pattern::rotate (double dx)
+{
+    {
+        std::lock_guard lock (pointsMutex);
+        rotateLocked (dx);
+    }
+    newVersion();
+}
+
+void Pattern::doublePattern()
+{
+    {
+        std::lock_guard lock (pointsMutex);
+        const size_t count = points.size();
+        points.reserve (count * 2);
+
+        for (size_t i = 0; i < count; ++i)
+        {
+            const PPoint p = points[i];
+            points.push_back ({ pointsIDCounter++, p.x + 1.0, p.y, p.tension, p.type });
+        }
+
+        for (auto& p : points)
+            p.x /= 2.0;
+    }
+    newVersion();
+}
+
+void Pattern::loadSine()
+{
+    clear();
+    insertPoint (0.0, 1.0, 0.2, SCurve, true);
+    insertPoint (0.5, 0.0, 0.2, SCurve, true);
+    rotate (0.25);
+}
+
+void Pattern::loadTriangle()
+{
+    clear();
+    insertPoint (0.0, 1.0, 0.0, Curve, true);
+    insertPoint (0.5, 0.0, 0.0, Curve, true);
+    insertPoint (1.0, 1.0, 0.0, Curve, true);
+}
+
+void Pattern::loadRandom (int n)
+{
+    clear();
+
+    const double y0 = std::rand() / randMax;
+    insertPoint (0.0, y0, 0.0, Curve, true);
+    insertPoint (1.0, y0, 0.0, Curve, true);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double r1 = std::rand();
+        const double r2 = std::rand();
+        const double x = std::clamp ((double) i / n + (r1 / randMax) / n, 0.000001, 0.9999999);
+        insertPoint (x, r2 / randMax, 0.0, Curve, true);
+    }
+}
+
+void Pattern::copy()
+{
+    copy_pattern = getPoints();
+}
+
+void Pattern::paste()
+{
+    if (copy_pattern.empty())
+        return;
+
+    setPoints (copy_pattern);
+    newVersion();
+}
+
+void Pattern::createUndo()
+{
+    if (undoStack.size() >= maxUndoSnapshots)
+        undoStack.erase (undoStack.begin());
+
+    undoStack.push_back (getPoints());
+    redoStack.clear();
+}
+
+void Pattern::undo()
+{
+    if (undoStack.empty())
+        return;
+
+    {
+        std::lock_guard lock (pointsMutex);
+        redoStack.push_back (std::move (points));
+        points = std::move (undoStack.back());
+    }
+    undoStack.pop_back();
+    newVersion();
+    buildSegments();
+}
+
+void Pattern::redo()
+{
+    if (redoStack.empty())
+        return;
+
+    {
+        std::lock_guard lock (pointsMutex);
+        undoStack.push_back (std::move (points));
+        points = std::move (redoStack.back());
+    }
+    redoStack.pop_back();
+    newVersion();
+    buildSegments();
+}
+
+void Pattern::clearUndoHistory()
+{
+    undoStack.clear();
+    redoStack.clear();
+}
+
+std::string Pattern::toText (const std::vector<PPoint>& list)
+{
+    std::string text;
+    text.reserve (list.size() * 24);
+
+    for (const auto& p : list)
+    {
+        appendNumber (text, p.x);
+        appendNumber (text, p.y);
+        appendNumber (text, p.tension);
+        appendInteger (text, p.type);
+    }
+
+    return text;
+}
+
+std::vector<PPoint> Pattern::parseText (const std::string& text)
+{
+    std::vector<PPoint> result;
+    const char* pos = text.data();
+    const char* end = pos + text.size();
+
+    for (;;)
+    {
+        PPoint p { 0, 0.0, 0.0, 0.0, 0 };
+
+        if (! (readValue (pos, end, p.x) && readValue (pos, end, p.y)
+               && readValue (pos, end, p.tension) && readValue (pos, end, p.type)))
+            return result;
+
+        result.push_back (p);
+    }
+}
+
+void Pattern::loadText (const std::string& text)
+{
+    const auto parsed = parseText (text);
+    clear();
+    clearUndoHistory();
+
+    for (const auto& p : parsed)
+        insertPoint (p.x, p.y, p.tension, p.type, false);
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// The curve type of the segment that starts at a point. Values outside 0..7
+// are stored and carried as they are; such a segment evaluates to -1.
+enum PointType
+{
+    Hold = 0,
+    Curve,
+    SCurve,
+    Pulse,
+    Wave,
+    Triangle,
+    Stairs,
+    SmoothStairs
+};
+
+struct PPoint
+{
+    std::uint64_t id;
+    double x;
+    double y;
+    double tension;
+    int type;
+};
+
+struct Segment
+{
+    double x1;
+    double x2;
+    double y1;
+    double y2;
+    double tension;
+    int type;
+};
+
+// One periodic envelope over a cycle (x and y in 0..1), made of ordered points.
+// The audio thread evaluates it from `segments` under `segmentsMutex`; editors
+// change `points` under `pointsMutex` and then call buildSegments().
+// The two mutexes are never held together.
+class Pattern
+{
+public:
+    explicit Pattern (int index);
+
+    std::uint64_t versionID = 0;
+    const int index;
+    std::vector<PPoint> points;
+    std::vector<Segment> segments;
+    std::vector<std::vector<PPoint>> undoStack;
+    std::vector<std::vector<PPoint>> redoStack;
+    std::atomic<double> tension { 0.0 };
+    std::atomic<double> tensionAtk { 0.0 };
+    std::atomic<double> tensionRel { 0.0 };
+    bool dualTension = false;
+    std::mutex segmentsMutex;
+    std::mutex pointsMutex;
+
+    // Sources of version stamps and point ids, shared by every pattern of the process.
+    static std::atomic<std::uint64_t> versionIDCounter;
+    static std::atomic<std::uint64_t> pointsIDCounter;
+    static std::vector<PPoint> copy_pattern;
+
+    static constexpr size_t maxUndoSnapshots = 101;
+
+    // Points: insertion, ordering and wholesale replacement
+    void insertPoint (double x, double y, double tension, int type, bool sort);
+    void sortPoints();
+    void clear();
+    void setPoints (std::vector<PPoint> newPoints);   // replaces the list under the lock
+    std::vector<PPoint> getPoints();                   // a copy taken under the lock
+    void newVersion();
+
+    void buildSegments();
+    std::vector<Segment> getSegments();
+
+    double get_y_at (double x);
+
+    // Whole-pattern edits (message thread); the caller calls buildSegments().
+    void reverse();
+    void rotate (double dx);
+    void doublePattern();
+    void loadSine();
+    void loadTriangle();
+    void loadRandom (int n);
+    void copy();
+    void paste();
+
+    void createUndo();
+    void undo();
+    void redo();
+    void clearUndoHistory();
+
+    // Point text: x, y, tension and type of every point, each followed by one blank.
+    static std::string toText (const std::vector<PPoint>& points);
+    // Reads the complete groups of a point text in order (ids 0); stops silently
+    // at the first value that does not read.
+    static std::vector<PPoint> parseText (const std::string& text);
+    // Clears the pattern and its undo history, then appends the points of `text`
+    // in text order without sorting. Segments are left to the caller.
+    void loadText (const std::string& text);
+
+private:
+    // Segments are written only from a copy of the points at least as new as the
+    // one they were last built from, so two concurrent builds can't leave an
+    // older list in place.
+    std::uint64_t pointsCopyCount = 0;      // guarded by pointsMutex
+    std::uint64_t segmentsBuiltFrom = 0;    // guarded by segmentsMutex
+
+    void sortPointsLocked();
+    void rotateLocked (double dx);
+};

@@ -238,13 +238,35 @@ private:
         int numSamples, inputChannels, sidechainChannels, outputChannels;
         double loopStart, loopEnd;
         bool looping;
-        double endPos;
+        int displayWidth;
+        double endPos;      // where an idle or finished run rests
+        double rateStep;    // Rate Hz cycles per sample
+        double range;       // max - min
+        double cycleStep;   // cycles per sample in the current sync
     };
 
     template <typename T> void processBlockByType (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi);
+    void readTransport (BlockValues& v);
+    void updateTempo (double hostBpm);
+    void readBlockValues (BlockValues& v, int numSamples);
+    template <typename T> void processSample (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int i, const BlockValues& v);
+    template <typename T> void syncStep (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v);
+    template <typename T> void midiStep (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v);
+    template <typename T> void audioStep (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int i, const BlockValues& v);
+    double syncPosition (int sync, double phase) const;
+    void restOrEndRun (bool& runActive, double endPos);
+    double runDisplayPhase (bool runActive) const;
     template <typename T> void applyDelay (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR, const BlockValues& v);
+    void crossfadeFromOldTap (double& wetL, double& wetR);
+    template <typename T> void writeOutput (juce::AudioBuffer<T>& buffer, int i, double value, double wetL, double wetR, const BlockValues& v);
     void updateEnvelope (const BlockValues& v);
-    template <typename T> void updateDisplay (const juce::AudioBuffer<T>& buffer, int i, double phase, double beforeL, double beforeR);
+    template <typename T> void updateDisplay (const juce::AudioBuffer<T>& buffer, int i, double phase, double beforeL, double beforeR,
+                                              const BlockValues& v);
+    static int displayColumnAt (double phase, int width);
+    void updateSmoothing (double sampleRate);
+    void updateTrigger (double sampleRate);
+    void handOverTensions();
+    void updateSync (double sampleRate);
 
     // Audio trigger detection, called by the Audio mode step of the engine
     template <typename T> void detectTransients (const juce::AudioBuffer<T>& buffer, int i, const BlockValues& v,

@@ -289,8 +289,73 @@ const juce::String KOLVEXAudioProcessor::getProgramName (int index)
     return juce::isPositiveAndBelow (index, (int) names.size()) ? juce::String (names[(size_t) index]) : juce::String();
 }
 
-void KOLVEXAudioProcessor::loadProgram (int) {}
-void KOLVEXAudioProcessor::restorePaintPatterns() {}
+namespace
+{
+constexpr int programsPerBank = 13;   // a "Load All" program, then one per pattern
+
+const std::vector<PPoint> initPoints { { 0, 0.0, 0.0, 0.0, Hold }, { 0, 1.0, 0.0, 0.0, Hold } };
+
+// The points of factory entry `entry`; an entry outside the table gives none.
+std::vector<PPoint> presetPoints (int entry)
+{
+    const auto& presets = Presets::getPresets();
+
+    if (! juce::isPositiveAndBelow (entry, (int) presets.size()))
+        return {};
+
+    return Presets::parsePreset (presets[(size_t) entry]);
+}
+
+// Gives `target` the points inserted one by one with sorting, new ids, a new version
+// and no undo history. The list is built aside and swapped in whole, so a rebuild of
+// the segments on the audio thread never sees it half loaded.
+void loadPoints (Pattern& target, const std::vector<PPoint>& source)
+{
+    Pattern loaded (target.index);
+
+    for (const auto& point : source)
+        loaded.insertPoint (point.x, point.y, point.tension, point.type, true);
+
+    target.setPoints (loaded.getPoints());
+    target.newVersion();
+    target.buildSegments();
+    target.clearUndoHistory();
+}
+} // namespace
+
+void KOLVEXAudioProcessor::loadProgram (int index)
+{
+    sequencer->close();
+    currentProgram = index;
+
+    if (index == 0)
+    {
+        for (auto& p : patterns)
+            loadPoints (*p, initPoints);
+    }
+    else if (index % programsPerBank == 1)
+    {
+        for (int j = 0; j < (int) patterns.size(); ++j)
+            loadPoints (*patterns[(size_t) j], presetPoints (index + j));
+    }
+    else
+    {
+        loadPoints (*pattern, presetPoints (index - 1));
+    }
+
+    setUIMode (UIMode::Normal);
+    sendChangeMessage();
+}
+
+void KOLVEXAudioProcessor::restorePaintPatterns()
+{
+    const auto& paintPresets = Presets::getPaintPresets();
+
+    for (size_t i = 0; i < paintPresets.size(); ++i)
+        loadPoints (*paintPatterns[i], Presets::parsePreset (paintPresets[i]));
+
+    sendChangeMessage();
+}
 
 //==============================================================================
 // Plug-in state

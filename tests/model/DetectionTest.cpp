@@ -32,21 +32,18 @@ TEST (DetectionFilter, ThreeDecibelsDownAtTheCutoff)
 {
     const double atCutoff = 1.0 / 1.414;   // a quality factor of 1/1.414 gives that gain at the cutoff
 
-    Filter lowPass;
-    lowPass.setLowPass (1000.0, rate);
-    EXPECT_NEAR (settledGain (lowPass, 1000.0), atCutoff, 0.003);
-    lowPass.reset();
-    EXPECT_NEAR (settledGain (lowPass, 100.0), 1.0, 0.01);
-    lowPass.reset();
-    EXPECT_LT (settledGain (lowPass, 10000.0), 0.012);   // two poles: about -40 dB a decade
+    struct Case { bool lowPass; double cutoff, passed, stopped; };
+    for (const auto& c : { Case { true, 1000.0, 100.0, 10000.0 }, Case { false, 200.0, 2000.0, 20.0 } })
+    {
+        Filter f;
+        c.lowPass ? f.setLowPass (c.cutoff, rate) : f.setHighPass (c.cutoff, rate);
 
-    Filter highPass;
-    highPass.setHighPass (200.0, rate);
-    EXPECT_NEAR (settledGain (highPass, 200.0), atCutoff, 0.003);
-    highPass.reset();
-    EXPECT_NEAR (settledGain (highPass, 2000.0), 1.0, 0.01);
-    highPass.reset();
-    EXPECT_LT (settledGain (highPass, 20.0), 0.012);
+        EXPECT_NEAR (settledGain (f, c.cutoff), atCutoff, 0.003) << c.cutoff;
+        f.reset();
+        EXPECT_NEAR (settledGain (f, c.passed), 1.0, 0.01) << c.cutoff;
+        f.reset();
+        EXPECT_LT (settledGain (f, c.stopped), 0.012) << c.cutoff;   // two poles: about -40 dB a decade
+    }
 }
 
 TEST (DetectionFilter, CutoffLimitedBelowNyquistAndResetClearsTheState)

@@ -122,6 +122,7 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
     audioHistory.resize (displayBufferSize, 0.0);
 
     smoother = std::make_unique<Smoother>();
+    reserveMidiQueues();
 
     loadSettings();
 }
@@ -735,37 +736,406 @@ int KOLVEXAudioProcessor::antiNoiseLength (int mode, double sampleRate)
 //==============================================================================
 // Audio trigger detection
 
-void KOLVEXAudioProcessor::clearLatencyBuffers() {}
+namespace
+{
+constexpr double lowCutOff = 20.0;       // "lowcut" at its lower end: no high-pass
+constexpr double highCutOff = 20000.0;   // "highcut" at its upper end: no low-pass
+constexpr double holdoffMs = 50.0;       // least time between two hits
+constexpr double hitMark = 10.0;         // added to a history slot in which a hit took effect
+} // namespace
+
+int KOLVEXAudioProcessor::audioTriggerLatency (double sampleRate)
+{
+    return (int) (5.0 / 1000.0 * sampleRate);
+}
+
+void KOLVEXAudioProcessor::clearLatencyBuffers()
+{
+    const int latency = getLatencySamples();
+
+    if (latency != latencySize && isPlaying)
+    {
+        showLatencyWarning = true;
+        postToMessageThread ([this] { sendChangeMessage(); });
+    }
+
+    latencySize = latency;
+
+    // Capacity for the Audio trigger's latency is taken when the sample rate is set
+    // (prepareToPlay, message thread), so a later trigger change on the audio thread
+    // resizes within it.
+    const auto capacity = (size_t) std::max (latencySize, audioTriggerLatency (getSampleRate()));
+
+    for (auto* ring : { &latencyInL, &latencyInR, &latencyDetL, &latencyDetR })
+    {
+        ring->reserve (capacity);
+        ring->assign ((size_t) latencySize, 0.0);
+    }
+
+    std::fill (audioHistory.begin(), audioHistory.end(), 0.0);
+    latencyWritePos = 0;
+    latencyReadPos = 0;
+}
 
 template <typename T>
 void KOLVEXAudioProcessor::detectTransients (const juce::AudioBuffer<T>& buffer, int i, const BlockValues& v,
                                              double& delayedL, double& delayedR)
 {
-    delayedL = (double) buffer.getSample (0, i);
-    delayedR = v.inputChannels > 1 ? (double) buffer.getSample (1, i) : delayedL;
+    const double inL = (double) buffer.getSample (0, i);
+    const double inR = v.inputChannels > 1 ? (double) buffer.getSample (1, i) : inL;
+
+    double sL = inL;
+    double sR = inR;
+    const int sidechain = v.inputChannels;   // the sidechain's channels follow the main input's
+
+    if (useSidechain && v.sidechainChannels > 0 && sidechain < buffer.getNumChannels())
+    {
+        sL = (double) buffer.getSample (sidechain, i);
+        sR = v.sidechainChannels > 1 && sidechain + 1 < buffer.getNumChannels() ? (double) buffer.getSample (sidechain + 1, i) : sL;
+    }
+
+    if (v.lowcut > lowCutOff)
+    {
+        sL = lowCutL.process (sL);
+        sR = lowCutR.process (sR);
+    }
+
+    if (v.highcut < highCutOff)
+    {
+        sL = highCutL.process (sL);
+        sR = highCutR.process (sR);
+    }
+
+    // Without rings (no latency reported) the signals pass undelayed.
+    delayedL = inL;
+    delayedR = inR;
+    delayedDetL = sL;
+    delayedDetR = sR;
+
+    if (latencySize > 0)
+    {
+        const auto w = (size_t) latencyWritePos;
+        latencyInL[w] = inL;
+        latencyInR[w] = inR;
+        latencyDetL[w] = sL;
+        latencyDetR[w] = sR;
+
+        latencyReadPos = (latencyWritePos + 1) % latencySize;
+        const auto r = (size_t) latencyReadPos;
+        delayedL = latencyInL[r];
+        delayedR = latencyInR[r];
+        delayedDetL = latencyDetL[r];
+        delayedDetR = latencyDetR[r];
+    }
+
+    testForHit (sL, sR, v);
+    updateAudioHistory();
 }
 
-void KOLVEXAudioProcessor::takeHitEffect (juce::MidiBuffer&, int, const BlockValues&) {}
+void KOLVEXAudioProcessor::testForHit (double sL, double sR, const BlockValues& v)
+{
+    const double sensitivity = (1.0 - v.sense) * (1.0 - v.sense);
+
+    // the right detector runs only when the left one stays quiet
+    if (! transientL.detect (v.algo, sL, v.threshold, sensitivity)
+        && ! transientR.detect (v.algo, sR, v.threshold, sensitivity))
+        return;
+
+    for (auto* t : { &transientL, &transientR })
+        t->holdoff = (int) (t->sampleRate * holdoffMs / 1000.0);
+
+    const float offsetSeconds = (float) v.offset * 5.0f / 1000.0f;
+    const int countdown = (int) (offsetSeconds * getSampleRate()) + latencySize;
+    hitCountdown = countdown < 1 ? 0 : countdown;
+    hitAmp = transientL.detected ? std::abs (sL) : std::abs (sR);
+}
+
+void KOLVEXAudioProcessor::updateAudioHistory()
+{
+    // the display writes its width; it never exceeds the buffer
+    const int size = juce::jlimit (1, displayBufferSize, audioHistorySize);
+    double pos = audioHistoryPos.load() + size / (2.0 * getSampleRate());
+
+    if (pos >= size)
+        pos = std::fmod (pos, (double) size);
+
+    const int slot = (int) pos;
+
+    if (slot != audioHistoryIndex)
+        audioHistory[(size_t) slot] = 0.0;
+
+    audioHistoryIndex = slot;
+
+    double level = std::max (std::abs (delayedDetL), std::abs (delayedDetR));
+
+    if (hitCountdown == 0 || audioHistory[(size_t) slot] >= hitMark)
+        level = std::max (hitAmp + hitMark, level + hitMark);
+
+    audioHistory[(size_t) slot] = std::max (audioHistory[(size_t) slot], level);
+    audioHistoryPos = pos;
+}
+
+void KOLVEXAudioProcessor::takeHitEffect (juce::MidiBuffer& midi, int i, const BlockValues& v)
+{
+    if (outputATMIDI > 0)
+        sendHitNote (midi, i, v.numSamples);
+
+    if (! alwaysPlaying && audioIgnoreHitsWhilePlaying && audioRunPos <= 0.98)
+        return;   // the run plays on
+
+    restartRun (v.phase);
+    audioRunActive = ! alwaysPlaying;
+    audioRunPos = 0.0;
+}
 
 template <typename T>
-void KOLVEXAudioProcessor::writeMonitor (juce::AudioBuffer<T>&, int, const BlockValues&) {}
+void KOLVEXAudioProcessor::writeMonitor (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v)
+{
+    buffer.setSample (0, i, (T) delayedDetL);
 
-void KOLVEXAudioProcessor::advanceDetection() {}
+    for (int ch = 1; ch < v.outputChannels; ++ch)
+        buffer.setSample (ch, i, (T) delayedDetR);
+}
+
+void KOLVEXAudioProcessor::advanceDetection()
+{
+    if (hitCountdown >= 0)
+        --hitCountdown;
+
+    latencyWritePos = latencySize > 0 ? (latencyWritePos + 1) % latencySize : 0;
+}
 
 //==============================================================================
 // MIDI and pattern switching
 
+namespace
+{
+constexpr int anyChannel = 16;
+constexpr int midiTrigger = 1;   // the "trigger" choice MIDI
+constexpr int hitNoteChannel = 1;
+constexpr double noteOffDelayMs = 100.0;
+constexpr size_t midiInCapacity = 1024;
+constexpr size_t midiOutCapacity = 256;
+
+bool channelMatches (int setting, int channel)
+{
+    return setting == anyChannel || setting == channel;
+}
+
+// hitAmp * 127 in single precision, rounded half to even; never 0, which receivers
+// take for a note-off.
+juce::uint8 hitVelocity (double amplitude)
+{
+    const float scaled = (float) amplitude * 127.0f;
+
+    if (! (scaled < 127.0f))
+        return 127;
+
+    return (juce::uint8) std::max (1, (int) std::nearbyint (scaled));
+}
+} // namespace
+
+void KOLVEXAudioProcessor::reserveMidiQueues()
+{
+    midiIn.reserve (midiInCapacity);
+    midiOut.reserve (midiOutCapacity);
+}
+
+juce::int64 KOLVEXAudioProcessor::samplesToNextSwitch() const
+{
+    if (! isPlaying)
+        return 0;
+
+    const juce::int64 beat = samplesPerBeat;
+    juce::int64 grid;
+
+    switch ((int) p.patsync->load())
+    {
+        case 1:  grid = beat / 4; break;
+        case 2:  grid = beat / 2; break;
+        case 3:  grid = beat; break;
+        case 4:  grid = beat * 2; break;
+        case 5:  grid = beat * 4; break;
+        default: return 0;   // "Off"
+    }
+
+    if (grid <= 0)
+        return 0;
+
+    return (grid - samplePos % grid) % grid;
+}
+
 void KOLVEXAudioProcessor::queuePattern (int number)
 {
-    queuedPatternCountdown = 0;
+    // the count-down first, so the audio thread never pairs the new number with an old count
+    queuedPatternCountdown = samplesToNextSwitch();
     queuedPattern = number;
 }
 
-void KOLVEXAudioProcessor::startMidiTrigger() {}
+void KOLVEXAudioProcessor::restartRun (double phase)
+{
+    std::fill (preSamples.begin(), preSamples.end(), 0.0);
+    std::fill (postSamples.begin(), postSamples.end(), 0.0);
+    runPhase = phase;
+    midiRunPos = 0.0;
+    xpos = phase;
+}
 
-void KOLVEXAudioProcessor::processMidiBlock (juce::MidiBuffer&, const BlockValues&) {}
-void KOLVEXAudioProcessor::processDueNotes (const BlockValues&) {}
-void KOLVEXAudioProcessor::processDueSwitch() {}
+void KOLVEXAudioProcessor::startMidiTrigger()
+{
+    restartRun ((double) p.phase->load());
+    midiRunActive = ! alwaysPlaying;
+}
+
+void KOLVEXAudioProcessor::processMidiBlock (juce::MidiBuffer& midi, const BlockValues& v)
+{
+    collectNotes (midi);
+    sendQueuedMidi (midi, v.numSamples);
+
+    midiIn.erase (std::remove_if (midiIn.begin(), midiIn.end(), [] (const MidiInMsg& m) { return m.offset < 0; }),
+                  midiIn.end());
+
+    if (outputCC > 0 && v.numSamples > 0)
+        midi.addEvent (envelopeController(), 0);
+}
+
+void KOLVEXAudioProcessor::collectNotes (const juce::MidiBuffer& midi)
+{
+    // raw bytes: no message object is built, so long system messages cost nothing
+    for (const auto event : midi)
+    {
+        if (event.numBytes < 3)
+            continue;
+
+        const int status = event.data[0] & 0xf0;
+
+        if (status != 0x90 && status != 0x80)
+            continue;
+
+        const int velocity = event.data[2];
+        midiIn.push_back ({ event.samplePosition, status == 0x90 && velocity > 0 ? 1 : 0, event.data[1], velocity,
+                            event.data[0] & 0x0f });
+    }
+}
+
+void KOLVEXAudioProcessor::sendQueuedMidi (juce::MidiBuffer& midi, int numSamples)
+{
+    for (auto it = midiOut.begin(); it != midiOut.end();)
+    {
+        if (it->offset >= numSamples)
+        {
+            it->offset -= numSamples;
+            ++it;
+        }
+        else
+        {
+            midi.addEvent (it->message, it->offset);
+            it = midiOut.erase (it);
+        }
+    }
+}
+
+void KOLVEXAudioProcessor::sendLater (juce::MidiBuffer& midi, const juce::MidiMessage& message, int sample, int numSamples)
+{
+    if (sample < numSamples)
+        midi.addEvent (message, sample);
+    else
+        midiOut.push_back ({ message, sample - numSamples });
+}
+
+juce::MidiMessage KOLVEXAudioProcessor::envelopeController() const
+{
+    // round half away from zero; the bipolar option is offset by 64 and held at 127
+    int value = (int) std::lround (ypos * 127.0);
+
+    if (bipolarCC)
+        value = std::min (value + 64, 127);
+
+    return juce::MidiMessage (0xb0 + juce::jlimit (0, 15, outputCCChan), (outputCC - 1) & 0x7f, value & 0x7f);
+}
+
+void KOLVEXAudioProcessor::sendHitNote (juce::MidiBuffer& midi, int i, int numSamples)
+{
+    const int note = (outputATMIDI - 1) & 0x7f;
+    midi.addEvent (juce::MidiMessage::noteOn (hitNoteChannel, note, hitVelocity (hitAmp)), i);
+
+    const int noteOffAt = i + (int) (noteOffDelayMs * getSampleRate() / 1000.0);
+    sendLater (midi, juce::MidiMessage::noteOff (hitNoteChannel, note, (juce::uint8) 0), noteOffAt, numSamples);
+}
+
+void KOLVEXAudioProcessor::processDueNotes (const BlockValues& v)
+{
+    for (const auto& m : midiIn)
+    {
+        if (m.offset != 0 || m.isNoteOn != 1)
+            continue;
+
+        if (channelMatches (triggerChn, m.channel))
+            queuePattern (m.note % 12 + 1);
+
+        if (v.trigger == midiTrigger && channelMatches (midiTriggerChn, m.channel))
+        {
+            if (queuedPattern != 0)
+                midiTriggerPending = true;
+            else
+                startMidiTrigger();
+        }
+    }
+
+    for (auto& m : midiIn)
+        --m.offset;
+}
+
+void KOLVEXAudioProcessor::processDueSwitch()
+{
+    int number = queuedPattern.load();
+
+    if (number == 0)
+        return;
+
+    auto countdown = queuedPatternCountdown.load();
+
+    if (isPlaying && countdown > 0)
+    {
+        // a count-down stored meanwhile by the message thread wins over this step
+        queuedPatternCountdown.compare_exchange_strong (countdown, countdown - 1);
+        return;
+    }
+
+    if (sequencer->isOpen)
+    {
+        if (! sequencer->tryClose())
+            return;   // the message thread holds the sequencer: try again on the next sample
+
+        setUIMode (UIMode::Normal);
+    }
+
+    if (juce::isPositiveAndNotGreaterThan (number, (int) patterns.size()))
+        activatePattern (*patterns[(size_t) number - 1]);
+
+    // a number queued meanwhile stays queued
+    queuedPattern.compare_exchange_strong (number, 0);
+
+    if (midiTriggerPending)
+    {
+        midiTriggerPending = false;
+        startMidiTrigger();
+    }
+}
+
+void KOLVEXAudioProcessor::activatePattern (Pattern& next)
+{
+    pattern = &next;
+    viewPattern = &next;
+
+    next.dualTension = dualTension;
+    next.tensionAtk = (double) p.tensionatk->load();
+    next.tensionRel = (double) p.tensionrel->load();
+    next.tension = (double) p.tension->load();
+    next.buildSegments();
+
+    postToMessageThread ([this] { sendChangeMessage(); });
+}
 
 //==============================================================================
 // UI state and hand-offs to the window
@@ -813,8 +1183,73 @@ const juce::String KOLVEXAudioProcessor::getProgramName (int index)
     return juce::isPositiveAndBelow (index, (int) names.size()) ? juce::String (names[(size_t) index]) : juce::String();
 }
 
-void KOLVEXAudioProcessor::loadProgram (int) {}
-void KOLVEXAudioProcessor::restorePaintPatterns() {}
+namespace
+{
+constexpr int programsPerBank = 13;   // a "Load All" program, then one per pattern
+
+const std::vector<PPoint> initPoints { { 0, 0.0, 0.0, 0.0, Hold }, { 0, 1.0, 0.0, 0.0, Hold } };
+
+// The points of factory entry `entry`; an entry outside the table gives none.
+std::vector<PPoint> presetPoints (int entry)
+{
+    const auto& presets = Presets::getPresets();
+
+    if (! juce::isPositiveAndBelow (entry, (int) presets.size()))
+        return {};
+
+    return Presets::parsePreset (presets[(size_t) entry]);
+}
+
+// Gives `target` the points inserted one by one with sorting, new ids, a new version
+// and no undo history. The list is built aside and swapped in whole, so a rebuild of
+// the segments on the audio thread never sees it half loaded.
+void loadPoints (Pattern& target, const std::vector<PPoint>& source)
+{
+    Pattern loaded (target.index);
+
+    for (const auto& point : source)
+        loaded.insertPoint (point.x, point.y, point.tension, point.type, true);
+
+    target.setPoints (loaded.getPoints());
+    target.newVersion();
+    target.buildSegments();
+    target.clearUndoHistory();
+}
+} // namespace
+
+void KOLVEXAudioProcessor::loadProgram (int index)
+{
+    sequencer->close();
+    currentProgram = index;
+
+    if (index == 0)
+    {
+        for (auto& target : patterns)
+            loadPoints (*target, initPoints);
+    }
+    else if (index % programsPerBank == 1)
+    {
+        for (int j = 0; j < (int) patterns.size(); ++j)
+            loadPoints (*patterns[(size_t) j], presetPoints (index + j));
+    }
+    else
+    {
+        loadPoints (*pattern, presetPoints (index - 1));
+    }
+
+    setUIMode (UIMode::Normal);
+    sendChangeMessage();
+}
+
+void KOLVEXAudioProcessor::restorePaintPatterns()
+{
+    const auto& paintPresets = Presets::getPaintPresets();
+
+    for (size_t i = 0; i < paintPresets.size(); ++i)
+        loadPoints (*paintPatterns[i], Presets::parsePreset (paintPresets[i]));
+
+    sendChangeMessage();
+}
 
 //==============================================================================
 // Plug-in state

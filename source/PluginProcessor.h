@@ -207,6 +207,7 @@ public:
     void setAntiNoise (int mode);
     static int antiNoiseLength (int mode, double sampleRate);
     void clearLatencyBuffers();
+    static int audioTriggerLatency (double sampleRate);   // the lookahead of the Audio trigger, in samples
     void queuePattern (int number);
     void startMidiTrigger();
 
@@ -274,11 +275,24 @@ private:
     void takeHitEffect (juce::MidiBuffer& midi, int i, const BlockValues& v);   // hit note and restart rule
     template <typename T> void writeMonitor (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v);
     void advanceDetection();
+    void testForHit (double sL, double sR, const BlockValues& v);
+    void updateAudioHistory();
+    double delayedDetL = 0.0, delayedDetR = 0.0;   // the detection signal of latencySize - 1 samples ago
 
     // MIDI, called by the engine: once per block, then per sample
     void processMidiBlock (juce::MidiBuffer& midi, const BlockValues& v);
     void processDueNotes (const BlockValues& v);
     void processDueSwitch();
+    void reserveMidiQueues();
+    juce::int64 samplesToNextSwitch() const;
+    void restartRun (double phase);
+    void activatePattern (Pattern& next);
+    void collectNotes (const juce::MidiBuffer& midi);
+    void sendQueuedMidi (juce::MidiBuffer& midi, int numSamples);
+    // Adds message at `sample` of this block, or queues it for a later block.
+    void sendLater (juce::MidiBuffer& midi, const juce::MidiMessage& message, int sample, int numSamples);
+    juce::MidiMessage envelopeController() const;
+    void sendHitNote (juce::MidiBuffer& midi, int i, int numSamples);
 
     // Posts fn to the message thread; it runs only while this processor lives.
     void postToMessageThread (std::function<void()> fn);

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "model/NumberText.h"
 #include "model/Presets.h"
 
 #include <cmath>
@@ -59,12 +60,7 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
 {
     std::srand ((unsigned) std::time (nullptr));
 
-    juce::PropertiesFile::Options options;
-    options.applicationName = "KOL-VEX";
-    options.filenameSuffix = ".settings";
-    options.osxLibrarySubFolder = "Application Support";
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    settings.setStorageParameters (options);
+    settings.setStorageParameters (settingsOptions());
 
     p = { params.getRawParameterValue ("pattern"), params.getRawParameterValue ("mix"),
           params.getRawParameterValue ("patsync"), params.getRawParameterValue ("trigger"),
@@ -1254,14 +1250,328 @@ void KOLVEXAudioProcessor::restorePaintPatterns()
 //==============================================================================
 // Plug-in state
 
-void KOLVEXAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void KOLVEXAudioProcessor::setStateInformation (const void*, int) {}
+namespace
+{
+const juce::Identifier stateType { "PluginState" };
+constexpr const char* stateVersion = KOLVEX_VERSION_STRING;
+
+// The text of a number stored in an attribute or a settings value, read in the
+// point-text number forms; false when it holds no such number.
+template <typename T>
+bool readNumber (const juce::String& text, T& value)
+{
+    const auto utf8 = text.toStdString();
+    const char* pos = utf8.data();
+    return NumberText::read (pos, pos + utf8.size(), value);
+}
+
+int readInt (const juce::XmlElement& xml, const char* name, int fallback)
+{
+    int value = fallback;
+    return xml.hasAttribute (name) && readNumber (xml.getStringAttribute (name), value) ? value : fallback;
+}
+
+// True for a non-zero integer, "true" or "yes", as juce::var reads a bool.
+bool readBool (const juce::XmlElement& xml, const char* name)
+{
+    const auto text = xml.getStringAttribute (name).trim();
+    return readInt (xml, name, 0) != 0 || text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes");
+}
+
+// Restored options index tables (paint patterns, menus) or name channels, so a
+// value outside its range reads as the in-range value that behaves the same.
+int inRangeOr (int value, int lo, int hi, int outside)
+{
+    return value >= lo && value <= hi ? value : outside;
+}
+
+// Cell text: the eleven fields of every cell separated by blanks, one cell a line.
+std::string toCellText (const std::vector<Cell>& cells)
+{
+    std::string text;
+
+    for (const auto& c : cells)
+    {
+        for (int field : { c.shape, c.shape2, c.paintTool, (int) c.invertX })
+            NumberText::append (text, field);
+
+        for (double field : { c.minX, c.maxX, c.minY, c.maxY, c.tensionAtk, c.tensionRel, c.skew })
+            NumberText::append (text, field);
+
+        text.back() = '\n';
+    }
+
+    return text;
+}
+
+// A restored cell kept within what the sequencer builds from: an unknown shape
+// builds like Flat anyway, and the numbers are held to their ranges (x may sit
+// up to one cycle outside 0..1 after a rotation).
+Cell withinRanges (Cell c, int numPaintPatterns)
+{
+    if (c.shape < (int) CellShape::Empty || c.shape > (int) CellShape::PaintPattern)
+        c.shape = (int) CellShape::Flat;
+
+    c.paintTool = juce::jlimit (0, numPaintPatterns - 1, c.paintTool);
+    c.minX = juce::jlimit (-1.0, 2.0, c.minX);
+    c.maxX = juce::jlimit (-1.0, 2.0, c.maxX);
+    c.minY = juce::jlimit (0.0, 1.0, c.minY);
+    c.maxY = juce::jlimit (0.0, 1.0, c.maxY);
+    c.tensionAtk = juce::jlimit (-1.0, 1.0, c.tensionAtk);
+    c.tensionRel = juce::jlimit (-1.0, 1.0, c.tensionRel);
+    c.skew = juce::jlimit (-1.0, 1.0, c.skew);
+    return c;
+}
+
+// Reads complete cells in order and stops silently at the first value that does not read.
+std::vector<Cell> parseCellText (const std::string& text, int numPaintPatterns)
+{
+    std::vector<Cell> cells;
+    const char* pos = text.data();
+    const char* end = pos + text.size();
+
+    for (;;)
+    {
+        Cell c;
+        int invertX = 0;
+
+        const bool complete = NumberText::read (pos, end, c.shape) && NumberText::read (pos, end, c.shape2)
+                           && NumberText::read (pos, end, c.paintTool) && NumberText::read (pos, end, invertX)
+                           && NumberText::read (pos, end, c.minX) && NumberText::read (pos, end, c.maxX)
+                           && NumberText::read (pos, end, c.minY) && NumberText::read (pos, end, c.maxY)
+                           && NumberText::read (pos, end, c.tensionAtk) && NumberText::read (pos, end, c.tensionRel)
+                           && NumberText::read (pos, end, c.skew);
+        if (! complete)
+            return cells;
+
+        c.invertX = invertX != 0;
+        cells.push_back (withinRanges (c, numPaintPatterns));
+    }
+}
+} // namespace
+
+void KOLVEXAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement xml (stateType);
+
+    if (auto parameters = params.copyState().createXml())
+        xml.addChildElement (parameters.release());
+
+    xml.setAttribute ("version", stateVersion);
+    xml.setAttribute ("currentProgram", currentProgram);
+    xml.setAttribute ("alwaysPlaying", (int) alwaysPlaying);
+    xml.setAttribute ("dualSmooth", (int) dualSmooth);
+    xml.setAttribute ("dualTension", (int) dualTension);
+    xml.setAttribute ("triggerChn", triggerChn);
+    xml.setAttribute ("useMonitor", (int) useMonitor);
+    xml.setAttribute ("useSidechain", (int) useSidechain);
+    xml.setAttribute ("outputCC", outputCC);
+    xml.setAttribute ("outputCCChan", outputCCChan);
+    xml.setAttribute ("outputCV", (int) outputCV);
+    xml.setAttribute ("outputATMIDI", outputATMIDI);
+    xml.setAttribute ("bipolarCC", (int) bipolarCC);
+    xml.setAttribute ("paintTool", paintTool);
+    xml.setAttribute ("paintPage", paintPage);
+    xml.setAttribute ("pointMode", pointMode);
+    xml.setAttribute ("anoise", antiNoise);
+    xml.setAttribute ("audioIgnoreHitsWhilePlaying", (int) audioIgnoreHitsWhilePlaying);
+    xml.setAttribute ("linkSeqToGrid", linkSeqToGrid);
+    xml.setAttribute ("currpattern", pattern->index + 1);
+    xml.setAttribute ("midiTriggerChn", midiTriggerChn);
+
+    // The user's own points, never the ones an open sequencer built into a pattern.
+    for (int i = 0; i < (int) patterns.size(); ++i)
+    {
+        const auto points = sequencer->isOpen && sequencer->patternIdx == i ? sequencer->backup
+                                                                            : patterns[(size_t) i]->getPoints();
+        xml.setAttribute ("pattern" + juce::String (i), juce::String (Pattern::toText (points)));
+    }
+
+    xml.setAttribute ("seqcells", juce::String (toCellText (sequencer->cells)));
+
+    copyXmlToBinary (xml, destData);
+}
+
+void KOLVEXAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    sequencer->close();
+
+    const auto xml = data != nullptr ? getXmlFromBinary (data, sizeInBytes) : nullptr;
+    if (xml == nullptr)
+        return;
+
+    // A document without a parameter tree is no state of this plug-in: it changes nothing.
+    const auto* parameters = xml->getChildByName (params.state.getType());
+    if (parameters == nullptr)
+        return;
+
+    params.replaceState (restoredParameterTree (*parameters));
+
+    if (xml->hasAttribute ("version"))
+    {
+        restoreOptions (*xml);
+
+        for (int i = 0; i < (int) patterns.size(); ++i)
+            restorePattern (*patterns[(size_t) i], xml->getStringAttribute ("pattern" + juce::String (i)));
+
+        if (xml->hasAttribute ("seqcells"))
+            sequencer->cells = parseCellText (xml->getStringAttribute ("seqcells").toStdString(), (int) paintPatterns.size());
+
+        // "currpattern" outside 1..12 is ignored: the restored "pattern" parameter names the pattern.
+        const int fromParameter = (int) getParam ("pattern");
+        const int number = inRangeOr (readInt (*xml, "currpattern", fromParameter), 1, (int) patterns.size(), fromParameter);
+        queuePattern (number);
+
+        auto* parameter = params.getParameter ("pattern");
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) number));
+    }
+
+    antiNoiseSamples = antiNoiseLength (antiNoise, getSampleRate());
+    setUIMode (UIMode::Normal);
+}
+
+// The parameter tree to restore: every parameter of this processor once, in the
+// stored order, with the stored value where one reads as a finite number and
+// the current value otherwise. So a damaged tree can set no parameter to NaN,
+// and a parameter missing from it keeps its value in the next saved state too.
+juce::ValueTree KOLVEXAudioProcessor::restoredParameterTree (const juce::XmlElement& stored)
+{
+    juce::ValueTree tree (params.state.getType());
+
+    const auto addParameter = [&] (const juce::String& id, const juce::String& storedValue)
+    {
+        if (tree.getChildWithProperty ("id", id).isValid())
+            return;
+
+        double value = getParam (id);
+        readNumber (storedValue, value);
+
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", id, nullptr);
+        child.setProperty ("value", value, nullptr);
+        tree.appendChild (child, nullptr);
+    };
+
+    for (const auto* child : stored.getChildIterator())
+    {
+        const auto id = child->getStringAttribute ("id");
+
+        if (params.getParameter (id) != nullptr && child->hasAttribute ("value"))
+            addParameter (id, child->getStringAttribute ("value"));
+    }
+
+    for (const auto* parameter : getParameters())
+        if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
+            addParameter (withId->paramID, {});
+
+    return tree;
+}
+
+void KOLVEXAudioProcessor::restoreOptions (const juce::XmlElement& xml)
+{
+    currentProgram = inRangeOr (readInt (xml, "currentProgram", 0), -1, getNumPrograms() - 1, -1);
+    alwaysPlaying = readBool (xml, "alwaysPlaying");
+    dualSmooth = readBool (xml, "dualSmooth");
+    dualTension = readBool (xml, "dualTension");
+    triggerChn = inRangeOr (readInt (xml, "triggerChn", 0), -1, 16, -1);   // -1 (off) matches no channel either
+    useMonitor = readBool (xml, "useMonitor");
+    useSidechain = readBool (xml, "useSidechain");
+    outputCC = inRangeOr (readInt (xml, "outputCC", 0), 0, 128, 0);
+    outputCCChan = juce::jlimit (0, 15, readInt (xml, "outputCCChan", 0));
+    outputCV = readBool (xml, "outputCV");
+    outputATMIDI = inRangeOr (readInt (xml, "outputATMIDI", 0), 0, 128, 0);
+    bipolarCC = readBool (xml, "bipolarCC");
+    paintTool = juce::jlimit (0, (int) paintPatterns.size() - 1, readInt (xml, "paintTool", 0));
+    paintPage = juce::jlimit (0, numPaintPages - 1, readInt (xml, "paintPage", 0));
+    pointMode = inRangeOr (readInt (xml, "pointMode", Hold), Hold, SmoothStairs, Hold);
+    // Any mode beyond the known ones has always faded like High.
+    antiNoise = inRangeOr (readInt (xml, "anoise", antiNoise), (int) AntiNoiseMode::Off, (int) AntiNoiseMode::Linear,
+                           (int) AntiNoiseMode::High);
+    audioIgnoreHitsWhilePlaying = readBool (xml, "audioIgnoreHitsWhilePlaying");
+    linkSeqToGrid = xml.hasAttribute ("linkSeqToGrid") ? (int) readBool (xml, "linkSeqToGrid") : 1;
+    midiTriggerChn = inRangeOr (readInt (xml, "midiTriggerChn", 0), -1, 16, -1);
+}
+
+// Replaces a pattern's points by those of a point text, with the current tensions.
+void KOLVEXAudioProcessor::restorePattern (Pattern& target, const juce::String& text)
+{
+    target.loadText (text.toStdString());
+    target.tension = getParam ("tension");
+    target.tensionAtk = getParam ("tensionatk");
+    target.tensionRel = getParam ("tensionrel");
+    target.dualTension = dualTension;
+    target.buildSegments();
+}
 
 //==============================================================================
 // Settings file
 
-void KOLVEXAudioProcessor::loadSettings() {}
-void KOLVEXAudioProcessor::saveSettings() {}
+// JUCE keeps a user's settings in ~/.<name> on Linux; they belong in the XDG
+// config folder: $XDG_CONFIG_HOME when it holds an absolute path, else ~/.config.
+juce::PropertiesFile::Options KOLVEXAudioProcessor::settingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "KOL-VEX";
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+
+   #if JUCE_LINUX || JUCE_BSD
+    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    const auto base = xdg.startsWithChar ('/') ? juce::File (xdg) : juce::File ("~/.config");
+    options.folderName = base.getChildFile (options.applicationName).getFullPathName();
+   #endif
+
+    return options;
+}
+
+// Closing first makes the next getUserSettings() read the file from disk, so
+// every load sees what any instance saved last.
+void KOLVEXAudioProcessor::loadSettings()
+{
+    settings.closeFiles();
+    auto* file = settings.getUserSettings();
+    if (file == nullptr)
+        return;
+
+    // The file is the user's to edit: values that do not read give the defaults,
+    // and the window's scale and size are held to what it can show.
+    const auto setting = [file] (const char* key, auto fallback)
+    {
+        auto value = fallback;
+        return readNumber (file->getValue (key), value) ? value : fallback;
+    };
+
+    scale = (float) juce::jlimit (minScale, maxScale, setting ("scale", 1.0));
+    width = juce::jlimit (minWindowSize, maxWindowSize, setting ("width", 640));
+    height = juce::jlimit (minWindowSize, maxWindowSize, setting ("height", 640));
+
+    for (int i = 0; i < (int) paintPatterns.size(); ++i)
+    {
+        const auto text = file->getValue ("paintpat" + juce::String (i));
+
+        if (text.isNotEmpty())
+            restorePattern (*paintPatterns[(size_t) i], text);
+    }
+}
+
+void KOLVEXAudioProcessor::saveSettings()
+{
+    settings.closeFiles();
+
+    if (auto* file = settings.getUserSettings())
+    {
+        file->setValue ("scale", (double) scale);
+        file->setValue ("width", width);
+        file->setValue ("height", height);
+
+        for (int i = 0; i < (int) paintPatterns.size(); ++i)
+            file->setValue ("paintpat" + juce::String (i), juce::String (Pattern::toText (paintPatterns[(size_t) i]->getPoints())));
+    }
+
+    // JUCE writes a temporary file beside the old one and renames it over it.
+    settings.saveIfNeeded();
+}
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

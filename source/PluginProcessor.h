@@ -65,7 +65,9 @@ public:
     KOLVEXAudioProcessor();
     ~KOLVEXAudioProcessor() override;
 
-    // Per-user window settings (settings file)
+    // Per-user window settings (settings file), held to what the window can show
+    static constexpr double minScale = 1.0, maxScale = 2.0;
+    static constexpr int minWindowSize = 640, maxWindowSize = displayBufferSize;
     float scale = 1.0f;
     int width = 640;
     int height = 640;
@@ -87,6 +89,7 @@ public:
     bool outputCV = false;
     int paintTool = 0;
     int paintPage = 0;
+    static constexpr int numPaintPages = 4;
     int pointMode = Hold;
     int linkSeqToGrid = 1;
 
@@ -293,6 +296,12 @@ private:
     void sendLater (juce::MidiBuffer& midi, const juce::MidiMessage& message, int sample, int numSamples);
     juce::MidiMessage envelopeController() const;
     void sendHitNote (juce::MidiBuffer& midi, int i, int numSamples);
+
+    // State and settings file: what they restore from outside data
+    juce::ValueTree restoredParameterTree (const juce::XmlElement& stored);
+    void restoreOptions (const juce::XmlElement& xml);
+    void restorePattern (Pattern& target, const juce::String& text);
+    static juce::PropertiesFile::Options settingsOptions();
 
     // Posts fn to the message thread; it runs only while this processor lives.
     void postToMessageThread (std::function<void()> fn);

@@ -1,7 +1,8 @@
 #include "Pattern.h"
 
+#include "NumberText.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -147,59 +148,6 @@ double evaluateSegment (const Segment& s, double x, double g, bool dual, double 
     }
 }
 
-// Point text number formats: six significant digits in the shortest of plain
-// and scientific notation, independent of the process's locale.
-void appendNumber (std::string& out, double value)
-{
-    char buffer[32];
-    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::general, 6);
-    out.append (buffer, result.ptr);
-    out.push_back (' ');
-}
-
-void appendInteger (std::string& out, int value)
-{
-    char buffer[16];
-    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value);
-    out.append (buffer, result.ptr);
-    out.push_back (' ');
-}
-
-bool isTextSpace (char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// Reads one value from the front of [pos, end), skipping leading whitespace and
-// accepting a leading '+'. Non-finite and out-of-range numbers do not read.
-template <typename T>
-bool readValue (const char*& pos, const char* end, T& value)
-{
-    while (pos != end && isTextSpace (*pos))
-        ++pos;
-
-    const char* start = pos;
-    if (start != end && *start == '+')
-        ++start;
-
-    // from_chars takes its own '-' only; a sign that a second one follows does not read
-    if (start != pos && start != end && *start == '-')
-        return false;
-
-    T parsed {};
-    const auto result = std::from_chars (start, end, parsed);
-
-    if (result.ec != std::errc())
-        return false;
-
-    if constexpr (std::is_floating_point_v<T>)
-        if (! std::isfinite (parsed))
-            return false;
-
-    value = parsed;
-    pos = result.ptr;
-    return true;
-}
 void sortByX (std::vector<PPoint>& list)
 {
     std::stable_sort (list.begin(), list.end(), [] (const PPoint& a, const PPoint& b) { return a.x < b.x; });
@@ -547,10 +495,10 @@ std::string Pattern::toText (const std::vector<PPoint>& list)
 
     for (const auto& p : list)
     {
-        appendNumber (text, p.x);
-        appendNumber (text, p.y);
-        appendNumber (text, p.tension);
-        appendInteger (text, p.type);
+        NumberText::append (text, p.x);
+        NumberText::append (text, p.y);
+        NumberText::append (text, p.tension);
+        NumberText::append (text, p.type);
     }
 
     return text;
@@ -566,8 +514,8 @@ std::vector<PPoint> Pattern::parseText (const std::string& text)
     {
         PPoint p { 0, 0.0, 0.0, 0.0, 0 };
 
-        if (! (readValue (pos, end, p.x) && readValue (pos, end, p.y)
-               && readValue (pos, end, p.tension) && readValue (pos, end, p.type)))
+        if (! (NumberText::read (pos, end, p.x) && NumberText::read (pos, end, p.y)
+               && NumberText::read (pos, end, p.tension) && NumberText::read (pos, end, p.type)))
             return result;
 
         result.push_back (p);

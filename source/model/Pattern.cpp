@@ -1,7 +1,8 @@
 #include "Pattern.h"
 
+#include "NumberText.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -147,58 +148,40 @@ double evaluateSegment (const Segment& s, double x, double g, bool dual, double 
     }
 }
 
-// Point text number formats: six significant digits in the shortest of plain
-// and scientific notation, independent of the process's locale.
-void appendNumber (std::string& out, double value)
+void sortByX (std::vector<PPoint>& list)
 {
-    char buffer[32];
-    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value, std::chars_format::general, 6);
-    out.append (buffer, result.ptr);
-    out.push_back (' ');
+    std::stable_sort (list.begin(), list.end(), [] (const PPoint& a, const PPoint& b) { return a.x < b.x; });
 }
 
-void appendInteger (std::string& out, int value)
+// Shifts every point by dx (clamped to -1..1) around the cycle. Points at the
+// very ends are nudged inwards first so the two ends stay apart after the shift.
+void rotateList (std::vector<PPoint>& list, double dx)
 {
-    char buffer[16];
-    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value);
-    out.append (buffer, result.ptr);
-    out.push_back (' ');
+    constexpr double endNudge = 1e-9;
+    dx = std::clamp (dx, -1.0, 1.0);
+
+    for (auto& p : list)
+    {
+        if (p.x == 0.0)
+            p.x = endNudge;
+        else if (p.x == 1.0)
+            p.x = 1.0 - endNudge;
+
+        p.x += dx;
+
+        if (p.x < 0.0)
+            p.x += 1.0;
+        else if (p.x > 1.0)
+            p.x -= 1.0;
+    }
+
+    sortByX (list);
 }
 
-bool isTextSpace (char c)
+// Appends a point with a fresh id from the shared counter.
+void appendNew (std::vector<PPoint>& list, double x, double y, double tension, int type)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// Reads one value from the front of [pos, end), skipping leading whitespace and
-// accepting a leading '+'. Non-finite and out-of-range numbers do not read.
-template <typename T>
-bool readValue (const char*& pos, const char* end, T& value)
-{
-    while (pos != end && isTextSpace (*pos))
-        ++pos;
-
-    const char* start = pos;
-    if (start != end && *start == '+')
-        ++start;
-
-    // from_chars takes its own '-' only; a sign that a second one follows does not read
-    if (start != pos && start != end && *start == '-')
-        return false;
-
-    T parsed {};
-    const auto result = std::from_chars (start, end, parsed);
-
-    if (result.ec != std::errc())
-        return false;
-
-    if constexpr (std::is_floating_point_v<T>)
-        if (! std::isfinite (parsed))
-            return false;
-
-    value = parsed;
-    pos = result.ptr;
-    return true;
+    list.push_back ({ Pattern::pointsIDCounter++, x, y, tension, type });
 }
 } // namespace
 
@@ -215,7 +198,7 @@ void Pattern::newVersion()
 void Pattern::insertPoint (double x, double y, double t, int type, bool sort)
 {
     std::lock_guard lock (pointsMutex);
-    points.push_back ({ pointsIDCounter++, x, y, t, type });
+    appendNew (points, x, y, t, type);
 
     if (sort)
         sortPointsLocked();
@@ -223,7 +206,7 @@ void Pattern::insertPoint (double x, double y, double t, int type, bool sort)
 
 void Pattern::sortPointsLocked()
 {
-    std::stable_sort (points.begin(), points.end(), [] (const PPoint& a, const PPoint& b) { return a.x < b.x; });
+    sortByX (points);
 }
 
 void Pattern::sortPoints()
@@ -245,6 +228,18 @@ void Pattern::setPoints (std::vector<PPoint> newPoints)
 {
     std::lock_guard lock (pointsMutex);
     points.swap (newPoints);
+}
+
+void Pattern::swapPoints (std::vector<PPoint>& other)
+{
+    std::lock_guard lock (pointsMutex);
+    points.swap (other);
+}
+
+void Pattern::replacePoints (std::vector<PPoint> list)
+{
+    setPoints (std::move (list));
+    newVersion();
 }
 
 std::vector<PPoint> Pattern::getPoints()
@@ -366,33 +361,11 @@ void Pattern::reverse()
     newVersion();
 }
 
-void Pattern::rotateLocked (double dx)
-{
-    dx = std::clamp (dx, -1.0, 1.0);
-
-    for (auto& p : points)
-    {
-        if (p.x == 0.0)
-            p.x = 1e-9;
-        else if (p.x == 1.0)
-            p.x = 1.0 - 1e-9;
-
-        p.x += dx;
-
-        if (p.x < 0.0)
-            p.x += 1.0;
-        else if (p.x > 1.0)
-            p.x -= 1.0;
-    }
-
-    sortPointsLocked();
-}
-
 void Pattern::rotate (double dx)
 {
     {
         std::lock_guard lock (pointsMutex);
-        rotateLocked (dx);
+        rotateList (points, dx);
     }
     newVersion();
 }
@@ -407,7 +380,7 @@ void Pattern::doublePattern()
         for (size_t i = 0; i < count; ++i)
         {
             const PPoint p = points[i];
-            points.push_back ({ pointsIDCounter++, p.x + 1.0, p.y, p.tension, p.type });
+            appendNew (points, p.x + 1.0, p.y, p.tension, p.type);
         }
 
         for (auto& p : points)
@@ -418,35 +391,43 @@ void Pattern::doublePattern()
 
 void Pattern::loadSine()
 {
-    clear();
-    insertPoint (0.0, 1.0, 0.2, SCurve, true);
-    insertPoint (0.5, 0.0, 0.2, SCurve, true);
-    rotate (0.25);
+    std::vector<PPoint> list;
+    appendNew (list, 0.0, 1.0, 0.2, SCurve);
+    appendNew (list, 0.5, 0.0, 0.2, SCurve);
+    rotateList (list, 0.25);
+    replacePoints (std::move (list));
 }
 
 void Pattern::loadTriangle()
 {
-    clear();
-    insertPoint (0.0, 1.0, 0.0, Curve, true);
-    insertPoint (0.5, 0.0, 0.0, Curve, true);
-    insertPoint (1.0, 1.0, 0.0, Curve, true);
+    std::vector<PPoint> list;
+    appendNew (list, 0.0, 1.0, 0.0, Curve);
+    appendNew (list, 0.5, 0.0, 0.0, Curve);
+    appendNew (list, 1.0, 1.0, 0.0, Curve);
+    replacePoints (std::move (list));
 }
 
+// One point at a random place inside each of the n equal slices of the cycle,
+// between two end points of one random value. Sorting once at the end gives the
+// order that sorting after every insertion would.
 void Pattern::loadRandom (int n)
 {
-    clear();
+    std::vector<PPoint> list;
 
     const double y0 = std::rand() / randMax;
-    insertPoint (0.0, y0, 0.0, Curve, true);
-    insertPoint (1.0, y0, 0.0, Curve, true);
+    appendNew (list, 0.0, y0, 0.0, Curve);
+    appendNew (list, 1.0, y0, 0.0, Curve);
 
     for (int i = 0; i < n; ++i)
     {
         const double r1 = std::rand();
         const double r2 = std::rand();
         const double x = std::clamp ((double) i / n + (r1 / randMax) / n, 0.000001, 0.9999999);
-        insertPoint (x, r2 / randMax, 0.0, Curve, true);
+        appendNew (list, x, r2 / randMax, 0.0, Curve);
     }
+
+    sortByX (list);
+    replacePoints (std::move (list));
 }
 
 void Pattern::copy()
@@ -459,8 +440,7 @@ void Pattern::paste()
     if (copy_pattern.empty())
         return;
 
-    setPoints (copy_pattern);
-    newVersion();
+    replacePoints (copy_pattern);
 }
 
 void Pattern::createUndo()
@@ -515,10 +495,10 @@ std::string Pattern::toText (const std::vector<PPoint>& list)
 
     for (const auto& p : list)
     {
-        appendNumber (text, p.x);
-        appendNumber (text, p.y);
-        appendNumber (text, p.tension);
-        appendInteger (text, p.type);
+        NumberText::append (text, p.x);
+        NumberText::append (text, p.y);
+        NumberText::append (text, p.tension);
+        NumberText::append (text, p.type);
     }
 
     return text;
@@ -534,8 +514,8 @@ std::vector<PPoint> Pattern::parseText (const std::string& text)
     {
         PPoint p { 0, 0.0, 0.0, 0.0, 0 };
 
-        if (! (readValue (pos, end, p.x) && readValue (pos, end, p.y)
-               && readValue (pos, end, p.tension) && readValue (pos, end, p.type)))
+        if (! (NumberText::read (pos, end, p.x) && NumberText::read (pos, end, p.y)
+               && NumberText::read (pos, end, p.tension) && NumberText::read (pos, end, p.type)))
             return result;
 
         result.push_back (p);
@@ -544,10 +524,11 @@ std::vector<PPoint> Pattern::parseText (const std::string& text)
 
 void Pattern::loadText (const std::string& text)
 {
-    const auto parsed = parseText (text);
-    clear();
-    clearUndoHistory();
+    auto list = parseText (text);
 
-    for (const auto& p : parsed)
-        insertPoint (p.x, p.y, p.tension, p.type, false);
+    for (auto& p : list)
+        p.id = pointsIDCounter++;
+
+    clearUndoHistory();
+    replacePoints (std::move (list));
 }

@@ -1,0 +1,454 @@
+#include <gtest/gtest.h>
+
+#include "StateTestSupport.h"
+
+using namespace statetest;
+
+namespace
+{
+constexpr const char* header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+
+std::string xmlText (const juce::MemoryBlock& block)
+{
+    return std::string (static_cast<const char*> (block.getData()) + 8, block.getSize() - 9);
+}
+
+juce::uint32 lengthField (const juce::MemoryBlock& block)
+{
+    return juce::ByteOrder::littleEndianInt (static_cast<const char*> (block.getData()) + 4);
+}
+
+// A block with the header and zero byte of the state around the given XML text.
+juce::MemoryBlock wrap (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size());
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+struct Rich : testing::Test
+{
+    KOLVEXAudioProcessor source;
+    void SetUp() override { makeRich (source); }
+};
+} // namespace
+
+TEST_F (Rich, BlockIsMagicLengthSingleLineXmlAndZero)
+{
+    const auto block = stateOf (source);
+    const auto* bytes = static_cast<const unsigned char*> (block.getData());
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (std::string (reinterpret_cast<const char*> (bytes), 4), "VC2!");
+    EXPECT_EQ (lengthField (block), block.getSize() - 9);
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = xmlText (block);
+    EXPECT_EQ (text.rfind (header, 0), 0u) << text.substr (0, 60);
+    EXPECT_EQ (text.find_first_of ("\r\n"), std::string::npos);
+    EXPECT_EQ (text.find ("<PluginState "), std::strlen (header));
+}
+
+TEST_F (Rich, AttributesInOrderThenTheParameterTree)
+{
+    const auto xml = xmlOf (stateOf (source));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "PluginState");
+
+    std::vector<std::string> expected { "version", "currentProgram", "alwaysPlaying", "dualSmooth", "dualTension",
+                                        "triggerChn", "useMonitor", "useSidechain", "outputCC", "outputCCChan",
+                                        "outputCV", "outputATMIDI", "bipolarCC", "paintTool", "paintPage", "pointMode",
+                                        "anoise", "audioIgnoreHitsWhilePlaying", "linkSeqToGrid", "currpattern",
+                                        "midiTriggerChn" };
+    for (int i = 0; i < 12; ++i)
+        expected.push_back ("pattern" + std::to_string (i));
+    expected.push_back ("seqcells");
+
+    ASSERT_EQ (xml->getNumAttributes(), (int) expected.size());
+    for (int i = 0; i < xml->getNumAttributes(); ++i)
+        EXPECT_EQ (xml->getAttributeName (i).toStdString(), expected[(size_t) i]) << i;
+
+    ASSERT_EQ (xml->getNumChildElements(), 1);
+    const auto* tree = xml->getChildElement (0);
+    EXPECT_EQ (tree->getTagName(), "PARAMETERS");
+    EXPECT_EQ (tree->getNumChildElements(), 25);
+    EXPECT_EQ (tree->getChildByAttribute ("id", "mix")->getDoubleAttribute ("value"), 0.5);
+}
+
+TEST_F (Rich, OptionsPatternsAndCellsAreWrittenAsText)
+{
+    const auto xml = xmlOf (stateOf (source));
+
+    const std::pair<const char*, const char*> written[] = {
+        { "version", "1.1.8" }, { "currentProgram", "7" }, { "alwaysPlaying", "1" }, { "dualSmooth", "0" },
+        { "dualTension", "1" }, { "triggerChn", "3" }, { "outputCC", "12" }, { "outputCCChan", "4" },
+        { "outputATMIDI", "61" }, { "paintTool", "5" }, { "paintPage", "2" }, { "pointMode", "6" },
+        { "anoise", "3" }, { "linkSeqToGrid", "0" }, { "currpattern", "1" }, { "midiTriggerChn", "16" },
+        { "pattern0", "0 0 0 0 0.25 0.5 -0.3 1 1 0.75 0.206 6 " },
+        { "pattern1", "0 0 0 0 0.5 0.75 0 2 0.5 0.25 0.1 0 1 0 0 0 " },
+        { "pattern2", "" },
+        { "seqcells", "7 7 0 0 0 0.0625 0 1 0 0 0\n8 8 5 1 0.25 0.3125 0.125 0.875 0.5 -0.25 0.3\n2 2 0 0 0.5 0.75 0.2 0.6 0 0 0\n" },
+    };
+
+    for (const auto& [name, text] : written)
+        EXPECT_EQ (xml->getStringAttribute (name), text) << name;
+}
+
+TEST_F (Rich, RestoreGivesBackEveryOptionPatternAndCell)
+{
+    KOLVEXAudioProcessor restored;
+    load (restored, stateOf (source));
+
+    EXPECT_EQ (restored.currentProgram, 7);
+    EXPECT_TRUE (restored.alwaysPlaying);
+    EXPECT_FALSE (restored.dualSmooth);
+    EXPECT_TRUE (restored.dualTension);
+    EXPECT_EQ (restored.triggerChn, 3);
+    EXPECT_TRUE (restored.useMonitor);
+    EXPECT_TRUE (restored.useSidechain);
+    EXPECT_EQ (restored.outputCC, 12);
+    EXPECT_EQ (restored.outputCCChan, 4);
+    EXPECT_TRUE (restored.outputCV);
+    EXPECT_EQ (restored.outputATMIDI, 61);
+    EXPECT_TRUE (restored.bipolarCC);
+    EXPECT_EQ (restored.paintTool, 5);
+    EXPECT_EQ (restored.paintPage, 2);
+    EXPECT_EQ (restored.pointMode, Stairs);
+    EXPECT_EQ (restored.antiNoise, (int) AntiNoiseMode::Linear);
+    EXPECT_TRUE (restored.audioIgnoreHitsWhilePlaying);
+    EXPECT_EQ (restored.linkSeqToGrid, 0);
+    EXPECT_EQ (restored.midiTriggerChn, 16);
+    EXPECT_FLOAT_EQ (restored.getParam ("mix"), 0.5f);
+    EXPECT_FLOAT_EQ (restored.getParam ("lowcut"), 200.0f);
+
+    for (int i = 0; i < 12; ++i)
+    {
+        auto& pattern = *restored.patterns[(size_t) i];
+        EXPECT_TRUE (samePoints (pattern.points, source.patterns[(size_t) i]->points)) << i;
+        EXPECT_TRUE (pattern.dualTension);
+        EXPECT_DOUBLE_EQ (pattern.tension.load(), 0.25);
+    }
+    EXPECT_TRUE (restored.patterns[2]->points.empty());
+    EXPECT_EQ (restored.patterns[1]->points[1].y, 0.75);   // the equal-x pair keeps its order
+
+    const auto cells = restored.sequencer->cells;
+    const auto expected = richCells();
+    ASSERT_EQ (cells.size(), expected.size());
+    for (size_t i = 0; i < cells.size(); ++i)
+    {
+        const auto& c = cells[i];
+        const auto& e = expected[i];
+        EXPECT_EQ (std::tie (c.shape, c.shape2, c.paintTool, c.invertX), std::tie (e.shape, e.shape2, e.paintTool, e.invertX));
+        EXPECT_EQ (std::tie (c.minX, c.maxX, c.minY, c.maxY), std::tie (e.minX, e.maxX, e.minY, e.maxY));
+        EXPECT_EQ (std::tie (c.tensionAtk, c.tensionRel, c.skew), std::tie (e.tensionAtk, e.tensionRel, e.skew));
+    }
+
+    // Restoring again what was restored changes nothing.
+    EXPECT_EQ (xmlText (stateOf (restored)), xmlText (stateOf (source)));
+}
+
+TEST_F (Rich, OpenSequencerSavesThePatternsOwnPoints)
+{
+    source.sequencer->isOpen = true;
+    source.sequencer->patternIdx = 2;
+    source.sequencer->backup = Pattern::parseText ("0 0.5 0 0 1 0.5 0 0 ");
+    source.patterns[2]->loadText ("0 1 0 1 1 1 0 1 ");   // the points the sequencer built
+
+    const auto xml = xmlOf (stateOf (source));
+    EXPECT_EQ (xml->getStringAttribute ("pattern2"), "0 0.5 0 0 1 0.5 0 0 ");
+    EXPECT_EQ (xml->getStringAttribute ("pattern3"), juce::String (richPatternText (3)));
+}
+
+TEST_F (Rich, QueuesTheStoredPatternAndSetsTheParameter)
+{
+    source.pattern = source.patterns[4].get();
+    KOLVEXAudioProcessor restored;
+    load (restored, stateOf (source));
+
+    EXPECT_EQ (restored.queuedPattern.load(), 5);
+    EXPECT_EQ ((int) restored.getParam ("pattern"), 5);
+}
+
+TEST (State, WithoutCurrpatternQueuesThePatternTheParameterNames)
+{
+    KOLVEXAudioProcessor source;
+    setParameter (source, "pattern", 9.0f);
+    auto xml = xmlOf (stateOf (source));
+    xml->removeAttribute ("currpattern");
+
+    KOLVEXAudioProcessor restored;
+    load (restored, blockOf (*xml));
+    EXPECT_EQ (restored.queuedPattern.load(), 9);
+}
+
+TEST (State, MissingAttributesReadAsTheirDefaults)
+{
+    KOLVEXAudioProcessor source;
+    auto xml = xmlOf (stateOf (source));
+    for (int i = xml->getNumAttributes(); --i >= 0;)
+        if (xml->getAttributeName (i) != "version")
+            xml->removeAttribute (xml->getAttributeName (i));
+
+    KOLVEXAudioProcessor restored;
+    makeRich (restored);
+    restored.antiNoise = (int) AntiNoiseMode::High;
+    load (restored, blockOf (*xml));
+
+    EXPECT_EQ (restored.currentProgram, 0);
+    EXPECT_FALSE (restored.alwaysPlaying);
+    EXPECT_FALSE (restored.dualSmooth);
+    EXPECT_FALSE (restored.dualTension);
+    EXPECT_EQ (restored.triggerChn, 0);
+    EXPECT_FALSE (restored.useSidechain);
+    EXPECT_EQ (restored.outputCC, 0);
+    EXPECT_EQ (restored.paintTool, 0);
+    EXPECT_EQ (restored.pointMode, Hold);
+    EXPECT_EQ (restored.antiNoise, (int) AntiNoiseMode::High);   // kept
+    EXPECT_EQ (restored.linkSeqToGrid, 1);
+    EXPECT_EQ (restored.midiTriggerChn, 0);
+    for (const auto& pattern : restored.patterns)
+        EXPECT_TRUE (pattern->points.empty());
+    EXPECT_EQ (restored.sequencer->cells.size(), richCells().size());   // kept
+    EXPECT_FLOAT_EQ (restored.getParam ("mix"), 1.0f);                   // the source's
+}
+
+TEST (State, ProgramNeverLoadedRestoresAsNone)
+{
+    KOLVEXAudioProcessor source;
+    ASSERT_EQ (xmlOf (stateOf (source))->getStringAttribute ("currentProgram"), "-1");
+
+    KOLVEXAudioProcessor restored;
+    restored.currentProgram = 12;
+    load (restored, stateOf (source));
+    EXPECT_EQ (restored.currentProgram, -1);
+    EXPECT_EQ (restored.getCurrentProgram(), 0);
+}
+
+TEST (State, WithoutVersionRestoresTheParametersOnly)
+{
+    KOLVEXAudioProcessor source;
+    makeRich (source);
+    auto xml = xmlOf (stateOf (source));
+    xml->removeAttribute ("version");
+
+    KOLVEXAudioProcessor restored;
+    const auto patternBefore = restored.patterns[0]->getPoints();
+    load (restored, blockOf (*xml));
+
+    EXPECT_FLOAT_EQ (restored.getParam ("mix"), 0.5f);
+    EXPECT_FLOAT_EQ (restored.getParam ("tension"), 0.25f);
+    EXPECT_EQ (restored.currentProgram, -1);
+    EXPECT_FALSE (restored.alwaysPlaying);
+    EXPECT_EQ (restored.triggerChn, 9);
+    EXPECT_EQ (restored.antiNoise, (int) AntiNoiseMode::Normal);
+    EXPECT_TRUE (samePoints (restored.patterns[0]->points, patternBefore));
+    EXPECT_TRUE (restored.sequencer->cells.empty());
+    EXPECT_EQ (restored.queuedPattern.load(), 0);
+}
+
+TEST (State, AntiNoiseLengthFollowsModeAndSampleRate)
+{
+    struct Case { double rate; int mode; int samples; };
+    const Case cases[] = {
+        { 48000.0, 0, 0 }, { 48000.0, 1, 72 }, { 48000.0, 2, 192 }, { 48000.0, 3, 72 },
+        { 44100.0, 0, 0 }, { 44100.0, 1, 66 }, { 44100.0, 2, 176 }, { 44100.0, 3, 66 },
+    };
+
+    for (const auto& c : cases)
+    {
+        KOLVEXAudioProcessor source;
+        source.antiNoise = c.mode;
+        const auto block = stateOf (source);
+
+        KOLVEXAudioProcessor restored;
+        restored.setRateAndBufferSizeDetails (c.rate, 512);
+        load (restored, block);
+        EXPECT_EQ (restored.antiNoiseSamples, c.samples) << c.rate << " Hz, mode " << c.mode;
+    }
+}
+
+// Every block here is turned away whole: the state that was there stays, byte for byte.
+TEST (State, BadBlocksChangeNothing)
+{
+    KOLVEXAudioProcessor source;
+    const auto valid = stateOf (source);
+
+    auto wrongMagic = valid;
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    auto zeroLength = valid;
+    static_cast<juce::uint32*> (zeroLength.getData())[1] = 0;
+    auto negativeLength = valid;
+    static_cast<juce::uint32*> (negativeLength.getData())[1] = 0x80000000u;
+    const juce::MemoryBlock truncated (valid.getData(), valid.getSize() / 2);
+    juce::MemoryBlock random (4096);
+    juce::Random rng (7);
+    for (size_t i = 0; i < random.getSize(); ++i)
+        static_cast<char*> (random.getData())[i] = (char) rng.nextInt (256);
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "empty", juce::MemoryBlock() },
+        { "header only", juce::MemoryBlock (valid.getData(), 8) },
+        { "wrong magic", wrongMagic },
+        { "length zero", zeroLength },
+        { "negative length", negativeLength },
+        { "truncated", truncated },
+        { "random bytes", random },
+        { "not XML", wrap ("just some text") },
+        { "no parameter tree", wrap (std::string (header) + "<PluginState version=\"1.1.8\" currpattern=\"4\" triggerChn=\"2\"/>") },
+        { "other parameter tree", wrap (std::string (header) + "<PluginState version=\"1.1.8\"><OTHER/></PluginState>") },
+    };
+
+    KOLVEXAudioProcessor target;
+    makeRich (target);
+    const auto before = stateOf (target);
+
+    for (const auto& [name, block] : cases)
+    {
+        load (target, block);
+        EXPECT_EQ (stateOf (target), before) << name;
+        EXPECT_EQ (target.queuedPattern.load(), 0) << name;
+    }
+}
+
+TEST (State, LengthBeyondTheBlockReadsTheBytesGiven)
+{
+    KOLVEXAudioProcessor source;
+    makeRich (source);
+    auto block = stateOf (source);
+    static_cast<juce::uint32*> (block.getData())[1] = 0x7fffffffu;
+
+    KOLVEXAudioProcessor restored;
+    load (restored, block);
+    EXPECT_EQ (restored.paintTool, 5);
+    EXPECT_EQ (xmlText (stateOf (restored)), xmlText (stateOf (source)));
+}
+
+// A damaged parameter tree sets what reads and keeps the rest, so no parameter
+// becomes NaN and none goes missing from the next saved state.
+TEST (State, DamagedParameterValuesKeepTheCurrentOnes)
+{
+    KOLVEXAudioProcessor source;
+    auto xml = xmlOf (stateOf (source));
+    auto* tree = xml->getChildByName ("PARAMETERS");
+    tree->getChildByAttribute ("id", "mix")->setAttribute ("value", "nan");
+    tree->getChildByAttribute ("id", "min")->setAttribute ("value", "inf");
+    tree->getChildByAttribute ("id", "max")->setAttribute ("value", "0.25");
+    tree->getChildByAttribute ("id", "phase")->setAttribute ("value", "0.75");
+    tree->removeChildElement (tree->getChildByAttribute ("id", "rate"), true);
+    tree->getChildByAttribute ("id", "smooth")->removeAttribute ("value");
+    tree->createNewChildElement ("PARAM")->setAttribute ("id", "phase");   // a second "phase"
+
+    KOLVEXAudioProcessor restored;
+    setParameter (restored, "mix", 0.3f);
+    setParameter (restored, "min", 0.2f);
+    setParameter (restored, "rate", 7.0f);
+    setParameter (restored, "smooth", 0.4f);
+    load (restored, blockOf (*xml));
+
+    EXPECT_FLOAT_EQ (restored.getParam ("mix"), 0.3f);
+    EXPECT_FLOAT_EQ (restored.getParam ("min"), 0.2f);
+    EXPECT_FLOAT_EQ (restored.getParam ("max"), 0.25f);
+    EXPECT_FLOAT_EQ (restored.getParam ("phase"), 0.75f);
+    EXPECT_FLOAT_EQ (restored.getParam ("rate"), 7.0f);
+    EXPECT_FLOAT_EQ (restored.getParam ("smooth"), 0.4f);
+
+    const auto savedXml = xmlOf (stateOf (restored));
+    const auto* saved = savedXml->getChildByName ("PARAMETERS");
+    EXPECT_EQ (saved->getNumChildElements(), 25);
+    for (const auto* param : saved->getChildIterator())
+        EXPECT_TRUE (param->hasAttribute ("value")) << param->getStringAttribute ("id");
+    EXPECT_FLOAT_EQ ((float) saved->getChildByAttribute ("id", "rate")->getDoubleAttribute ("value"), 7.0f);
+}
+
+// Values outside their ranges are mended so that nothing indexes outside its table.
+TEST (State, OutOfRangeOptionsAreMended)
+{
+    struct Case { const char* attribute; const char* text; int KOLVEXAudioProcessor::* member; int expected; };
+    const Case cases[] = {
+        { "paintTool", "99", &KOLVEXAudioProcessor::paintTool, 31 },
+        { "paintTool", "-4", &KOLVEXAudioProcessor::paintTool, 0 },
+        { "paintPage", "7", &KOLVEXAudioProcessor::paintPage, 3 },
+        { "pointMode", "9", &KOLVEXAudioProcessor::pointMode, Hold },
+        { "anoise", "99", &KOLVEXAudioProcessor::antiNoise, (int) AntiNoiseMode::High },
+        { "anoise", "-1", &KOLVEXAudioProcessor::antiNoise, (int) AntiNoiseMode::High },
+        { "triggerChn", "17", &KOLVEXAudioProcessor::triggerChn, -1 },
+        { "midiTriggerChn", "-2", &KOLVEXAudioProcessor::midiTriggerChn, -1 },
+        { "outputCC", "500", &KOLVEXAudioProcessor::outputCC, 0 },
+        { "outputCCChan", "20", &KOLVEXAudioProcessor::outputCCChan, 15 },
+        { "outputATMIDI", "-9", &KOLVEXAudioProcessor::outputATMIDI, 0 },
+        { "currentProgram", "500", &KOLVEXAudioProcessor::currentProgram, -1 },
+        { "triggerChn", "99999999999999999999", &KOLVEXAudioProcessor::triggerChn, 0 },   // unreadable: as missing
+        { "triggerChn", "12abc", &KOLVEXAudioProcessor::triggerChn, 12 },
+    };
+
+    KOLVEXAudioProcessor source;
+    for (const auto& c : cases)
+    {
+        auto xml = xmlOf (stateOf (source));
+        xml->setAttribute (c.attribute, c.text);
+
+        KOLVEXAudioProcessor restored;
+        load (restored, blockOf (*xml));
+        EXPECT_EQ (restored.*c.member, c.expected) << c.attribute << "=" << c.text;
+    }
+}
+
+TEST (State, OutOfRangeCurrpatternFallsBackToTheParameter)
+{
+    KOLVEXAudioProcessor source;
+    setParameter (source, "pattern", 4.0f);
+
+    for (const char* text : { "13", "-3", "0", "x" })
+    {
+        auto xml = xmlOf (stateOf (source));
+        xml->setAttribute ("currpattern", text);
+
+        KOLVEXAudioProcessor restored;
+        load (restored, blockOf (*xml));
+        EXPECT_EQ (restored.queuedPattern.load(), 4) << text;
+        EXPECT_EQ ((int) restored.getParam ("pattern"), 4) << text;
+    }
+}
+
+TEST (State, CellTextIsReadToTheFirstBadValueAndHeldToRanges)
+{
+    struct Case { const char* text; size_t count; };
+    const Case cases[] = {
+        { "", 0 },
+        { "7 7 0 0 0 0.0625 0 1 0 0 0\n7 7 0 0 0.0625 0.125", 1 },            // second cell incomplete
+        { "7 7 0 0 0 0.0625 0 1 0 0 0\n7 7 0 0 nan 0.125 0 1 0 0 0\n", 1 },    // non-finite number
+        { "7 7 0 0 0 0.0625 0 1 0 0 0 7 7 0 0 0.0625 0.125 0 1 0 0 0", 2 },    // line ends are only blanks
+        { "x 7 0 0 0 0.0625 0 1 0 0 0\n", 0 },
+    };
+
+    KOLVEXAudioProcessor source;
+    for (const auto& c : cases)
+    {
+        auto xml = xmlOf (stateOf (source));
+        xml->setAttribute ("seqcells", c.text);
+
+        KOLVEXAudioProcessor restored;
+        restored.sequencer->cells = richCells();
+        load (restored, blockOf (*xml));
+        EXPECT_EQ (restored.sequencer->cells.size(), c.count) << c.text;
+    }
+
+    auto xml = xmlOf (stateOf (source));
+    xml->setAttribute ("seqcells", "8 12 40 5 -3 7 -0.5 1.5 2 -9 4\n0 0 -1 0 0 1 0 1 0 0 0\n");
+    KOLVEXAudioProcessor restored;
+    load (restored, blockOf (*xml));
+
+    ASSERT_EQ (restored.sequencer->cells.size(), 2u);
+    const auto& c = restored.sequencer->cells[0];
+    EXPECT_EQ (c.shape, (int) CellShape::PaintPattern);
+    EXPECT_EQ (c.shape2, 12);
+    EXPECT_EQ (c.paintTool, 31);
+    EXPECT_TRUE (c.invertX);
+    EXPECT_EQ (std::tie (c.minX, c.maxX, c.minY, c.maxY), std::make_tuple (-1.0, 2.0, 0.0, 1.0));
+    EXPECT_EQ (std::tie (c.tensionAtk, c.tensionRel, c.skew), std::make_tuple (1.0, -1.0, 1.0));
+    EXPECT_EQ (restored.sequencer->cells[1].shape, (int) CellShape::Flat);   // unknown shapes build as Flat
+    EXPECT_EQ (restored.sequencer->cells[1].paintTool, 0);
+}

@@ -1,5 +1,11 @@
 #include "HostedPlugin.h"
 
+// The VST3 SDK's interfaces, as JUCE ships them: headers only.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant")
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 namespace
 {
 constexpr int maximumTextLength = 1024;
@@ -259,5 +265,23 @@ void HostedPlugin::release()
 
 int HostedPlugin::latencySamples() const
 {
-    return plugin->getLatencySamples();
+    // Asked of the plug-in itself: JUCE's host learns of a change only later,
+    // when the plug-in's own message thread tells it.
+    struct ComponentFinder : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } finder;
+
+    plugin->getExtensions (finder);
+    auto* component = finder.component;
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+
+    if (component == nullptr
+        || component->queryInterface (Steinberg::Vst::IAudioProcessor_iid, (void**) &processor) != Steinberg::kResultOk)
+        return plugin->getLatencySamples();
+
+    const auto latency = (int) processor->getLatencySamples();
+    processor->release();
+    return latency;
 }

@@ -35,11 +35,11 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, juce
         return nullptr;
     }
 
-    return std::unique_ptr<HostedPlugin> (new HostedPlugin (std::move (instance), *found[0]));
+    return std::unique_ptr<HostedPlugin> (new HostedPlugin (std::move (instance)));
 }
 
-HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> p, juce::PluginDescription d)
-    : plugin (std::move (p)), description (std::move (d))
+HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> p)
+    : plugin (std::move (p))
 {
 }
 
@@ -53,6 +53,7 @@ HostedPlugin::~HostedPlugin()
 
 HostedPlugin::Identity HostedPlugin::identity() const
 {
+    const auto description = plugin->getPluginDescription();
     return { description.name, description.manufacturerName, description.version, description.category,
              description.isInstrument, plugin->acceptsMidi(), plugin->producesMidi() };
 }
@@ -73,13 +74,13 @@ std::vector<HostedPlugin::Bus> HostedPlugin::buses() const
 
 bool HostedPlugin::supportsLayout (const juce::AudioProcessor::BusesLayout& layout)
 {
-    jassert (! prepared);
+    release();
     return plugin->checkBusesLayoutSupported (layout);
 }
 
 bool HostedPlugin::setLayout (const juce::AudioProcessor::BusesLayout& layout)
 {
-    jassert (! prepared);
+    release();
     return plugin->setBusesLayout (layout);
 }
 
@@ -161,17 +162,6 @@ bool HostedPlugin::setParameterFromText (const juce::String& idOrName, const juc
         return false;
 
     parameter->setValueNotifyingHost (value);
-    return true;
-}
-
-bool HostedPlugin::setParameterNormalised (const juce::String& idOrName, float value)
-{
-    auto* parameter = findParameter (idOrName);
-
-    if (parameter == nullptr)
-        return false;
-
-    parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
     return true;
 }
 

@@ -61,6 +61,16 @@ TEST (EngineFigures, RateHzCompletesACycleEveryHalfSecondAtTwoHertz)
     EXPECT_GT (trace[17999], 0.99);
 }
 
+TEST (EngineFigures, RateHzLinesHoldTenSeconds)
+{
+    EngineHarness h (44100.0);
+    h.set ("sync", (float) syncRateHz);
+    h.prepare();
+    EXPECT_EQ (h.processor.delayL.size, 44100);
+    EXPECT_EQ (h.processor.delayR.size, 44100);
+    EXPECT_EQ (h.processor.delayL.buf.size(), 441000u);
+}
+
 TEST (EngineFigures, LoopWrapMovesTheSyncPositionBack)
 {
     // 2^-14 beats per sample, so every song position below is exact.

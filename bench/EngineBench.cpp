@@ -106,7 +106,8 @@ void ReferenceLagrangeDelay (benchmark::State& state)
     state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
 }
 
-// Keeps the time per frame of each benchmark to print the ratio at the end.
+// Keeps the time per frame of each benchmark, the median when it is repeated,
+// to print the ratio at the end.
 class FrameTimeReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -117,8 +118,12 @@ public:
         ConsoleReporter::ReportRuns (runs);
 
         for (const auto& run : runs)
-            if (run.run_type == Run::RT_Iteration && ! run.error_occurred)
-                nsPerFrame[run.benchmark_name()] = run.GetAdjustedRealTime() / blockSize;
+        {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+
+            if (! run.error_occurred && (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)))
+                nsPerFrame[run.run_name.function_name] = run.GetAdjustedRealTime() / blockSize;
+        }
     }
 };
 } // namespace

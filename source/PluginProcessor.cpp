@@ -193,7 +193,6 @@ int latencyFor (int trigger, double sampleRate)
 void KOLVEXAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     blockSize = samplesPerBlock;
-    setRateAndBufferSizeDetails (sampleRate, samplesPerBlock);   // a direct caller gets what a host sets up
 
     setLatencySamples (latencyFor ((int) p.trigger->load(), sampleRate));
     clearLatencyBuffers();

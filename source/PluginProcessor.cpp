@@ -1135,23 +1135,133 @@ void KOLVEXAudioProcessor::activatePattern (Pattern& next)
 //==============================================================================
 // UI state and hand-offs to the window
 
-void KOLVEXAudioProcessor::parameterChanged (const juce::String&, float) {}
+void KOLVEXAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID != "pattern")
+        return;
+
+    const int number = (int) newValue;
+
+    if (number == pattern->index + 1 || number == queuedPattern)
+        return;
+
+    queuePattern (number);
+}
 
 void KOLVEXAudioProcessor::parameterValueChanged (int, float)
 {
     paramChanged = true;
 }
 
-void KOLVEXAudioProcessor::setUIMode (UIMode) {}
-void KOLVEXAudioProcessor::toggleShowKnobs() {}
-void KOLVEXAudioProcessor::onTensionChange() {}
+// Posted from every thread, so the mode changes in posting order after whatever
+// the caller posted before.
+void KOLVEXAudioProcessor::setUIMode (UIMode mode)
+{
+    postToMessageThread ([this, mode] { applyUIMode (mode); });
+}
+
+void KOLVEXAudioProcessor::applyUIMode (UIMode mode)
+{
+    if (mode != UIMode::PaintEdit && mode != UIMode::Seq)
+        sequencer->close();
+
+    switch (mode)
+    {
+        case UIMode::Normal:
+        case UIMode::Paint:
+            showPlayingPattern();
+            showPaintWidget = mode == UIMode::Paint;
+            showSequencer = false;
+            break;
+
+        case UIMode::PaintEdit:
+            // a stored state may hold any number here
+            viewPattern = paintPatterns[(size_t) juce::jlimit (0, (int) paintPatterns.size() - 1, paintTool)].get();
+            showPaintWidget = true;
+            showSequencer = false;
+            break;
+
+        case UIMode::Seq:
+            sequencer->open();
+            showPlayingPattern();
+            showPaintWidget = sequencer->selectedShape == CellShape::PaintPattern;
+            showSequencer = true;
+            break;
+    }
+
+    prevUIMode = uiMode;
+    uiMode = (int) mode;
+    sendChangeMessage();
+}
+
+// The audio thread may switch the playing pattern (and set viewPattern itself)
+// between the read and the write here; storing again until the two agree keeps
+// the window from being left on the pattern that stopped playing.
+void KOLVEXAudioProcessor::showPlayingPattern()
+{
+    Pattern* playing;
+
+    do
+    {
+        playing = pattern;
+        viewPattern = playing;
+    } while (pattern.load() != playing);
+}
+
+void KOLVEXAudioProcessor::toggleShowKnobs()
+{
+    showKnobs = ! showKnobs;
+
+    if (! showKnobs)
+        showAudioKnobs = false;
+
+    postToMessageThread ([this] { sendChangeMessage(); });
+}
+
+void KOLVEXAudioProcessor::onTensionChange()
+{
+    const double t = p.tension->load();
+    const double ta = p.tensionatk->load();
+    const double tr = p.tensionrel->load();
+
+    const auto takeTensions = [&] (Pattern& target)
+    {
+        target.dualTension = dualTension;
+        target.tensionAtk = ta;
+        target.tensionRel = tr;
+        target.tension = t;
+        target.buildSegments();
+    };
+
+    takeTensions (*pattern);
+
+    for (auto& paint : paintPatterns)
+        takeTensions (*paint);
+}
 
 int KOLVEXAudioProcessor::getCurrentGrid()
 {
     return GRID_SIZES[(size_t) juce::jlimit (0, (int) GRID_SIZES.size() - 1, (int) p.grid->load())];
 }
 
-void KOLVEXAudioProcessor::createUndoPointFromSnapshot (std::vector<PPoint>) {}
+void KOLVEXAudioProcessor::createUndoPointFromSnapshot (std::vector<PPoint> snapshot)
+{
+    Pattern* target = viewPattern;
+    const auto current = target->getPoints();
+
+    const auto samePoint = [] (const PPoint& a, const PPoint& b)
+    {
+        return a.id == b.id && a.x == b.x && a.y == b.y && a.tension == b.tension && a.type == b.type;
+    };
+
+    if (std::equal (snapshot.begin(), snapshot.end(), current.begin(), current.end(), samePoint))
+        return;
+
+    // pushed without putting the snapshot into the points, so a rebuild on the
+    // audio thread can never pick it up
+    target->createUndo (std::move (snapshot));
+    sendChangeMessage();
+}
 
 //==============================================================================
 // Factory programs

@@ -765,7 +765,6 @@ void KOLVEXAudioProcessor::clearLatencyBuffers()
 
     std::fill (audioHistory.begin(), audioHistory.end(), 0.0);
     latencyWritePos = 0;
-    latencyReadPos = 0;
 }
 
 template <typename T>

@@ -739,11 +739,6 @@ constexpr double holdoffMs = 50.0;       // least time between two hits
 constexpr double hitMark = 10.0;         // added to a history slot in which a hit took effect
 } // namespace
 
-int KOLVEXAudioProcessor::audioTriggerLatency (double sampleRate)
-{
-    return (int) (5.0 / 1000.0 * sampleRate);
-}
-
 void KOLVEXAudioProcessor::clearLatencyBuffers()
 {
     const int latency = getLatencySamples();
@@ -759,7 +754,7 @@ void KOLVEXAudioProcessor::clearLatencyBuffers()
     // Capacity for the Audio trigger's latency is taken when the sample rate is set
     // (prepareToPlay, message thread), so a later trigger change on the audio thread
     // resizes within it.
-    const auto capacity = (size_t) std::max (latencySize, audioTriggerLatency (getSampleRate()));
+    const auto capacity = (size_t) std::max (latencySize, latencyFor (triggerAudio, getSampleRate()));
 
     for (auto* ring : { &latencyInL, &latencyInR, &latencyDetL, &latencyDetR })
     {
@@ -769,7 +764,6 @@ void KOLVEXAudioProcessor::clearLatencyBuffers()
 
     std::fill (audioHistory.begin(), audioHistory.end(), 0.0);
     latencyWritePos = 0;
-    latencyReadPos = 0;
 }
 
 template <typename T>
@@ -783,10 +777,10 @@ void KOLVEXAudioProcessor::detectTransients (const juce::AudioBuffer<T>& buffer,
     double sR = inR;
     const int sidechain = v.inputChannels;   // the sidechain's channels follow the main input's
 
-    if (useSidechain && v.sidechainChannels > 0 && sidechain < buffer.getNumChannels())
+    if (useSidechain && v.sidechainChannels > 0)
     {
         sL = (double) buffer.getSample (sidechain, i);
-        sR = v.sidechainChannels > 1 && sidechain + 1 < buffer.getNumChannels() ? (double) buffer.getSample (sidechain + 1, i) : sL;
+        sR = v.sidechainChannels > 1 ? (double) buffer.getSample (sidechain + 1, i) : sL;
     }
 
     if (v.lowcut > lowCutOff)
@@ -839,7 +833,8 @@ void KOLVEXAudioProcessor::testForHit (double sL, double sR, const BlockValues& 
     for (auto* t : { &transientL, &transientR })
         t->holdoff = (int) (t->sampleRate * holdoffMs / 1000.0);
 
-    const float offsetSeconds = (float) v.offset * 5.0f / 1000.0f;
+    // the offset spans the lookahead either way, in single precision
+    const float offsetSeconds = (float) v.offset * (float) audioLookaheadMs / 1000.0f;
     const int countdown = (int) (offsetSeconds * getSampleRate()) + latencySize;
     hitCountdown = countdown < 1 ? 0 : countdown;
     hitAmp = transientL.detected ? std::abs (sL) : std::abs (sR);
@@ -906,7 +901,6 @@ void KOLVEXAudioProcessor::advanceDetection()
 namespace
 {
 constexpr int anyChannel = 16;
-constexpr int midiTrigger = 1;   // the "trigger" choice MIDI
 constexpr int hitNoteChannel = 1;
 constexpr double noteOffDelayMs = 100.0;
 constexpr size_t midiInCapacity = 1024;
@@ -1068,7 +1062,7 @@ void KOLVEXAudioProcessor::processDueNotes (const BlockValues& v)
         if (channelMatches (triggerChn, m.channel))
             queuePattern (m.note % 12 + 1);
 
-        if (v.trigger == midiTrigger && channelMatches (midiTriggerChn, m.channel))
+        if (v.trigger == triggerMidi && channelMatches (midiTriggerChn, m.channel))
         {
             if (queuedPattern != 0)
                 midiTriggerPending = true;

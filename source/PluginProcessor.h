@@ -226,7 +226,6 @@ public:
     void setAntiNoise (int mode);
     static int antiNoiseLength (int mode, double sampleRate);
     void clearLatencyBuffers();
-    static int audioTriggerLatency (double sampleRate);   // the lookahead of the Audio trigger, in samples
     void queuePattern (int number);
     void startMidiTrigger();
 

@@ -266,6 +266,7 @@ private:
     void restoreOptions (const juce::XmlElement& xml);
     void restorePattern (Pattern& target, const juce::String& text);
     static juce::PropertiesFile::Options settingsOptions();
+    juce::PropertiesFile* openSettings();
 
     // Posts fn to the message thread; it runs only while this processor lives.
     void postToMessageThread (std::function<void()> fn);

@@ -3,8 +3,10 @@
 #include "model/NumberText.h"
 #include "model/Presets.h"
 
+#include <cmath>
 #include <ctime>
 #include <string_view>
+#include <utility>
 
 namespace
 {
@@ -117,6 +119,7 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
     audioHistory.resize (displayBufferSize, 0.0);
 
     smoother = std::make_unique<Smoother>();
+    reserveMidiQueues();
 
     loadSettings();
 }
@@ -163,9 +166,47 @@ juce::AudioProcessorEditor* KOLVEXAudioProcessor::createEditor()
 //==============================================================================
 // Engine
 
-void KOLVEXAudioProcessor::prepareToPlay (double, int samplesPerBlock)
+namespace
+{
+constexpr int syncRateHz = 0;
+constexpr int triggerSync = 0;
+constexpr int triggerMidi = 1;
+constexpr int triggerAudio = 2;
+constexpr double audioLookaheadMs = 5.0;
+constexpr double jumpThreshold = 0.001;       // a larger step of the envelope starts a crossfade
+constexpr double reservedDelaySeconds = 10.0; // capacity kept so tempo changes rarely reallocate
+
+// Beats per cycle for each "sync" choice; "Rate Hz" takes its length from "rate" instead.
+constexpr std::array<double, 18> syncBeats { 1.0, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0, 1.0 / 6.0, 1.0 / 3.0,
+                                             2.0 / 3.0, 4.0 / 3.0, 8.0 / 3.0, 0.375, 0.75, 1.5, 3.0, 6.0 };
+
+double frac (double v)
+{
+    return v - std::floor (v);
+}
+
+int latencyFor (int trigger, double sampleRate)
+{
+    return trigger == triggerAudio ? (int) (audioLookaheadMs / 1000.0 * sampleRate) : 0;
+}
+} // namespace
+
+void KOLVEXAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     blockSize = samplesPerBlock;
+    setRateAndBufferSizeDetails (sampleRate, samplesPerBlock);   // a direct caller gets what a host sets up
+
+    setLatencySamples (latencyFor ((int) p.trigger->load(), sampleRate));
+    clearLatencyBuffers();
+
+    for (auto* filter : { &highCutL, &highCutR, &lowCutL, &lowCutR })
+        filter->reset();
+
+    transientL.reset (sampleRate);
+    transientR.reset (sampleRate);
+    resizeDelays (sampleRate, true);
+    antiNoiseSamples = antiNoiseLength (antiNoise, sampleRate);
+    onSlider();
 }
 
 void KOLVEXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
@@ -179,14 +220,498 @@ void KOLVEXAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce
 }
 
 template <typename T>
-void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>&, juce::MidiBuffer&)
+void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi)
 {
+    juce::ScopedNoDenormals noDenormals;
+
+    if (latencySize != getLatencySamples())
+        clearLatencyBuffers();
+
+    BlockValues v {};
+    readTransport (v);
+
+    const int bufferChannels = buffer.getNumChannels();
+    v.inputChannels = juce::jmin (getMainBusNumInputChannels(), bufferChannels);
+    v.outputChannels = juce::jmin (getTotalNumOutputChannels(), bufferChannels);
+    v.sidechainChannels = juce::jlimit (0, bufferChannels - v.inputChannels, getChannelCountOfBus (true, 1));
+
+    if (v.inputChannels == 0 || v.outputChannels == 0)
+        return;
+
+    // Cleared before the parameters are read, so a change arriving meanwhile triggers the next read.
+    if (paramChanged.exchange (false))
+        onSlider();
+
+    readBlockValues (v, buffer.getNumSamples());
+    processMidiBlock (midi, v);
+
+    if (isPlaying)
+    {
+        beatPos = ppqPos;
+        ratePos = ppqPos * secondsPerBeat * v.rate;
+    }
+
+    for (int i = 0; i < v.numSamples; ++i)
+        processSample (buffer, midi, i, v);
+
+    showPlayhead = isPlaying && (v.trigger == triggerSync || midiRunActive || audioRunActive);
 }
 
-void KOLVEXAudioProcessor::onPlay() {}
-void KOLVEXAudioProcessor::onStop() {}
-void KOLVEXAudioProcessor::onSlider() {}
-void KOLVEXAudioProcessor::resizeDelays (double, bool) {}
+void KOLVEXAudioProcessor::readTransport (BlockValues& v)
+{
+    auto* head = getPlayHead();
+
+    if (head == nullptr)
+        return;
+
+    const auto position = head->getPosition();
+
+    if (! position.hasValue())
+        return;
+
+    if (const auto hostBpm = position->getBpm())
+        updateTempo (*hostBpm);
+
+    if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq))
+        ppqPos = *ppq;
+
+    if (const auto loop = position->getLoopPoints())
+    {
+        v.loopStart = loop->ppqStart;
+        v.loopEnd = loop->ppqEnd;
+    }
+
+    v.looping = position->getIsLooping();
+
+    const bool wasPlaying = std::exchange (isPlaying, position->getIsPlaying());
+
+    if (isPlaying && ! wasPlaying)
+        onPlay();
+    else if (! isPlaying && wasPlaying)
+        onStop();
+
+    if (isPlaying)
+        if (const auto time = position->getTimeInSamples())
+            samplePos = *time;
+}
+
+void KOLVEXAudioProcessor::updateTempo (double hostBpm)
+{
+    // A tempo of 0, below or not finite gives no cycle length: keep the last valid one.
+    if (! (std::isfinite (hostBpm) && hostBpm > 0.0))
+        return;
+
+    const double sampleRate = getSampleRate();
+    bpm = hostBpm;
+    beatsPerSample = bpm / (60.0 * sampleRate);
+    beatsPerSecond = bpm / 60.0;
+    samplesPerBeat = (int) (sampleRate * (60.0 / bpm));
+    secondsPerBeat = 60.0 / bpm;
+
+    if (lastBpm != bpm)
+    {
+        if (lastBpm != -1.0)
+        {
+            delayL.reserve ((int) sampleRate * (int) reservedDelaySeconds);
+            delayR.reserve ((int) sampleRate * (int) reservedDelaySeconds);
+        }
+
+        resizeDelays (sampleRate, false);
+    }
+
+    lastBpm = bpm;
+}
+
+void KOLVEXAudioProcessor::readBlockValues (BlockValues& v, int numSamples)
+{
+    v.mix = p.mix->load();
+    v.min = p.min->load();
+    v.max = p.max->load();
+    v.rate = p.rate->load();
+    v.phase = p.phase->load();
+    v.lowcut = p.lowcut->load();
+    v.highcut = p.highcut->load();
+    v.threshold = p.threshold->load();
+    v.sense = p.sense->load();
+    v.offset = p.offset->load();
+    v.trigger = (int) p.trigger->load();
+    v.sync = (int) p.sync->load();
+    v.algo = (int) p.algo->load();
+    v.numSamples = numSamples;
+    v.displayWidth = displayWidth;
+
+    v.endPos = v.phase == 0.0 ? 1.0 : v.phase;
+    v.rateStep = v.rate / getSampleRate();
+    v.range = v.max - v.min;
+    v.cycleStep = v.sync == syncRateHz ? v.rateStep : beatsPerSample / syncQN;
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::processSample (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int i, const BlockValues& v)
+{
+    if (v.looping && isPlaying && beatPos >= v.loopEnd)
+    {
+        beatPos = beatPos - v.loopEnd + v.loopStart;
+        ratePos = beatPos * secondsPerBeat * v.rate;
+    }
+
+    processDueNotes (v);
+    processDueSwitch();
+
+    if (v.trigger == triggerMidi)
+        midiStep (buffer, i, v);
+    else if (v.trigger == triggerAudio)
+        audioStep (buffer, midi, i, v);
+    else
+        syncStep (buffer, i, v);
+
+    playheadX.store (xpos, std::memory_order_relaxed);
+    playheadY.store (1.0 - ypos, std::memory_order_relaxed);
+
+    beatPos += beatsPerSample;
+    ratePos += v.rateStep;
+
+    if (isPlaying)
+        ++samplePos;
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::syncStep (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v)
+{
+    const double inL = (double) buffer.getSample (0, i);
+    const double inR = v.inputChannels > 1 ? (double) buffer.getSample (1, i) : inL;
+
+    xpos = syncPosition (v.sync, v.phase);
+    updateEnvelope (v);
+    applyDelay (buffer, i, ypos, inL, inR, v);
+    updateDisplay (buffer, i, xpos, inL, inR, v);
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::midiStep (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v)
+{
+    const double inL = (double) buffer.getSample (0, i);
+    const double inR = v.inputChannels > 1 ? (double) buffer.getSample (1, i) : inL;
+
+    xpos = frac (xpos + v.cycleStep);
+    midiRunPos += v.cycleStep;
+    restOrEndRun (midiRunActive, v.endPos);
+
+    updateEnvelope (v);
+    applyDelay (buffer, i, ypos, inL, inR, v);
+    updateDisplay (buffer, i, runDisplayPhase (midiRunActive), inL, inR, v);
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::audioStep (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int i, const BlockValues& v)
+{
+    double delayedL, delayedR;
+    detectTransients (buffer, i, v, delayedL, delayedR);
+
+    xpos = frac (xpos + v.cycleStep);
+    midiRunPos += v.cycleStep;
+    audioRunPos += v.cycleStep;
+
+    if (hitCountdown == 0)
+        takeHitEffect (midi, i, v);
+
+    restOrEndRun (audioRunActive, v.endPos);
+    updateEnvelope (v);
+
+    if (useMonitor)
+        writeMonitor (buffer, i, v);
+    else
+        applyDelay (buffer, i, ypos, delayedL, delayedR, v);
+
+    updateDisplay (buffer, i, runDisplayPhase (audioRunActive), delayedL, delayedR, v);
+    advanceDetection();
+}
+
+double KOLVEXAudioProcessor::syncPosition (int sync, double phase) const
+{
+    return frac ((sync == syncRateHz ? ratePos : beatPos / syncQN) + phase);
+}
+
+void KOLVEXAudioProcessor::restOrEndRun (bool& runActive, double endPos)
+{
+    if (alwaysPlaying)
+        return;
+
+    if (runActive && midiRunPos >= 1.0)
+        runActive = false;
+
+    if (! runActive)
+        xpos = endPos;
+}
+
+double KOLVEXAudioProcessor::runDisplayPhase (bool runActive) const
+{
+    return alwaysPlaying || runActive ? xpos : frac (midiRunPos + runPhase);
+}
+
+void KOLVEXAudioProcessor::updateEnvelope (const BlockValues& v)
+{
+    const double target = pattern->get_y_at (xpos) * v.range + v.min;
+    const double coefficient = target > ypos ? smoother->rise : smoother->fall;
+    smoother->value = (target - smoother->value) * coefficient + smoother->value;
+    ypos = smoother->value;
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::updateDisplay (const juce::AudioBuffer<T>& buffer, int i, double phase,
+                                          double beforeL, double beforeR, const BlockValues& v)
+{
+    const int column = displayColumnAt (phase, v.displayWidth);
+    displayColumn = column;
+
+    if (column != prevDisplayColumn)
+    {
+        preSamples[(size_t) column] = 0.0;
+        postSamples[(size_t) column] = 0.0;
+        prevDisplayColumn = column;
+    }
+
+    const double outL = (double) buffer.getSample (0, i);
+    const double outR = v.outputChannels > 1 ? (double) buffer.getSample (1, i) : outL;
+
+    auto& pre = preSamples[(size_t) column];
+    auto& post = postSamples[(size_t) column];
+    pre = std::max (pre, std::max (std::abs (beforeL), std::abs (beforeR)));
+    post = std::max (post, std::max (std::abs (outL), std::abs (outR)));
+}
+
+int KOLVEXAudioProcessor::displayColumnAt (double phase, int width)
+{
+    // The width comes from the window; whatever it holds, stay inside the buffers.
+    const double column = std::floor (phase * width);
+
+    if (column >= 0.0 && column < (double) displayBufferSize)
+        return (int) column;
+
+    return column >= (double) displayBufferSize ? displayBufferSize - 1 : 0;
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::applyDelay (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR,
+                                       const BlockValues& v)
+{
+    delayL.write (inL);
+    delayR.write (inR);
+
+    const double delayLeft = value * delayL.size + 1.0;
+    const double delayRight = value * delayR.size + 1.0;
+    const bool moving = value != prevYpos;
+    double wetL = moving ? delayL.read3 (delayLeft) : delayL.readWhole (delayLeft);
+    double wetR = moving ? delayR.read3 (delayRight) : delayR.readWhole (delayRight);
+
+    if (std::abs (value - prevYpos) > jumpThreshold)
+    {
+        // The length is kept with the crossfade, so a mode change while it runs can't upset its weights.
+        xfadeCountdown = xfadeLength = antiNoiseSamples;
+        xfadeOldDelay = prevYpos * delayL.size + 1.0;
+    }
+
+    if (xfadeCountdown > 0)
+        crossfadeFromOldTap (wetL, wetR);
+
+    writeOutput (buffer, i, value, wetL, wetR, v);
+    prevYpos = value;
+}
+
+void KOLVEXAudioProcessor::crossfadeFromOldTap (double& wetL, double& wetR)
+{
+    const int c = xfadeCountdown;
+    const int n = xfadeLength;
+
+    // The old tap's delay grows with the write position, so it stays on the slot read at the jump.
+    const double oldDelay = xfadeOldDelay + n - c;
+    const double oldL = delayL.read3 (oldDelay);
+    const double oldR = delayR.read3 (oldDelay);
+
+    double newWeight, oldWeight;
+
+    if (antiNoise == (int) AntiNoiseMode::Linear)
+    {
+        newWeight = (double) (n - c) / n;
+        oldWeight = (double) c / n;
+    }
+    else
+    {
+        newWeight = (std::cos (juce::MathConstants<double>::pi * c / n) + 1.0) / 2.0;
+        oldWeight = 1.0 - newWeight;
+    }
+
+    wetL = wetL * newWeight + oldL * oldWeight;
+    wetR = wetR * newWeight + oldR * oldWeight;
+    xfadeCountdown = c - 1;
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::writeOutput (juce::AudioBuffer<T>& buffer, int i, double value, double wetL, double wetR,
+                                        const BlockValues& v)
+{
+    if (outputCV)
+    {
+        for (int c = 0; c < v.outputChannels; ++c)
+            buffer.setSample (c, i, (T) value);
+
+        return;
+    }
+
+    const double dry = 1.0 - v.mix;
+    buffer.setSample (0, i, (T) (wetL * v.mix + (double) buffer.getSample (0, i) * dry));
+
+    for (int c = 1; c < v.outputChannels; ++c)
+        buffer.setSample (c, i, (T) (wetR * v.mix + (double) buffer.getSample (c, i) * dry));
+}
+
+void KOLVEXAudioProcessor::onPlay()
+{
+    std::fill (preSamples.begin(), preSamples.end(), 0.0);
+    std::fill (postSamples.begin(), postSamples.end(), 0.0);
+    clearLatencyBuffers();
+    delayL.clearSamples();
+    delayR.clearSamples();
+
+    const double phase = p.phase->load();
+    midiRunActive = false;
+    audioRunActive = false;
+    beatPos = ppqPos;
+    ratePos = ppqPos * secondsPerBeat * p.rate->load();
+    midiRunPos = 0.0;
+    audioRunPos = 1.0;   // the first hit always restarts
+    runPhase = phase;
+    hitCountdown = -1;
+
+    transientL.reset (getSampleRate());
+    transientR.reset (getSampleRate());
+
+    if ((int) p.trigger->load() == triggerSync || alwaysPlaying)
+    {
+        // Start on the curve instead of gliding to it.
+        const double min = p.min->load();
+        xpos = syncPosition ((int) p.sync->load(), phase);
+        smoother->value = pattern->get_y_at (xpos) * (p.max->load() - min) + min;
+    }
+}
+
+void KOLVEXAudioProcessor::onStop()
+{
+    delayL.clearSamples();
+    delayR.clearSamples();
+    clearLatencyBuffers();
+
+    if (showLatencyWarning)
+    {
+        showLatencyWarning = false;
+        postToMessageThread ([this] { sendChangeMessage(); });
+    }
+}
+
+void KOLVEXAudioProcessor::onSlider()
+{
+    const double sampleRate = getSampleRate();
+    updateSmoothing (sampleRate);
+    updateTrigger (sampleRate);
+    handOverTensions();
+    updateSync (sampleRate);
+
+    const double highcut = p.highcut->load();
+    const double lowcut = p.lowcut->load();
+    highCutL.setLowPass (highcut, sampleRate);
+    highCutR.setLowPass (highcut, sampleRate);
+    lowCutL.setHighPass (lowcut, sampleRate);
+    lowCutR.setHighPass (lowcut, sampleRate);
+}
+
+void KOLVEXAudioProcessor::updateSmoothing (double sampleRate)
+{
+    const auto seconds = [] (double knob) { return knob * knob / 4.0; };   // 0 to 0.25 s
+    const double rise = seconds (dualSmooth ? p.attack->load() : p.smooth->load());
+    const double fall = seconds (dualSmooth ? p.release->load() : p.smooth->load());
+    smoother->rise = 1.0 / (rise * sampleRate + 1.0);
+    smoother->fall = 1.0 / (fall * sampleRate + 1.0);
+}
+
+void KOLVEXAudioProcessor::updateTrigger (double sampleRate)
+{
+    const int trigger = (int) p.trigger->load();
+
+    if (trigger != lastTrigger)
+    {
+        setLatencySamples (latencyFor (trigger, sampleRate));
+        clearLatencyBuffers();
+        lastTrigger = trigger;
+    }
+
+    if (trigger == triggerSync)
+    {
+        alwaysPlaying = false;
+        midiRunActive = false;
+        audioRunActive = false;
+    }
+    else if (trigger == triggerMidi)
+    {
+        audioRunActive = false;
+    }
+    else
+    {
+        midiRunActive = false;
+    }
+}
+
+void KOLVEXAudioProcessor::handOverTensions()
+{
+    const double tension = p.tension->load();
+    const double tensionAtk = p.tensionatk->load();
+    const double tensionRel = p.tensionrel->load();
+
+    if (tension != lastTension || tensionAtk != lastTensionAtk || tensionRel != lastTensionRel)
+    {
+        onTensionChange();
+        lastTension = tension;
+        lastTensionAtk = tensionAtk;
+        lastTensionRel = tensionRel;
+    }
+}
+
+void KOLVEXAudioProcessor::updateSync (double sampleRate)
+{
+    const int sync = juce::jlimit (0, (int) syncBeats.size() - 1, (int) p.sync->load());
+    syncQN = syncBeats[(size_t) sync];
+
+    if (sync == lastSync)
+        return;
+
+    resizeDelays (sampleRate, true);
+
+    // The rate knob shows with "Rate Hz"; the knob row hides again unless the audio knobs hold it open.
+    if (sync == syncRateHz ? ! showKnobs : (showKnobs && ! showAudioKnobs))
+        toggleShowKnobs();
+
+    lastSync = sync;
+}
+
+void KOLVEXAudioProcessor::resizeDelays (double sampleRate, bool reset)
+{
+    if ((int) p.sync->load() != syncRateHz)
+    {
+        const int length = (int) (syncQN * sampleRate * 60.0 / bpm);
+        delayL.resize (length, reset);
+        delayR.resize (length, reset);
+        return;
+    }
+
+    // Hold at least ten seconds whatever the rate.
+    const int capacity = (int) (reservedDelaySeconds * sampleRate);
+    const int length = (int) (sampleRate / p.rate->load());
+
+    for (auto* delay : { &delayL, &delayR })
+    {
+        delay->resize (capacity, reset);
+        delay->resize (length, reset);
+    }
+}
 
 void KOLVEXAudioProcessor::setAntiNoise (int mode)
 {
@@ -208,37 +733,406 @@ int KOLVEXAudioProcessor::antiNoiseLength (int mode, double sampleRate)
 //==============================================================================
 // Audio trigger detection
 
-void KOLVEXAudioProcessor::clearLatencyBuffers() {}
+namespace
+{
+constexpr double lowCutOff = 20.0;       // "lowcut" at its lower end: no high-pass
+constexpr double highCutOff = 20000.0;   // "highcut" at its upper end: no low-pass
+constexpr double holdoffMs = 50.0;       // least time between two hits
+constexpr double hitMark = 10.0;         // added to a history slot in which a hit took effect
+} // namespace
+
+int KOLVEXAudioProcessor::audioTriggerLatency (double sampleRate)
+{
+    return (int) (5.0 / 1000.0 * sampleRate);
+}
+
+void KOLVEXAudioProcessor::clearLatencyBuffers()
+{
+    const int latency = getLatencySamples();
+
+    if (latency != latencySize && isPlaying)
+    {
+        showLatencyWarning = true;
+        postToMessageThread ([this] { sendChangeMessage(); });
+    }
+
+    latencySize = latency;
+
+    // Capacity for the Audio trigger's latency is taken when the sample rate is set
+    // (prepareToPlay, message thread), so a later trigger change on the audio thread
+    // resizes within it.
+    const auto capacity = (size_t) std::max (latencySize, audioTriggerLatency (getSampleRate()));
+
+    for (auto* ring : { &latencyInL, &latencyInR, &latencyDetL, &latencyDetR })
+    {
+        ring->reserve (capacity);
+        ring->assign ((size_t) latencySize, 0.0);
+    }
+
+    std::fill (audioHistory.begin(), audioHistory.end(), 0.0);
+    latencyWritePos = 0;
+    latencyReadPos = 0;
+}
 
 template <typename T>
 void KOLVEXAudioProcessor::detectTransients (const juce::AudioBuffer<T>& buffer, int i, const BlockValues& v,
                                              double& delayedL, double& delayedR)
 {
-    delayedL = (double) buffer.getSample (0, i);
-    delayedR = v.inputChannels > 1 ? (double) buffer.getSample (1, i) : delayedL;
+    const double inL = (double) buffer.getSample (0, i);
+    const double inR = v.inputChannels > 1 ? (double) buffer.getSample (1, i) : inL;
+
+    double sL = inL;
+    double sR = inR;
+    const int sidechain = v.inputChannels;   // the sidechain's channels follow the main input's
+
+    if (useSidechain && v.sidechainChannels > 0 && sidechain < buffer.getNumChannels())
+    {
+        sL = (double) buffer.getSample (sidechain, i);
+        sR = v.sidechainChannels > 1 && sidechain + 1 < buffer.getNumChannels() ? (double) buffer.getSample (sidechain + 1, i) : sL;
+    }
+
+    if (v.lowcut > lowCutOff)
+    {
+        sL = lowCutL.process (sL);
+        sR = lowCutR.process (sR);
+    }
+
+    if (v.highcut < highCutOff)
+    {
+        sL = highCutL.process (sL);
+        sR = highCutR.process (sR);
+    }
+
+    // Without rings (no latency reported) the signals pass undelayed.
+    delayedL = inL;
+    delayedR = inR;
+    delayedDetL = sL;
+    delayedDetR = sR;
+
+    if (latencySize > 0)
+    {
+        const auto w = (size_t) latencyWritePos;
+        latencyInL[w] = inL;
+        latencyInR[w] = inR;
+        latencyDetL[w] = sL;
+        latencyDetR[w] = sR;
+
+        latencyReadPos = (latencyWritePos + 1) % latencySize;
+        const auto r = (size_t) latencyReadPos;
+        delayedL = latencyInL[r];
+        delayedR = latencyInR[r];
+        delayedDetL = latencyDetL[r];
+        delayedDetR = latencyDetR[r];
+    }
+
+    testForHit (sL, sR, v);
+    updateAudioHistory();
 }
 
-void KOLVEXAudioProcessor::takeHitEffect (juce::MidiBuffer&, int, const BlockValues&) {}
+void KOLVEXAudioProcessor::testForHit (double sL, double sR, const BlockValues& v)
+{
+    const double sensitivity = (1.0 - v.sense) * (1.0 - v.sense);
+
+    // the right detector runs only when the left one stays quiet
+    if (! transientL.detect (v.algo, sL, v.threshold, sensitivity)
+        && ! transientR.detect (v.algo, sR, v.threshold, sensitivity))
+        return;
+
+    for (auto* t : { &transientL, &transientR })
+        t->holdoff = (int) (t->sampleRate * holdoffMs / 1000.0);
+
+    const float offsetSeconds = (float) v.offset * 5.0f / 1000.0f;
+    const int countdown = (int) (offsetSeconds * getSampleRate()) + latencySize;
+    hitCountdown = countdown < 1 ? 0 : countdown;
+    hitAmp = transientL.detected ? std::abs (sL) : std::abs (sR);
+}
+
+void KOLVEXAudioProcessor::updateAudioHistory()
+{
+    // the display writes its width; it never exceeds the buffer
+    const int size = juce::jlimit (1, displayBufferSize, audioHistorySize);
+    double pos = audioHistoryPos.load() + size / (2.0 * getSampleRate());
+
+    if (pos >= size)
+        pos = std::fmod (pos, (double) size);
+
+    const int slot = (int) pos;
+
+    if (slot != audioHistoryIndex)
+        audioHistory[(size_t) slot] = 0.0;
+
+    audioHistoryIndex = slot;
+
+    double level = std::max (std::abs (delayedDetL), std::abs (delayedDetR));
+
+    if (hitCountdown == 0 || audioHistory[(size_t) slot] >= hitMark)
+        level = std::max (hitAmp + hitMark, level + hitMark);
+
+    audioHistory[(size_t) slot] = std::max (audioHistory[(size_t) slot], level);
+    audioHistoryPos = pos;
+}
+
+void KOLVEXAudioProcessor::takeHitEffect (juce::MidiBuffer& midi, int i, const BlockValues& v)
+{
+    if (outputATMIDI > 0)
+        sendHitNote (midi, i, v.numSamples);
+
+    if (! alwaysPlaying && audioIgnoreHitsWhilePlaying && audioRunPos <= 0.98)
+        return;   // the run plays on
+
+    restartRun (v.phase);
+    audioRunActive = ! alwaysPlaying;
+    audioRunPos = 0.0;
+}
 
 template <typename T>
-void KOLVEXAudioProcessor::writeMonitor (juce::AudioBuffer<T>&, int, const BlockValues&) {}
+void KOLVEXAudioProcessor::writeMonitor (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v)
+{
+    buffer.setSample (0, i, (T) delayedDetL);
 
-void KOLVEXAudioProcessor::advanceDetection() {}
+    for (int ch = 1; ch < v.outputChannels; ++ch)
+        buffer.setSample (ch, i, (T) delayedDetR);
+}
+
+void KOLVEXAudioProcessor::advanceDetection()
+{
+    if (hitCountdown >= 0)
+        --hitCountdown;
+
+    latencyWritePos = latencySize > 0 ? (latencyWritePos + 1) % latencySize : 0;
+}
 
 //==============================================================================
 // MIDI and pattern switching
 
+namespace
+{
+constexpr int anyChannel = 16;
+constexpr int midiTrigger = 1;   // the "trigger" choice MIDI
+constexpr int hitNoteChannel = 1;
+constexpr double noteOffDelayMs = 100.0;
+constexpr size_t midiInCapacity = 1024;
+constexpr size_t midiOutCapacity = 256;
+
+bool channelMatches (int setting, int channel)
+{
+    return setting == anyChannel || setting == channel;
+}
+
+// hitAmp * 127 in single precision, rounded half to even; never 0, which receivers
+// take for a note-off.
+juce::uint8 hitVelocity (double amplitude)
+{
+    const float scaled = (float) amplitude * 127.0f;
+
+    if (! (scaled < 127.0f))
+        return 127;
+
+    return (juce::uint8) std::max (1, (int) std::nearbyint (scaled));
+}
+} // namespace
+
+void KOLVEXAudioProcessor::reserveMidiQueues()
+{
+    midiIn.reserve (midiInCapacity);
+    midiOut.reserve (midiOutCapacity);
+}
+
+juce::int64 KOLVEXAudioProcessor::samplesToNextSwitch() const
+{
+    if (! isPlaying)
+        return 0;
+
+    const juce::int64 beat = samplesPerBeat;
+    juce::int64 grid;
+
+    switch ((int) p.patsync->load())
+    {
+        case 1:  grid = beat / 4; break;
+        case 2:  grid = beat / 2; break;
+        case 3:  grid = beat; break;
+        case 4:  grid = beat * 2; break;
+        case 5:  grid = beat * 4; break;
+        default: return 0;   // "Off"
+    }
+
+    if (grid <= 0)
+        return 0;
+
+    return (grid - samplePos % grid) % grid;
+}
+
 void KOLVEXAudioProcessor::queuePattern (int number)
 {
-    queuedPatternCountdown = 0;
+    // the count-down first, so the audio thread never pairs the new number with an old count
+    queuedPatternCountdown = samplesToNextSwitch();
     queuedPattern = number;
 }
 
-void KOLVEXAudioProcessor::startMidiTrigger() {}
+void KOLVEXAudioProcessor::restartRun (double phase)
+{
+    std::fill (preSamples.begin(), preSamples.end(), 0.0);
+    std::fill (postSamples.begin(), postSamples.end(), 0.0);
+    runPhase = phase;
+    midiRunPos = 0.0;
+    xpos = phase;
+}
 
-void KOLVEXAudioProcessor::processMidiBlock (juce::MidiBuffer&, const BlockValues&) {}
-void KOLVEXAudioProcessor::processDueNotes (const BlockValues&) {}
-void KOLVEXAudioProcessor::processDueSwitch() {}
+void KOLVEXAudioProcessor::startMidiTrigger()
+{
+    restartRun ((double) p.phase->load());
+    midiRunActive = ! alwaysPlaying;
+}
+
+void KOLVEXAudioProcessor::processMidiBlock (juce::MidiBuffer& midi, const BlockValues& v)
+{
+    collectNotes (midi);
+    sendQueuedMidi (midi, v.numSamples);
+
+    midiIn.erase (std::remove_if (midiIn.begin(), midiIn.end(), [] (const MidiInMsg& m) { return m.offset < 0; }),
+                  midiIn.end());
+
+    if (outputCC > 0 && v.numSamples > 0)
+        midi.addEvent (envelopeController(), 0);
+}
+
+void KOLVEXAudioProcessor::collectNotes (const juce::MidiBuffer& midi)
+{
+    // raw bytes: no message object is built, so long system messages cost nothing
+    for (const auto event : midi)
+    {
+        if (event.numBytes < 3)
+            continue;
+
+        const int status = event.data[0] & 0xf0;
+
+        if (status != 0x90 && status != 0x80)
+            continue;
+
+        const int velocity = event.data[2];
+        midiIn.push_back ({ event.samplePosition, status == 0x90 && velocity > 0 ? 1 : 0, event.data[1], velocity,
+                            event.data[0] & 0x0f });
+    }
+}
+
+void KOLVEXAudioProcessor::sendQueuedMidi (juce::MidiBuffer& midi, int numSamples)
+{
+    for (auto it = midiOut.begin(); it != midiOut.end();)
+    {
+        if (it->offset >= numSamples)
+        {
+            it->offset -= numSamples;
+            ++it;
+        }
+        else
+        {
+            midi.addEvent (it->message, it->offset);
+            it = midiOut.erase (it);
+        }
+    }
+}
+
+void KOLVEXAudioProcessor::sendLater (juce::MidiBuffer& midi, const juce::MidiMessage& message, int sample, int numSamples)
+{
+    if (sample < numSamples)
+        midi.addEvent (message, sample);
+    else
+        midiOut.push_back ({ message, sample - numSamples });
+}
+
+juce::MidiMessage KOLVEXAudioProcessor::envelopeController() const
+{
+    // round half away from zero; the bipolar option is offset by 64 and held at 127
+    int value = (int) std::lround (ypos * 127.0);
+
+    if (bipolarCC)
+        value = std::min (value + 64, 127);
+
+    return juce::MidiMessage (0xb0 + juce::jlimit (0, 15, outputCCChan), (outputCC - 1) & 0x7f, value & 0x7f);
+}
+
+void KOLVEXAudioProcessor::sendHitNote (juce::MidiBuffer& midi, int i, int numSamples)
+{
+    const int note = (outputATMIDI - 1) & 0x7f;
+    midi.addEvent (juce::MidiMessage::noteOn (hitNoteChannel, note, hitVelocity (hitAmp)), i);
+
+    const int noteOffAt = i + (int) (noteOffDelayMs * getSampleRate() / 1000.0);
+    sendLater (midi, juce::MidiMessage::noteOff (hitNoteChannel, note, (juce::uint8) 0), noteOffAt, numSamples);
+}
+
+void KOLVEXAudioProcessor::processDueNotes (const BlockValues& v)
+{
+    for (const auto& m : midiIn)
+    {
+        if (m.offset != 0 || m.isNoteOn != 1)
+            continue;
+
+        if (channelMatches (triggerChn, m.channel))
+            queuePattern (m.note % 12 + 1);
+
+        if (v.trigger == midiTrigger && channelMatches (midiTriggerChn, m.channel))
+        {
+            if (queuedPattern != 0)
+                midiTriggerPending = true;
+            else
+                startMidiTrigger();
+        }
+    }
+
+    for (auto& m : midiIn)
+        --m.offset;
+}
+
+void KOLVEXAudioProcessor::processDueSwitch()
+{
+    int number = queuedPattern.load();
+
+    if (number == 0)
+        return;
+
+    auto countdown = queuedPatternCountdown.load();
+
+    if (isPlaying && countdown > 0)
+    {
+        // a count-down stored meanwhile by the message thread wins over this step
+        queuedPatternCountdown.compare_exchange_strong (countdown, countdown - 1);
+        return;
+    }
+
+    if (sequencer->isOpen)
+    {
+        if (! sequencer->tryClose())
+            return;   // the message thread holds the sequencer: try again on the next sample
+
+        setUIMode (UIMode::Normal);
+    }
+
+    if (juce::isPositiveAndNotGreaterThan (number, (int) patterns.size()))
+        activatePattern (*patterns[(size_t) number - 1]);
+
+    // a number queued meanwhile stays queued
+    queuedPattern.compare_exchange_strong (number, 0);
+
+    if (midiTriggerPending)
+    {
+        midiTriggerPending = false;
+        startMidiTrigger();
+    }
+}
+
+void KOLVEXAudioProcessor::activatePattern (Pattern& next)
+{
+    pattern = &next;
+    viewPattern = &next;
+
+    next.dualTension = dualTension;
+    next.tensionAtk = (double) p.tensionatk->load();
+    next.tensionRel = (double) p.tensionrel->load();
+    next.tension = (double) p.tension->load();
+    next.buildSegments();
+
+    postToMessageThread ([this] { sendChangeMessage(); });
+}
 
 //==============================================================================
 // UI state and hand-offs to the window
@@ -286,8 +1180,73 @@ const juce::String KOLVEXAudioProcessor::getProgramName (int index)
     return juce::isPositiveAndBelow (index, (int) names.size()) ? juce::String (names[(size_t) index]) : juce::String();
 }
 
-void KOLVEXAudioProcessor::loadProgram (int) {}
-void KOLVEXAudioProcessor::restorePaintPatterns() {}
+namespace
+{
+constexpr int programsPerBank = 13;   // a "Load All" program, then one per pattern
+
+const std::vector<PPoint> initPoints { { 0, 0.0, 0.0, 0.0, Hold }, { 0, 1.0, 0.0, 0.0, Hold } };
+
+// The points of factory entry `entry`; an entry outside the table gives none.
+std::vector<PPoint> presetPoints (int entry)
+{
+    const auto& presets = Presets::getPresets();
+
+    if (! juce::isPositiveAndBelow (entry, (int) presets.size()))
+        return {};
+
+    return Presets::parsePreset (presets[(size_t) entry]);
+}
+
+// Gives `target` the points inserted one by one with sorting, new ids, a new version
+// and no undo history. The list is built aside and swapped in whole, so a rebuild of
+// the segments on the audio thread never sees it half loaded.
+void loadPoints (Pattern& target, const std::vector<PPoint>& source)
+{
+    Pattern loaded (target.index);
+
+    for (const auto& point : source)
+        loaded.insertPoint (point.x, point.y, point.tension, point.type, true);
+
+    target.setPoints (loaded.getPoints());
+    target.newVersion();
+    target.buildSegments();
+    target.clearUndoHistory();
+}
+} // namespace
+
+void KOLVEXAudioProcessor::loadProgram (int index)
+{
+    sequencer->close();
+    currentProgram = index;
+
+    if (index == 0)
+    {
+        for (auto& target : patterns)
+            loadPoints (*target, initPoints);
+    }
+    else if (index % programsPerBank == 1)
+    {
+        for (int j = 0; j < (int) patterns.size(); ++j)
+            loadPoints (*patterns[(size_t) j], presetPoints (index + j));
+    }
+    else
+    {
+        loadPoints (*pattern, presetPoints (index - 1));
+    }
+
+    setUIMode (UIMode::Normal);
+    sendChangeMessage();
+}
+
+void KOLVEXAudioProcessor::restorePaintPatterns()
+{
+    const auto& paintPresets = Presets::getPaintPresets();
+
+    for (size_t i = 0; i < paintPresets.size(); ++i)
+        loadPoints (*paintPatterns[i], Presets::parsePreset (paintPresets[i]));
+
+    sendChangeMessage();
+}
 
 //==============================================================================
 // Plug-in state

@@ -210,6 +210,7 @@ public:
     void setAntiNoise (int mode);
     static int antiNoiseLength (int mode, double sampleRate);
     void clearLatencyBuffers();
+    static int audioTriggerLatency (double sampleRate);   // the lookahead of the Audio trigger, in samples
     void queuePattern (int number);
     void startMidiTrigger();
 
@@ -241,13 +242,35 @@ private:
         int numSamples, inputChannels, sidechainChannels, outputChannels;
         double loopStart, loopEnd;
         bool looping;
-        double endPos;
+        int displayWidth;
+        double endPos;      // where an idle or finished run rests
+        double rateStep;    // Rate Hz cycles per sample
+        double range;       // max - min
+        double cycleStep;   // cycles per sample in the current sync
     };
 
     template <typename T> void processBlockByType (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi);
+    void readTransport (BlockValues& v);
+    void updateTempo (double hostBpm);
+    void readBlockValues (BlockValues& v, int numSamples);
+    template <typename T> void processSample (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int i, const BlockValues& v);
+    template <typename T> void syncStep (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v);
+    template <typename T> void midiStep (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v);
+    template <typename T> void audioStep (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int i, const BlockValues& v);
+    double syncPosition (int sync, double phase) const;
+    void restOrEndRun (bool& runActive, double endPos);
+    double runDisplayPhase (bool runActive) const;
     template <typename T> void applyDelay (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR, const BlockValues& v);
+    void crossfadeFromOldTap (double& wetL, double& wetR);
+    template <typename T> void writeOutput (juce::AudioBuffer<T>& buffer, int i, double value, double wetL, double wetR, const BlockValues& v);
     void updateEnvelope (const BlockValues& v);
-    template <typename T> void updateDisplay (const juce::AudioBuffer<T>& buffer, int i, double phase, double beforeL, double beforeR);
+    template <typename T> void updateDisplay (const juce::AudioBuffer<T>& buffer, int i, double phase, double beforeL, double beforeR,
+                                              const BlockValues& v);
+    static int displayColumnAt (double phase, int width);
+    void updateSmoothing (double sampleRate);
+    void updateTrigger (double sampleRate);
+    void handOverTensions();
+    void updateSync (double sampleRate);
 
     // Audio trigger detection, called by the Audio mode step of the engine
     template <typename T> void detectTransients (const juce::AudioBuffer<T>& buffer, int i, const BlockValues& v,
@@ -255,11 +278,24 @@ private:
     void takeHitEffect (juce::MidiBuffer& midi, int i, const BlockValues& v);   // hit note and restart rule
     template <typename T> void writeMonitor (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v);
     void advanceDetection();
+    void testForHit (double sL, double sR, const BlockValues& v);
+    void updateAudioHistory();
+    double delayedDetL = 0.0, delayedDetR = 0.0;   // the detection signal of latencySize - 1 samples ago
 
     // MIDI, called by the engine: once per block, then per sample
     void processMidiBlock (juce::MidiBuffer& midi, const BlockValues& v);
     void processDueNotes (const BlockValues& v);
     void processDueSwitch();
+    void reserveMidiQueues();
+    juce::int64 samplesToNextSwitch() const;
+    void restartRun (double phase);
+    void activatePattern (Pattern& next);
+    void collectNotes (const juce::MidiBuffer& midi);
+    void sendQueuedMidi (juce::MidiBuffer& midi, int numSamples);
+    // Adds message at `sample` of this block, or queues it for a later block.
+    void sendLater (juce::MidiBuffer& midi, const juce::MidiMessage& message, int sample, int numSamples);
+    juce::MidiMessage envelopeController() const;
+    void sendHitNote (juce::MidiBuffer& midi, int i, int numSamples);
 
     // State and settings file: what they restore from outside data
     juce::ValueTree restoredParameterTree (const juce::XmlElement& stored);

@@ -148,6 +148,41 @@ double evaluateSegment (const Segment& s, double x, double g, bool dual, double 
     }
 }
 
+void sortByX (std::vector<PPoint>& list)
+{
+    std::stable_sort (list.begin(), list.end(), [] (const PPoint& a, const PPoint& b) { return a.x < b.x; });
+}
+
+// Shifts every point by dx (clamped to -1..1) around the cycle. Points at the
+// very ends are nudged inwards first so the two ends stay apart after the shift.
+void rotateList (std::vector<PPoint>& list, double dx)
+{
+    constexpr double endNudge = 1e-9;
+    dx = std::clamp (dx, -1.0, 1.0);
+
+    for (auto& p : list)
+    {
+        if (p.x == 0.0)
+            p.x = endNudge;
+        else if (p.x == 1.0)
+            p.x = 1.0 - endNudge;
+
+        p.x += dx;
+
+        if (p.x < 0.0)
+            p.x += 1.0;
+        else if (p.x > 1.0)
+            p.x -= 1.0;
+    }
+
+    sortByX (list);
+}
+
+// Appends a point with a fresh id from the shared counter.
+void appendNew (std::vector<PPoint>& list, double x, double y, double tension, int type)
+{
+    list.push_back ({ Pattern::pointsIDCounter++, x, y, tension, type });
+}
 } // namespace
 
 Pattern::Pattern (int indexToUse) : index (indexToUse)
@@ -163,7 +198,7 @@ void Pattern::newVersion()
 void Pattern::insertPoint (double x, double y, double t, int type, bool sort)
 {
     std::lock_guard lock (pointsMutex);
-    points.push_back ({ pointsIDCounter++, x, y, t, type });
+    appendNew (points, x, y, t, type);
 
     if (sort)
         sortPointsLocked();
@@ -171,7 +206,7 @@ void Pattern::insertPoint (double x, double y, double t, int type, bool sort)
 
 void Pattern::sortPointsLocked()
 {
-    std::stable_sort (points.begin(), points.end(), [] (const PPoint& a, const PPoint& b) { return a.x < b.x; });
+    sortByX (points);
 }
 
 void Pattern::sortPoints()
@@ -193,6 +228,18 @@ void Pattern::setPoints (std::vector<PPoint> newPoints)
 {
     std::lock_guard lock (pointsMutex);
     points.swap (newPoints);
+}
+
+void Pattern::swapPoints (std::vector<PPoint>& other)
+{
+    std::lock_guard lock (pointsMutex);
+    points.swap (other);
+}
+
+void Pattern::replacePoints (std::vector<PPoint> list)
+{
+    setPoints (std::move (list));
+    newVersion();
 }
 
 std::vector<PPoint> Pattern::getPoints()
@@ -314,33 +361,11 @@ void Pattern::reverse()
     newVersion();
 }
 
-void Pattern::rotateLocked (double dx)
-{
-    dx = std::clamp (dx, -1.0, 1.0);
-
-    for (auto& p : points)
-    {
-        if (p.x == 0.0)
-            p.x = 1e-9;
-        else if (p.x == 1.0)
-            p.x = 1.0 - 1e-9;
-
-        p.x += dx;
-
-        if (p.x < 0.0)
-            p.x += 1.0;
-        else if (p.x > 1.0)
-            p.x -= 1.0;
-    }
-
-    sortPointsLocked();
-}
-
 void Pattern::rotate (double dx)
 {
     {
         std::lock_guard lock (pointsMutex);
-        rotateLocked (dx);
+        rotateList (points, dx);
     }
     newVersion();
 }
@@ -355,7 +380,7 @@ void Pattern::doublePattern()
         for (size_t i = 0; i < count; ++i)
         {
             const PPoint p = points[i];
-            points.push_back ({ pointsIDCounter++, p.x + 1.0, p.y, p.tension, p.type });
+            appendNew (points, p.x + 1.0, p.y, p.tension, p.type);
         }
 
         for (auto& p : points)
@@ -366,35 +391,43 @@ void Pattern::doublePattern()
 
 void Pattern::loadSine()
 {
-    clear();
-    insertPoint (0.0, 1.0, 0.2, SCurve, true);
-    insertPoint (0.5, 0.0, 0.2, SCurve, true);
-    rotate (0.25);
+    std::vector<PPoint> list;
+    appendNew (list, 0.0, 1.0, 0.2, SCurve);
+    appendNew (list, 0.5, 0.0, 0.2, SCurve);
+    rotateList (list, 0.25);
+    replacePoints (std::move (list));
 }
 
 void Pattern::loadTriangle()
 {
-    clear();
-    insertPoint (0.0, 1.0, 0.0, Curve, true);
-    insertPoint (0.5, 0.0, 0.0, Curve, true);
-    insertPoint (1.0, 1.0, 0.0, Curve, true);
+    std::vector<PPoint> list;
+    appendNew (list, 0.0, 1.0, 0.0, Curve);
+    appendNew (list, 0.5, 0.0, 0.0, Curve);
+    appendNew (list, 1.0, 1.0, 0.0, Curve);
+    replacePoints (std::move (list));
 }
 
+// One point at a random place inside each of the n equal slices of the cycle,
+// between two end points of one random value. Sorting once at the end gives the
+// order that sorting after every insertion would.
 void Pattern::loadRandom (int n)
 {
-    clear();
+    std::vector<PPoint> list;
 
     const double y0 = std::rand() / randMax;
-    insertPoint (0.0, y0, 0.0, Curve, true);
-    insertPoint (1.0, y0, 0.0, Curve, true);
+    appendNew (list, 0.0, y0, 0.0, Curve);
+    appendNew (list, 1.0, y0, 0.0, Curve);
 
     for (int i = 0; i < n; ++i)
     {
         const double r1 = std::rand();
         const double r2 = std::rand();
         const double x = std::clamp ((double) i / n + (r1 / randMax) / n, 0.000001, 0.9999999);
-        insertPoint (x, r2 / randMax, 0.0, Curve, true);
+        appendNew (list, x, r2 / randMax, 0.0, Curve);
     }
+
+    sortByX (list);
+    replacePoints (std::move (list));
 }
 
 void Pattern::copy()
@@ -407,8 +440,7 @@ void Pattern::paste()
     if (copy_pattern.empty())
         return;
 
-    setPoints (copy_pattern);
-    newVersion();
+    replacePoints (copy_pattern);
 }
 
 void Pattern::createUndo()
@@ -492,10 +524,11 @@ std::vector<PPoint> Pattern::parseText (const std::string& text)
 
 void Pattern::loadText (const std::string& text)
 {
-    const auto parsed = parseText (text);
-    clear();
-    clearUndoHistory();
+    auto list = parseText (text);
 
-    for (const auto& p : parsed)
-        insertPoint (p.x, p.y, p.tension, p.type, false);
+    for (auto& p : list)
+        p.id = pointsIDCounter++;
+
+    clearUndoHistory();
+    replacePoints (std::move (list));
 }

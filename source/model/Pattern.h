@@ -57,7 +57,7 @@ public:
     std::atomic<double> tension { 0.0 };
     std::atomic<double> tensionAtk { 0.0 };
     std::atomic<double> tensionRel { 0.0 };
-    bool dualTension = false;
+    std::atomic<bool> dualTension { false };
     std::mutex segmentsMutex;
     std::mutex pointsMutex;
 
@@ -73,6 +73,7 @@ public:
     void sortPoints();
     void clear();
     void setPoints (std::vector<PPoint> newPoints);   // replaces the list under the lock
+    void swapPoints (std::vector<PPoint>& other);     // exchanges the lists under the lock, allocating nothing
     std::vector<PPoint> getPoints();                   // a copy taken under the lock
     void newVersion();
 
@@ -82,6 +83,8 @@ public:
     double get_y_at (double x);
 
     // Whole-pattern edits (message thread); the caller calls buildSegments().
+    // Each replaces the point list in one step under the lock, so a concurrent
+    // buildSegments() sees the old list or the new one, never a part of either.
     void reverse();
     void rotate (double dx);
     void doublePattern();
@@ -113,5 +116,6 @@ private:
     std::uint64_t segmentsBuiltFrom = 0;    // guarded by segmentsMutex
 
     void sortPointsLocked();
-    void rotateLocked (double dx);
+    // Replaces the points by `list` and takes a new version stamp.
+    void replacePoints (std::vector<PPoint> list);
 };

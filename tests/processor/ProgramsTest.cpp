@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "PluginProcessor.h"
+#include "model/Presets.h"
+
+namespace
+{
+struct Shape
+{
+    double x, y, tension;
+    int type;
+};
+
+std::vector<Shape> shapeOf (const std::vector<PPoint>& points)
+{
+    std::vector<Shape> shape;
+    for (const auto& p : points)
+        shape.push_back ({ p.x, p.y, p.tension, p.type });
+    return shape;
+}
+
+bool operator== (const Shape& a, const Shape& b)
+{
+    return a.x == b.x && a.y == b.y && a.tension == b.tension && a.type == b.type;
+}
+
+std::vector<Shape> programShape (int program)
+{
+    return shapeOf (Presets::parsePreset (Presets::getPresets()[(size_t) program - 1]));
+}
+
+const std::vector<Shape> flat { { 0, 0, 0, Hold }, { 1, 0, 0, Hold } };
+
+// Gives every pattern one odd point and an undo step, so loads show what they replace.
+void scribble (KOLVEXAudioProcessor& processor)
+{
+    for (auto& p : processor.patterns)
+    {
+        p->createUndo();
+        p->insertPoint (0.5, 0.9, 0.1, Curve, true);
+        p->buildSegments();
+    }
+}
+
+struct ProgramsTest : testing::Test
+{
+    KOLVEXAudioProcessor processor;
+};
+} // namespace
+
+TEST_F (ProgramsTest, NumbersAndNames)
+{
+    EXPECT_EQ (processor.getNumPrograms(), 79);
+    EXPECT_EQ (processor.getProgramName (0), "Init");
+    EXPECT_EQ (processor.getProgramName (8), "Stutter 6");
+    EXPECT_EQ (processor.getProgramName (78), "Chaos 12");
+    EXPECT_EQ (processor.getCurrentProgram(), 0);   // none loaded yet
+    EXPECT_EQ (processor.currentProgram, -1);
+}
+
+TEST_F (ProgramsTest, InitFlattensEveryPatternAndDropsHistory)
+{
+    scribble (processor);
+    processor.setCurrentProgram (0);   // -1 before, so the first 0 does load
+
+    EXPECT_EQ (processor.getCurrentProgram(), 0);
+    for (auto& p : processor.patterns)
+    {
+        EXPECT_EQ (shapeOf (p->points), flat);
+        EXPECT_TRUE (p->undoStack.empty());
+        EXPECT_EQ (p->get_y_at (0.5), 0.0);
+    }
+}
+
+TEST_F (ProgramsTest, LoadAllFillsThePatternsInOrder)
+{
+    scribble (processor);
+    processor.loadProgram (1);
+
+    EXPECT_EQ (shapeOf (processor.patterns[0]->points), flat);   // program 2, "Empty"
+    for (int j = 1; j < 12; ++j)
+        EXPECT_EQ (shapeOf (processor.patterns[(size_t) j]->points), programShape (2 + j)) << j;
+
+    processor.loadProgram (66);
+    for (int j = 0; j < 12; ++j)
+    {
+        EXPECT_EQ (shapeOf (processor.patterns[(size_t) j]->points), programShape (67 + j)) << j;
+        EXPECT_TRUE (processor.patterns[(size_t) j]->undoStack.empty());
+    }
+}
+
+TEST_F (ProgramsTest, SingleProgramGoesToThePlayingPatternOnly)
+{
+    scribble (processor);
+    const auto before = shapeOf (processor.patterns[0]->points);
+    processor.pattern = processor.patterns[3].get();
+    processor.patterns[3]->tension = 0.4;   // a tension copy, which loading leaves alone
+
+    processor.loadProgram (67);
+
+    EXPECT_EQ (shapeOf (processor.patterns[3]->points), programShape (67));
+    EXPECT_TRUE (processor.patterns[3]->undoStack.empty());
+    EXPECT_EQ (processor.patterns[3]->tension.load(), 0.4);
+    EXPECT_EQ (shapeOf (processor.patterns[0]->points), before);
+    EXPECT_EQ (processor.patterns[0]->undoStack.size(), 1u);
+    EXPECT_EQ (processor.getParam ("pattern"), 1.0f);
+    EXPECT_EQ (processor.getCurrentProgram(), 67);
+
+    // the loaded curve plays: Chaos 1 climbs in stairs from 0 at 0.141053
+    EXPECT_EQ (processor.patterns[3]->get_y_at (0.1), 0.0);
+    EXPECT_GT (processor.patterns[3]->get_y_at (0.18), 0.0);
+}
+
+TEST_F (ProgramsTest, QuirkyTextsLoadAsRead)
+{
+    processor.loadProgram (50);   // "Basic 10": the last group lacks its type
+    EXPECT_EQ (shapeOf (processor.pattern->points),
+               (std::vector<Shape> { { 0, 0, 0, Hold }, { 0.5, 0.25, 0, Hold }, { 0.75, 0.375, 0, Hold }, { 0.875, 0.125, 0, Hold } }));
+
+    processor.loadProgram (8);    // "Stutter 6": equal x in the order of the text
+    const auto& points = processor.pattern->points;
+    ASSERT_EQ (points.size(), 11u);
+    EXPECT_TRUE ((Shape { points[2].x, points[2].y, points[2].tension, points[2].type } == Shape { 0.25, 0.25, 0, Hold }));
+    EXPECT_TRUE ((Shape { points[3].x, points[3].y, points[3].tension, points[3].type } == Shape { 0.25, 0, -0.238, Stairs }));
+
+    for (int program : { 34, 35, 39, 41 })
+    {
+        processor.loadProgram (program);
+        EXPECT_EQ (shapeOf (processor.pattern->points), (std::vector<Shape> { { 0, 0, 0, Hold } })) << program;
+        EXPECT_EQ (processor.pattern->get_y_at (0.7), 0.0);
+    }
+}
+
+TEST_F (ProgramsTest, SameProgramAgainChangesNothing)
+{
+    processor.setCurrentProgram (20);
+    processor.pattern->createUndo();
+    processor.pattern->insertPoint (0.3, 0.3, 0.0, Hold, true);
+    const auto edited = shapeOf (processor.pattern->points);
+
+    processor.setCurrentProgram (processor.getCurrentProgram());
+
+    EXPECT_EQ (shapeOf (processor.pattern->points), edited);
+    EXPECT_EQ (processor.pattern->undoStack.size(), 1u);
+
+    processor.setCurrentProgram (21);
+    EXPECT_EQ (shapeOf (processor.pattern->points), programShape (21));
+}
+
+TEST_F (ProgramsTest, LoadingSendsAChangeMessage)
+{
+    struct Counter : juce::ChangeListener
+    {
+        int count = 0;
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    } counter;
+
+    processor.addChangeListener (&counter);
+    processor.loadProgram (3);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_GE (counter.count, 1);
+
+    counter.count = 0;
+    processor.restorePaintPatterns();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_GE (counter.count, 1);
+    processor.removeChangeListener (&counter);
+}
+
+TEST_F (ProgramsTest, RestorePaintPatternsResetsTheFirstEightOnly)
+{
+    for (size_t i : { 0u, 7u, 8u })
+    {
+        auto& paint = *processor.paintPatterns[i];
+        paint.createUndo();
+        paint.insertPoint (0.5, 0.1, 0.0, Hold, true);
+        paint.tension = 0.25;
+        paint.buildSegments();
+    }
+    const auto edited8 = shapeOf (processor.paintPatterns[8]->points);
+
+    processor.restorePaintPatterns();
+
+    EXPECT_EQ (shapeOf (processor.paintPatterns[0]->points), (std::vector<Shape> { { 0, 0, 0, Curve }, { 1, 1, 0, Curve } }));
+    EXPECT_TRUE (processor.paintPatterns[0]->undoStack.empty());
+    EXPECT_EQ (processor.paintPatterns[0]->tension.load(), 0.25);
+    EXPECT_EQ (shapeOf (processor.paintPatterns[7]->points), shapeOf (Presets::parsePreset (Presets::getPaintPresets()[7])));
+    EXPECT_EQ (shapeOf (processor.paintPatterns[8]->points), edited8);
+    EXPECT_EQ (processor.paintPatterns[8]->undoStack.size(), 1u);
+}

@@ -1,0 +1,211 @@
+#include "CommandLine.h"
+
+#include <stdexcept>
+
+namespace
+{
+[[noreturn]] void fail (const juce::String& message)
+{
+    throw std::invalid_argument (message.toStdString());
+}
+
+const juce::String& valueAfter (const juce::StringArray& arguments, int& i)
+{
+    if (i + 1 >= arguments.size())
+        fail (arguments[i] + " needs a value");
+
+    return arguments.getReference (++i);
+}
+
+double number (const juce::String& text, const juce::String& what)
+{
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE"))
+        fail (what + " must be a number, not \"" + text + "\"");
+
+    return trimmed.getDoubleValue();
+}
+
+double positiveNumber (const juce::String& text, const juce::String& what)
+{
+    const auto value = number (text, what);
+
+    if (value <= 0.0)
+        fail (what + " must be above 0");
+
+    return value;
+}
+
+int wholeNumber (const juce::String& text, const juce::String& what)
+{
+    const auto value = number (text, what);
+
+    if (value != std::floor (value))
+        fail (what + " must be a whole number, not \"" + text + "\"");
+
+    return (int) value;
+}
+} // namespace
+
+const char* CommandLine::usage()
+{
+    return R"(Usage:
+  kvhost info BUNDLE
+      Identity, buses, layouts, latency, parameters and programs of the plug-in.
+
+  kvhost process BUNDLE [options]
+      Runs a signal through the plug-in and writes the result as a 32-bit float WAV.
+      Prints the path of the WAV file it wrote.
+
+      --in FILE               input audio file (WAV or AIFF); sets the sample rate
+      --signal KIND           generated input instead: sine (440 Hz), noise, clicks
+                              (one per beat) or silence; default sine
+      --seconds S             length of a generated input; default 4
+      --rate SR               sample rate in Hz; default 48000, or the input file's
+      --bpm B                 tempo; default 120
+      --ppq P                 song position at the start, in quarter notes; default 0
+      --loop A B              loop the transport from quarter note A to B
+      --stopped               the transport does not play
+      --block N[,N...]        block sizes, repeated in turn (0 = an empty block); default 512
+      --block random[:SEED]   seeded random sizes from 0 to 4096, starting with 0 and 1
+      --double                64-bit processing
+      --mono                  mono main input and output instead of stereo
+      --param ID=VALUE        set a parameter by id ("mix") or name, VALUE as the plug-in
+                              writes it ("0.5", "1/4", "Audio"); may be repeated
+      --program N             select factory program N (0 is the first); before --param
+      --note S:NOTE[:CH]      a note-on (velocity 100, 100 ms long) at S seconds on
+                              MIDI channel CH (1-16, default 1); may be repeated
+      --state-in FILE         load a state saved with --state-out before anything else
+      --state-out FILE        save the plug-in's state after processing
+      --midi-out FILE         write the MIDI the plug-in sent, one event a line
+      --out FILE              the output WAV file; default kvhost-out.wav
+)";
+}
+
+CommandLine::Options CommandLine::parse (const juce::StringArray& arguments)
+{
+    Options options;
+
+    if (arguments.isEmpty() || arguments[0] == "help" || arguments[0] == "--help" || arguments[0] == "-h")
+        return options;
+
+    if (arguments[0] == "info")
+        options.command = Command::Info;
+    else if (arguments[0] == "process")
+        options.command = Command::Process;
+    else
+        fail ("unknown command \"" + arguments[0] + "\"");
+
+    if (arguments.size() < 2)
+        fail ("the bundle is missing");
+
+    options.bundle = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[1]);
+    options.output = juce::File::getCurrentWorkingDirectory().getChildFile ("kvhost-out.wav");
+
+    if (options.command == Command::Info && arguments.size() > 2)
+        fail ("info takes no options");
+
+    for (int i = 2; i < arguments.size(); ++i)
+        parseProcessOption (arguments, i, options);
+
+    return options;
+}
+
+void CommandLine::parseProcessOption (const juce::StringArray& arguments, int& i, Options& options)
+{
+    const auto& option = arguments[i];
+    const auto file = [&] { return juce::File::getCurrentWorkingDirectory().getChildFile (valueAfter (arguments, i)); };
+
+    if (option == "--in")
+        options.input = file();
+    else if (option == "--signal")
+    {
+        const auto& name = valueAfter (arguments, i);
+        const auto kind = TestSignal::kindFromName (name);
+
+        if (! kind)
+            fail ("unknown signal \"" + name + "\"");
+
+        options.signal = *kind;
+    }
+    else if (option == "--seconds")
+        options.seconds = positiveNumber (valueAfter (arguments, i), option);
+    else if (option == "--rate")
+        options.sampleRate = positiveNumber (valueAfter (arguments, i), option);
+    else if (option == "--bpm")
+        options.bpm = positiveNumber (valueAfter (arguments, i), option);
+    else if (option == "--ppq")
+        options.ppq = number (valueAfter (arguments, i), option);
+    else if (option == "--loop")
+    {
+        const auto start = number (valueAfter (arguments, i), option);
+        const auto end = number (valueAfter (arguments, i), option);
+
+        if (end <= start)
+            fail ("the loop must end after it starts");
+
+        options.loop = Transport::Loop { start, end };
+    }
+    else if (option == "--stopped")
+        options.playing = false;
+    else if (option == "--block")
+        options.blocks = parseBlocks (valueAfter (arguments, i));
+    else if (option == "--double")
+        options.doublePrecision = true;
+    else if (option == "--mono")
+        options.mono = true;
+    else if (option == "--param")
+    {
+        const auto& assignment = valueAfter (arguments, i);
+
+        if (! assignment.contains ("="))
+            fail ("--param needs ID=VALUE, not \"" + assignment + "\"");
+
+        options.parameters.emplace_back (assignment.upToFirstOccurrenceOf ("=", false, false),
+                                         assignment.fromFirstOccurrenceOf ("=", false, false));
+    }
+    else if (option == "--program")
+        options.program = wholeNumber (valueAfter (arguments, i), option);
+    else if (option == "--note")
+        options.notes.push_back (parseNote (valueAfter (arguments, i)));
+    else if (option == "--state-in")
+        options.stateIn = file();
+    else if (option == "--state-out")
+        options.stateOut = file();
+    else if (option == "--midi-out")
+        options.midiOut = file();
+    else if (option == "--out")
+        options.output = file();
+    else
+        fail ("unknown option \"" + option + "\"");
+}
+
+BlockSizes CommandLine::parseBlocks (const juce::String& text)
+{
+    if (text == "random" || text.startsWith ("random:"))
+        return BlockSizes::random (text.contains (":") ? wholeNumber (text.fromFirstOccurrenceOf (":", false, false), "the seed") : 1);
+
+    std::vector<int> sizes;
+
+    for (const auto& size : juce::StringArray::fromTokens (text, ",", ""))
+        sizes.push_back (wholeNumber (size, "a block size"));
+
+    return BlockSizes::cycle (sizes);   // throws when no size is above zero
+}
+
+CommandLine::Note CommandLine::parseNote (const juce::String& text)
+{
+    const auto fields = juce::StringArray::fromTokens (text, ":", "");
+
+    if (fields.size() < 2 || fields.size() > 3)
+        fail ("--note needs SECONDS:NOTE or SECONDS:NOTE:CHANNEL, not \"" + text + "\"");
+
+    Note note { number (fields[0], "the note time"), wholeNumber (fields[1], "the note number"),
+                fields.size() > 2 ? wholeNumber (fields[2], "the MIDI channel") : 1 };
+
+    if (note.seconds < 0.0 || ! juce::isPositiveAndBelow (note.number, 128) || note.channel < 1 || note.channel > 16)
+        fail ("the note \"" + text + "\" is out of range");
+
+    return note;
+}

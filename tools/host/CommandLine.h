@@ -1,0 +1,63 @@
+#pragma once
+
+#include "BlockSizes.h"
+#include "TestSignal.h"
+#include "Transport.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// kvhost's arguments: the command, the bundle and the options of "process".
+class CommandLine
+{
+public:
+    enum class Command
+    {
+        Help,
+        Info,
+        Process
+    };
+
+    struct Note
+    {
+        double seconds = 0.0;
+        int number = 60;
+        int channel = 1;
+    };
+
+    struct Options
+    {
+        Command command = Command::Help;
+        juce::File bundle;
+
+        juce::File input;   // none: a generated signal
+        TestSignal::Kind signal = TestSignal::Kind::Sine;
+        double seconds = 4.0;
+        std::optional<double> sampleRate;
+        double bpm = 120.0;
+        double ppq = 0.0;
+        bool playing = true;
+        std::optional<Transport::Loop> loop;
+        BlockSizes blocks = BlockSizes::fixed (512);
+        bool doublePrecision = false;
+        bool mono = false;
+        std::vector<std::pair<juce::String, juce::String>> parameters;
+        std::optional<int> program;
+        std::vector<Note> notes;
+        juce::File stateIn, stateOut, midiOut;
+        juce::File output;
+    };
+
+    // Throws std::invalid_argument with a message for the user.
+    static Options parse (const juce::StringArray& arguments);
+
+    static const char* usage();
+
+private:
+    static void parseProcessOption (const juce::StringArray& arguments, int& i, Options& options);
+    static BlockSizes parseBlocks (const juce::String& text);
+    static Note parseNote (const juce::String& text);
+};

@@ -1,0 +1,263 @@
+#include "HostedPlugin.h"
+
+namespace
+{
+constexpr int maximumTextLength = 1024;
+} // namespace
+
+std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, juce::String& error)
+{
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat());
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    formats.getFormat (0)->findAllTypesForFile (found, bundle.getFullPathName());
+
+    if (found.isEmpty())
+    {
+        error = "no VST3 plug-in found in " + bundle.getFullPathName();
+        return nullptr;
+    }
+
+    constexpr double initialSampleRate = 48000.0;
+    constexpr int initialBlockSize = 512;
+    auto instance = formats.createPluginInstance (*found[0], initialSampleRate, initialBlockSize, error);
+
+    if (instance == nullptr)
+    {
+        error = "cannot create " + found[0]->name + ": " + error;
+        return nullptr;
+    }
+
+    return std::unique_ptr<HostedPlugin> (new HostedPlugin (std::move (instance), *found[0]));
+}
+
+HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> p, juce::PluginDescription d)
+    : plugin (std::move (p)), description (std::move (d))
+{
+}
+
+HostedPlugin::~HostedPlugin()
+{
+    release();
+}
+
+//==============================================================================
+// What the host sees
+
+HostedPlugin::Identity HostedPlugin::identity() const
+{
+    return { description.name, description.manufacturerName, description.version, description.category,
+             description.isInstrument, plugin->acceptsMidi(), plugin->producesMidi() };
+}
+
+std::vector<HostedPlugin::Bus> HostedPlugin::buses() const
+{
+    std::vector<Bus> result;
+
+    for (const auto isInput : { true, false })
+        for (int i = 0; i < plugin->getBusCount (isInput); ++i)
+        {
+            const auto* bus = plugin->getBus (isInput, i);
+            result.push_back ({ isInput, i, bus->getName(), bus->getDefaultLayout() });
+        }
+
+    return result;
+}
+
+bool HostedPlugin::supportsLayout (const juce::AudioProcessor::BusesLayout& layout)
+{
+    jassert (! prepared);
+    return plugin->checkBusesLayoutSupported (layout);
+}
+
+bool HostedPlugin::setLayout (const juce::AudioProcessor::BusesLayout& layout)
+{
+    jassert (! prepared);
+    return plugin->setBusesLayout (layout);
+}
+
+//==============================================================================
+// Parameters
+
+juce::String HostedPlugin::vst3IdFor (const juce::String& parameterId)
+{
+    // A hash of the id string, with the top bit cleared (JUCE's default for VST3).
+    return juce::String ((juce::uint32) parameterId.hashCode() & 0x7fffffffu);
+}
+
+std::vector<HostedPlugin::Parameter> HostedPlugin::parameters() const
+{
+    // JUCE's VST3 layer lists the plug-in's own parameters first, then its bypass
+    // and program parameters, then 2048 non-automatable MIDI-controller stand-ins.
+    std::vector<Parameter> own;
+    const auto& all = plugin->getParameters();
+
+    for (int i = 0; i < all.size() && all[i] != plugin->getBypassParameter(); ++i)
+        if (all[i]->isAutomatable())
+            own.push_back (describe (i, *all[i]));
+
+    return own;
+}
+
+HostedPlugin::Parameter HostedPlugin::describe (int hostIndex, juce::AudioProcessorParameter& parameter) const
+{
+    const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (&parameter);
+    const auto defaultValue = parameter.getDefaultValue();
+
+    return { hostIndex,
+             hosted != nullptr ? hosted->getParameterID() : juce::String(),
+             parameter.getName (maximumTextLength),
+             parameter.getNumSteps(),
+             defaultValue,
+             parameter.getText (0.0f, maximumTextLength),
+             parameter.getText (1.0f, maximumTextLength),
+             parameter.getText (defaultValue, maximumTextLength) };
+}
+
+juce::AudioProcessorParameter* HostedPlugin::findByVst3Id (const juce::String& vst3Id) const
+{
+    for (auto* parameter : plugin->getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            if (hosted->getParameterID() == vst3Id)
+                return parameter;
+
+    return nullptr;
+}
+
+juce::AudioProcessorParameter* HostedPlugin::findParameter (const juce::String& idOrName) const
+{
+    if (auto* byId = findByVst3Id (vst3IdFor (idOrName)))
+        return byId;
+
+    for (const auto& own : parameters())
+        if (own.name == idOrName)
+            return plugin->getParameters()[own.hostIndex];
+
+    return findByVst3Id (idOrName);
+}
+
+bool HostedPlugin::setParameterFromText (const juce::String& idOrName, const juce::String& text)
+{
+    auto* parameter = findParameter (idOrName);
+
+    if (parameter == nullptr)
+        return false;
+
+    const auto trimmed = text.trim();
+    const auto value = parameter->getValueForText (trimmed);
+
+    // A text that is no number must name one of the parameter's values ("1/4", "Audio"),
+    // or a typing error would silently select the first choice.
+    const auto isNumber = trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789.-+eE");
+
+    if (! isNumber && ! parameter->getText (value, maximumTextLength).equalsIgnoreCase (trimmed))
+        return false;
+
+    parameter->setValueNotifyingHost (value);
+    return true;
+}
+
+bool HostedPlugin::setParameterNormalised (const juce::String& idOrName, float value)
+{
+    auto* parameter = findParameter (idOrName);
+
+    if (parameter == nullptr)
+        return false;
+
+    parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
+    return true;
+}
+
+//==============================================================================
+// Programs and state
+
+juce::StringArray HostedPlugin::programNames()
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        names.add (plugin->getProgramName (i));
+
+    return names;
+}
+
+bool HostedPlugin::selectProgram (int index)
+{
+    if (! juce::isPositiveAndBelow (index, plugin->getNumPrograms()))
+        return false;
+
+    plugin->setCurrentProgram (index);
+    return plugin->getCurrentProgram() == index;
+}
+
+int HostedPlugin::currentProgram()
+{
+    return plugin->getCurrentProgram();
+}
+
+juce::MemoryBlock HostedPlugin::getState()
+{
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    return state;
+}
+
+void HostedPlugin::setState (const juce::MemoryBlock& state)
+{
+    plugin->setStateInformation (state.getData(), (int) state.getSize());
+}
+
+bool HostedPlugin::saveState (const juce::File& file, juce::String& error)
+{
+    const auto state = getState();
+
+    if (! file.replaceWithData (state.getData(), state.getSize()))
+    {
+        error = "cannot write " + file.getFullPathName();
+        return false;
+    }
+
+    return true;
+}
+
+bool HostedPlugin::loadState (const juce::File& file, juce::String& error)
+{
+    juce::MemoryBlock state;
+
+    if (! file.loadFileAsData (state))
+    {
+        error = "cannot read " + file.getFullPathName();
+        return false;
+    }
+
+    setState (state);
+    return true;
+}
+
+//==============================================================================
+// Activation
+
+void HostedPlugin::prepare (double sampleRate, int maximumBlockSize, bool doublePrecision)
+{
+    release();
+
+    plugin->setProcessingPrecision (doublePrecision && plugin->supportsDoublePrecisionProcessing()
+                                        ? juce::AudioProcessor::doublePrecision
+                                        : juce::AudioProcessor::singlePrecision);
+    plugin->prepareToPlay (sampleRate, maximumBlockSize);
+    prepared = true;
+}
+
+void HostedPlugin::release()
+{
+    if (prepared)
+        plugin->releaseResources();
+
+    prepared = false;
+}
+
+int HostedPlugin::latencySamples() const
+{
+    return plugin->getLatencySamples();
+}

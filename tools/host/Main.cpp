@@ -1,0 +1,241 @@
+// kvhost: loads a VST3 bundle through the project's host library, shows what a
+// host sees of it, and runs signals through it into WAV files.
+
+#include "CommandLine.h"
+#include "HostedPlugin.h"
+#include "OfflineRenderer.h"
+#include "WavFile.h"
+
+#include <iostream>
+#include <stdexcept>
+
+namespace
+{
+constexpr double defaultSampleRate = 48000.0;
+constexpr double noteSeconds = 0.1;
+constexpr juce::uint8 noteVelocity = 100;
+
+int failWith (const juce::String& message)
+{
+    std::cerr << "kvhost: " << message << std::endl;
+    return 1;
+}
+
+juce::String yesNo (bool value)
+{
+    return value ? "yes" : "no";
+}
+
+juce::String column (const juce::String& text, int width)
+{
+    return text.paddedRight (' ', width) + " ";
+}
+
+// The plug-in's current layout with other main input and output sets.
+juce::AudioProcessor::BusesLayout withMainSets (HostedPlugin& plugin, const juce::AudioChannelSet& in,
+                                                const juce::AudioChannelSet& out)
+{
+    auto layout = plugin.instance().getBusesLayout();
+    layout.getChannelSet (true, 0) = in;
+    layout.getChannelSet (false, 0) = out;
+    return layout;
+}
+
+void printLayouts (HostedPlugin& plugin)
+{
+    using Set = juce::AudioChannelSet;
+    const std::pair<Set, Set> cases[] = { { Set::mono(), Set::mono() }, { Set::stereo(), Set::stereo() },
+                                          { Set::mono(), Set::stereo() }, { Set::stereo(), Set::mono() } };
+    std::cout << "layouts:     ";
+
+    for (const auto& [in, out] : cases)
+        std::cout << "  " << in.getDescription() << " -> " << out.getDescription()
+                  << " " << yesNo (plugin.supportsLayout (withMainSets (plugin, in, out)));
+
+    std::cout << "\n";
+}
+
+int runInfo (HostedPlugin& plugin)
+{
+    const auto identity = plugin.identity();
+    std::cout << "name:         " << identity.name << "\n"
+              << "manufacturer: " << identity.manufacturer << "\n"
+              << "version:      " << identity.version << "\n"
+              << "category:     " << identity.category << "\n"
+              << "instrument:   " << yesNo (identity.isInstrument) << "\n"
+              << "MIDI in, out: " << yesNo (identity.acceptsMidi) << ", " << yesNo (identity.producesMidi) << "\n"
+              << "buses:\n";
+
+    for (const auto& bus : plugin.buses())
+        std::cout << "  " << (bus.isInput ? "in  " : "out ") << bus.index << " " << column (bus.name, 12)
+                  << bus.defaultLayout.getDescription() << "\n";
+
+    printLayouts (plugin);
+
+    plugin.prepare (defaultSampleRate, 512, false);
+    std::cout << "latency:      " << plugin.latencySamples() << " samples at " << defaultSampleRate << " Hz\n";
+    plugin.release();
+
+    const auto parameters = plugin.parameters();
+    std::cout << "parameters:   " << parameters.size() << " of the plug-in's own, of "
+              << plugin.instance().getParameters().size() << " the host sees\n"
+              << "  " << column ("#", 4) << column ("VST3 id", 11) << column ("name", 20)
+              << column ("minimum", 10) << column ("maximum", 10) << "default\n";
+
+    for (const auto& parameter : parameters)
+        std::cout << "  " << column (juce::String (parameter.hostIndex), 4) << column (parameter.vst3Id, 11)
+                  << column (parameter.name, 20) << column (parameter.minimumText, 10)
+                  << column (parameter.maximumText, 10) << parameter.defaultText << "\n";
+
+    const auto programs = plugin.programNames();
+    std::cout << "programs:     " << programs.size() << "\n";
+
+    for (int i = 0; i < programs.size(); ++i)
+        std::cout << "  " << column (juce::String (i), 4) << programs[i] << "\n";
+
+    return 0;
+}
+
+// Applies the options that set up the plug-in, in the order the usage gives.
+bool configure (HostedPlugin& plugin, const CommandLine::Options& options, juce::String& error)
+{
+    if (options.mono && ! plugin.setLayout (withMainSets (plugin, juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())))
+        return (error = "the plug-in does not take a mono layout"), false;
+
+    if (options.stateIn != juce::File() && ! plugin.loadState (options.stateIn, error))
+        return false;
+
+    if (options.program && ! plugin.selectProgram (*options.program))
+        return (error = "there is no program " + juce::String (*options.program)), false;
+
+    for (const auto& [id, value] : options.parameters)
+        if (! plugin.setParameterFromText (id, value))
+            return (error = "cannot set parameter \"" + id + "\" to \"" + value + "\""), false;
+
+    return true;
+}
+
+std::optional<WavFile::Audio> loadInput (const CommandLine::Options& options, juce::String& error)
+{
+    if (options.input == juce::File())
+    {
+        const auto rate = options.sampleRate.value_or (defaultSampleRate);
+        const auto numSamples = juce::roundToInt (options.seconds * rate);
+        return WavFile::Audio { TestSignal::generate (options.signal, 2, numSamples, rate, options.bpm), rate };
+    }
+
+    auto audio = WavFile::read (options.input, error);
+
+    if (audio && options.sampleRate && *options.sampleRate != audio->sampleRate)
+    {
+        error = options.input.getFileName() + " is at " + juce::String (audio->sampleRate) + " Hz, not "
+              + juce::String (*options.sampleRate) + " Hz";
+        return std::nullopt;
+    }
+
+    return audio;
+}
+
+std::vector<TimedMidi> notesToMidi (const std::vector<CommandLine::Note>& notes, double sampleRate)
+{
+    std::vector<TimedMidi> events;
+
+    for (const auto& note : notes)
+    {
+        const auto start = (juce::int64) std::llround (note.seconds * sampleRate);
+        events.push_back ({ start, juce::MidiMessage::noteOn (note.channel, note.number, noteVelocity) });
+        events.push_back ({ start + (juce::int64) std::llround (noteSeconds * sampleRate),
+                            juce::MidiMessage::noteOff (note.channel, note.number) });
+    }
+
+    std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.sample < b.sample; });
+    return events;
+}
+
+bool writeMidi (const juce::File& file, const std::vector<TimedMidi>& events, juce::String& error)
+{
+    juce::String text;
+
+    for (const auto& event : events)
+        text << event.sample << " " << juce::String::toHexString (event.message.getRawData(), event.message.getRawDataSize())
+             << " " << event.message.getDescription() << "\n";
+
+    if (! file.replaceWithText (text))
+        return (error = "cannot write " + file.getFullPathName()), false;
+
+    return true;
+}
+
+int runProcess (HostedPlugin& plugin, const CommandLine::Options& options)
+{
+    juce::String error;
+
+    if (! configure (plugin, options, error))
+        return failWith (error);
+
+    const auto input = loadInput (options, error);
+
+    if (! input)
+        return failWith (error);
+
+    OfflineRenderer::Settings settings;
+    settings.transport = { input->sampleRate, options.bpm, options.ppq, options.playing, options.loop };
+    settings.blocks = options.blocks;
+    settings.doublePrecision = options.doublePrecision;
+    settings.midiIn = notesToMidi (options.notes, input->sampleRate);
+
+    if (options.doublePrecision && ! plugin.instance().supportsDoublePrecisionProcessing())
+        return failWith ("the plug-in does not process 64-bit samples");
+
+    const auto result = OfflineRenderer::render (plugin, input->samples, settings);
+    plugin.release();
+
+    if (options.stateOut != juce::File() && ! plugin.saveState (options.stateOut, error))
+        return failWith (error);
+
+    if (options.midiOut != juce::File() && ! writeMidi (options.midiOut, result.midiOut, error))
+        return failWith (error);
+
+    if (! WavFile::write (options.output, result.audio, input->sampleRate, error))
+        return failWith (error);
+
+    std::cerr << "processed " << input->samples.getNumSamples() << " samples at " << input->sampleRate << " Hz in "
+              << result.numBlocks << " blocks; latency " << result.latencySamples << " samples; "
+              << result.midiOut.size() << " MIDI events out\n";
+    std::cout << options.output.getFullPathName() << std::endl;
+    return 0;
+}
+
+int run (const CommandLine::Options& options)
+{
+    if (options.command == CommandLine::Command::Help)
+    {
+        std::cout << CommandLine::usage();
+        return 0;
+    }
+
+    juce::String error;
+    auto plugin = HostedPlugin::load (options.bundle, error);
+
+    if (plugin == nullptr)
+        return failWith (error);
+
+    return options.command == CommandLine::Command::Info ? runInfo (*plugin) : runProcess (*plugin, options);
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::StringArray arguments (argv + 1, argc - 1);
+
+    try
+    {
+        return run (CommandLine::parse (arguments));
+    }
+    catch (const std::invalid_argument& error)
+    {
+        std::cerr << "kvhost: " << error.what() << "\n\n" << CommandLine::usage();
+        return 2;
+    }
+}

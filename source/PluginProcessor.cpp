@@ -1552,9 +1552,22 @@ void KOLVEXAudioProcessor::restoreOptions (const juce::XmlElement& xml)
 }
 
 // Replaces a pattern's points by those of a point text, with the current tensions.
+// Stored texts come from outside: x and y are held to the cycle's 0..1 and the
+// tension to -1..1, where every writer keeps them, since a value of some 1e308
+// would turn the envelope into NaN. Point types are kept as read.
 void KOLVEXAudioProcessor::restorePattern (Pattern& target, const juce::String& text)
 {
     target.loadText (text.toStdString());
+
+    auto points = target.getPoints();
+    for (auto& point : points)
+    {
+        point.x = juce::jlimit (0.0, 1.0, point.x);
+        point.y = juce::jlimit (0.0, 1.0, point.y);
+        point.tension = juce::jlimit (-1.0, 1.0, point.tension);
+    }
+    target.setPoints (std::move (points));
+
     target.tension = getParam ("tension");
     target.tensionAtk = getParam ("tensionatk");
     target.tensionRel = getParam ("tensionrel");

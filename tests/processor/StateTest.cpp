@@ -476,3 +476,16 @@ TEST (State, DocumentWithCommentsAndQuotedBracketsReads)
     load (restored, wrap (text));
     EXPECT_EQ (restored.paintTool, 5);
 }
+
+// Stored points are held to where every writer keeps them; a huge value would
+// otherwise turn the envelope into NaN. Types are kept as read.
+TEST (State, PointValuesAreHeldToTheirRanges)
+{
+    KOLVEXAudioProcessor source;
+    auto xml = xmlOf (stateOf (source));
+    xml->setAttribute ("pattern3", "-0.5 1e308 -7 9 2 -1e308 1e300 3 ");
+
+    KOLVEXAudioProcessor restored;
+    load (restored, blockOf (*xml));
+    EXPECT_EQ (Pattern::toText (restored.patterns[3]->getPoints()), "0 1 -1 9 1 0 1 3 ");
+}

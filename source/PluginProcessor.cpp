@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <string_view>
 #include <utility>
 
 namespace
@@ -1381,6 +1382,56 @@ bool readBool (const juce::XmlElement& xml, const char* name)
     return readInt (xml, name, 0) != 0 || text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes");
 }
 
+// JUCE's XML parser recurses once per nested element, so a document from outside
+// nested some ten thousand levels deep would overflow the stack. Every document
+// this plug-in writes nests three levels; one past maxXmlDepth is turned away
+// before parsing. Counts start tags outside comments, CDATA, processing
+// instructions and quoted attribute values, as the parser reads them.
+constexpr int maxXmlDepth = 64;
+
+bool nestsTooDeep (const char* text, size_t size)
+{
+    const std::string_view xml (text, size);
+    const auto skipPast = [&xml] (size_t from, std::string_view end)
+    {
+        const auto found = xml.find (end, from);
+        return found == std::string_view::npos ? xml.size() : found + end.size();
+    };
+
+    int depth = 0;
+
+    for (size_t i = xml.find ('<'); i < xml.size(); i = xml.find ('<', i))
+    {
+        const auto rest = xml.substr (i);
+
+        if (rest.rfind ("<!--", 0) == 0)          i = skipPast (i + 4, "-->");
+        else if (rest.rfind ("<![CDATA[", 0) == 0) i = skipPast (i + 9, "]]>");
+        else if (rest.rfind ("<?", 0) == 0)        i = skipPast (i + 2, "?>");
+        else if (rest.rfind ("<!", 0) == 0)        i = skipPast (i + 2, ">");
+        else if (rest.rfind ("</", 0) == 0)
+        {
+            depth = std::max (0, depth - 1);
+            i = skipPast (i + 2, ">");
+        }
+        else
+        {
+            char quote = 0;
+            size_t end = i + 1;
+
+            for (; end < xml.size() && (quote != 0 || xml[end] != '>'); ++end)
+                if (quote != 0 ? xml[end] == quote : (xml[end] == '"' || xml[end] == '\''))
+                    quote = quote != 0 ? 0 : xml[end];
+
+            if (xml[end - 1] != '/' && ++depth > maxXmlDepth)
+                return true;
+
+            i = end + 1;
+        }
+    }
+
+    return false;
+}
+
 // Restored options index tables (paint patterns, menus) or name channels, so a
 // value outside its range reads as the in-range value that behaves the same.
 int inRangeOr (int value, int lo, int hi, int outside)
@@ -1499,7 +1550,15 @@ void KOLVEXAudioProcessor::setStateInformation (const void* data, int sizeInByte
 {
     sequencer->close();
 
-    const auto xml = data != nullptr ? getXmlFromBinary (data, sizeInBytes) : nullptr;
+    if (data == nullptr || sizeInBytes <= 8)
+        return;
+
+    const auto textSize = std::min ((juce::int64) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4),
+                                    (juce::int64) sizeInBytes - 8);
+    if (nestsTooDeep (static_cast<const char*> (data) + 8, (size_t) std::max ((juce::int64) 0, textSize)))
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr)
         return;
 
@@ -1596,9 +1655,22 @@ void KOLVEXAudioProcessor::restoreOptions (const juce::XmlElement& xml)
 }
 
 // Replaces a pattern's points by those of a point text, with the current tensions.
+// Stored texts come from outside: x and y are held to the cycle's 0..1 and the
+// tension to -1..1, where every writer keeps them, since a value of some 1e308
+// would turn the envelope into NaN. Point types are kept as read.
 void KOLVEXAudioProcessor::restorePattern (Pattern& target, const juce::String& text)
 {
     target.loadText (text.toStdString());
+
+    auto points = target.getPoints();
+    for (auto& point : points)
+    {
+        point.x = juce::jlimit (0.0, 1.0, point.x);
+        point.y = juce::jlimit (0.0, 1.0, point.y);
+        point.tension = juce::jlimit (-1.0, 1.0, point.tension);
+    }
+    target.setPoints (std::move (points));
+
     target.tension = getParam ("tension");
     target.tensionAtk = getParam ("tensionatk");
     target.tensionRel = getParam ("tensionrel");
@@ -1628,12 +1700,25 @@ juce::PropertiesFile::Options KOLVEXAudioProcessor::settingsOptions()
     return options;
 }
 
-// Closing first makes the next getUserSettings() read the file from disk, so
-// every load sees what any instance saved last.
-void KOLVEXAudioProcessor::loadSettings()
+// Closing first makes getUserSettings() read the file from disk again, so every
+// load sees what any instance saved last. A file that the XML parser could not
+// survive is set aside under another name, whole, and the defaults apply.
+juce::PropertiesFile* KOLVEXAudioProcessor::openSettings()
 {
     settings.closeFiles();
-    auto* file = settings.getUserSettings();
+
+    const auto file = settings.getStorageParameters().getDefaultFile();
+    juce::MemoryBlock content;
+
+    if (file.loadFileAsData (content) && nestsTooDeep (static_cast<const char*> (content.getData()), content.getSize()))
+        file.moveFileTo (file.getSiblingFile (file.getFileName() + ".unreadable"));
+
+    return settings.getUserSettings();
+}
+
+void KOLVEXAudioProcessor::loadSettings()
+{
+    auto* file = openSettings();
     if (file == nullptr)
         return;
 
@@ -1660,9 +1745,7 @@ void KOLVEXAudioProcessor::loadSettings()
 
 void KOLVEXAudioProcessor::saveSettings()
 {
-    settings.closeFiles();
-
-    if (auto* file = settings.getUserSettings())
+    if (auto* file = openSettings())
     {
         file->setValue ("scale", (double) scale);
         file->setValue ("width", width);

@@ -320,6 +320,7 @@ private:
     void restoreOptions (const juce::XmlElement& xml);
     void restorePattern (Pattern& target, const juce::String& text);
     static juce::PropertiesFile::Options settingsOptions();
+    juce::PropertiesFile* openSettings();
 
     // UI state: the posted body of setUIMode, and viewPattern set to the playing pattern
     void applyUIMode (UIMode mode);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <string_view>
 #include <utility>
 
 namespace
@@ -193,7 +194,6 @@ int latencyFor (int trigger, double sampleRate)
 void KOLVEXAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     blockSize = samplesPerBlock;
-    setRateAndBufferSizeDetails (sampleRate, samplesPerBlock);   // a direct caller gets what a host sets up
 
     setLatencySamples (latencyFor ((int) p.trigger->load(), sampleRate));
     clearLatencyBuffers();
@@ -740,11 +740,6 @@ constexpr double holdoffMs = 50.0;       // least time between two hits
 constexpr double hitMark = 10.0;         // added to a history slot in which a hit took effect
 } // namespace
 
-int KOLVEXAudioProcessor::audioTriggerLatency (double sampleRate)
-{
-    return (int) (5.0 / 1000.0 * sampleRate);
-}
-
 void KOLVEXAudioProcessor::clearLatencyBuffers()
 {
     const int latency = getLatencySamples();
@@ -760,7 +755,7 @@ void KOLVEXAudioProcessor::clearLatencyBuffers()
     // Capacity for the Audio trigger's latency is taken when the sample rate is set
     // (prepareToPlay, message thread), so a later trigger change on the audio thread
     // resizes within it.
-    const auto capacity = (size_t) std::max (latencySize, audioTriggerLatency (getSampleRate()));
+    const auto capacity = (size_t) std::max (latencySize, latencyFor (triggerAudio, getSampleRate()));
 
     for (auto* ring : { &latencyInL, &latencyInR, &latencyDetL, &latencyDetR })
     {
@@ -770,7 +765,6 @@ void KOLVEXAudioProcessor::clearLatencyBuffers()
 
     std::fill (audioHistory.begin(), audioHistory.end(), 0.0);
     latencyWritePos = 0;
-    latencyReadPos = 0;
 }
 
 template <typename T>
@@ -784,10 +778,10 @@ void KOLVEXAudioProcessor::detectTransients (const juce::AudioBuffer<T>& buffer,
     double sR = inR;
     const int sidechain = v.inputChannels;   // the sidechain's channels follow the main input's
 
-    if (useSidechain && v.sidechainChannels > 0 && sidechain < buffer.getNumChannels())
+    if (useSidechain && v.sidechainChannels > 0)
     {
         sL = (double) buffer.getSample (sidechain, i);
-        sR = v.sidechainChannels > 1 && sidechain + 1 < buffer.getNumChannels() ? (double) buffer.getSample (sidechain + 1, i) : sL;
+        sR = v.sidechainChannels > 1 ? (double) buffer.getSample (sidechain + 1, i) : sL;
     }
 
     if (v.lowcut > lowCutOff)
@@ -840,7 +834,8 @@ void KOLVEXAudioProcessor::testForHit (double sL, double sR, const BlockValues& 
     for (auto* t : { &transientL, &transientR })
         t->holdoff = (int) (t->sampleRate * holdoffMs / 1000.0);
 
-    const float offsetSeconds = (float) v.offset * 5.0f / 1000.0f;
+    // the offset spans the lookahead either way, in single precision
+    const float offsetSeconds = (float) v.offset * (float) audioLookaheadMs / 1000.0f;
     const int countdown = (int) (offsetSeconds * getSampleRate()) + latencySize;
     hitCountdown = countdown < 1 ? 0 : countdown;
     hitAmp = transientL.detected ? std::abs (sL) : std::abs (sR);
@@ -907,7 +902,6 @@ void KOLVEXAudioProcessor::advanceDetection()
 namespace
 {
 constexpr int anyChannel = 16;
-constexpr int midiTrigger = 1;   // the "trigger" choice MIDI
 constexpr int hitNoteChannel = 1;
 constexpr double noteOffDelayMs = 100.0;
 constexpr size_t midiInCapacity = 1024;
@@ -1069,7 +1063,7 @@ void KOLVEXAudioProcessor::processDueNotes (const BlockValues& v)
         if (channelMatches (triggerChn, m.channel))
             queuePattern (m.note % 12 + 1);
 
-        if (v.trigger == midiTrigger && channelMatches (midiTriggerChn, m.channel))
+        if (v.trigger == triggerMidi && channelMatches (midiTriggerChn, m.channel))
         {
             if (queuedPattern != 0)
                 midiTriggerPending = true;
@@ -1136,23 +1130,133 @@ void KOLVEXAudioProcessor::activatePattern (Pattern& next)
 //==============================================================================
 // UI state and hand-offs to the window
 
-void KOLVEXAudioProcessor::parameterChanged (const juce::String&, float) {}
+void KOLVEXAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID != "pattern")
+        return;
+
+    const int number = (int) newValue;
+
+    if (number == pattern->index + 1 || number == queuedPattern)
+        return;
+
+    queuePattern (number);
+}
 
 void KOLVEXAudioProcessor::parameterValueChanged (int, float)
 {
     paramChanged = true;
 }
 
-void KOLVEXAudioProcessor::setUIMode (UIMode) {}
-void KOLVEXAudioProcessor::toggleShowKnobs() {}
-void KOLVEXAudioProcessor::onTensionChange() {}
+// Posted from every thread, so the mode changes in posting order after whatever
+// the caller posted before.
+void KOLVEXAudioProcessor::setUIMode (UIMode mode)
+{
+    postToMessageThread ([this, mode] { applyUIMode (mode); });
+}
+
+void KOLVEXAudioProcessor::applyUIMode (UIMode mode)
+{
+    if (mode != UIMode::PaintEdit && mode != UIMode::Seq)
+        sequencer->close();
+
+    switch (mode)
+    {
+        case UIMode::Normal:
+        case UIMode::Paint:
+            showPlayingPattern();
+            showPaintWidget = mode == UIMode::Paint;
+            showSequencer = false;
+            break;
+
+        case UIMode::PaintEdit:
+            // a stored state may hold any number here
+            viewPattern = paintPatterns[(size_t) juce::jlimit (0, (int) paintPatterns.size() - 1, paintTool)].get();
+            showPaintWidget = true;
+            showSequencer = false;
+            break;
+
+        case UIMode::Seq:
+            sequencer->open();
+            showPlayingPattern();
+            showPaintWidget = sequencer->selectedShape == CellShape::PaintPattern;
+            showSequencer = true;
+            break;
+    }
+
+    prevUIMode = uiMode;
+    uiMode = (int) mode;
+    sendChangeMessage();
+}
+
+// The audio thread may switch the playing pattern (and set viewPattern itself)
+// between the read and the write here; storing again until the two agree keeps
+// the window from being left on the pattern that stopped playing.
+void KOLVEXAudioProcessor::showPlayingPattern()
+{
+    Pattern* playing;
+
+    do
+    {
+        playing = pattern;
+        viewPattern = playing;
+    } while (pattern.load() != playing);
+}
+
+void KOLVEXAudioProcessor::toggleShowKnobs()
+{
+    showKnobs = ! showKnobs;
+
+    if (! showKnobs)
+        showAudioKnobs = false;
+
+    postToMessageThread ([this] { sendChangeMessage(); });
+}
+
+void KOLVEXAudioProcessor::onTensionChange()
+{
+    const double t = p.tension->load();
+    const double ta = p.tensionatk->load();
+    const double tr = p.tensionrel->load();
+
+    const auto takeTensions = [&] (Pattern& target)
+    {
+        target.dualTension = dualTension;
+        target.tensionAtk = ta;
+        target.tensionRel = tr;
+        target.tension = t;
+        target.buildSegments();
+    };
+
+    takeTensions (*pattern);
+
+    for (auto& paint : paintPatterns)
+        takeTensions (*paint);
+}
 
 int KOLVEXAudioProcessor::getCurrentGrid()
 {
     return GRID_SIZES[(size_t) juce::jlimit (0, (int) GRID_SIZES.size() - 1, (int) p.grid->load())];
 }
 
-void KOLVEXAudioProcessor::createUndoPointFromSnapshot (std::vector<PPoint>) {}
+void KOLVEXAudioProcessor::createUndoPointFromSnapshot (std::vector<PPoint> snapshot)
+{
+    Pattern* target = viewPattern;
+    const auto current = target->getPoints();
+
+    const auto samePoint = [] (const PPoint& a, const PPoint& b)
+    {
+        return a.id == b.id && a.x == b.x && a.y == b.y && a.tension == b.tension && a.type == b.type;
+    };
+
+    if (std::equal (snapshot.begin(), snapshot.end(), current.begin(), current.end(), samePoint))
+        return;
+
+    // pushed without putting the snapshot into the points, so a rebuild on the
+    // audio thread can never pick it up
+    target->createUndo (std::move (snapshot));
+    sendChangeMessage();
+}
 
 //==============================================================================
 // Factory programs
@@ -1278,6 +1382,56 @@ bool readBool (const juce::XmlElement& xml, const char* name)
     return readInt (xml, name, 0) != 0 || text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes");
 }
 
+// JUCE's XML parser recurses once per nested element, so a document from outside
+// nested some ten thousand levels deep would overflow the stack. Every document
+// this plug-in writes nests three levels; one past maxXmlDepth is turned away
+// before parsing. Counts start tags outside comments, CDATA, processing
+// instructions and quoted attribute values, as the parser reads them.
+constexpr int maxXmlDepth = 64;
+
+bool nestsTooDeep (const char* text, size_t size)
+{
+    const std::string_view xml (text, size);
+    const auto skipPast = [&xml] (size_t from, std::string_view end)
+    {
+        const auto found = xml.find (end, from);
+        return found == std::string_view::npos ? xml.size() : found + end.size();
+    };
+
+    int depth = 0;
+
+    for (size_t i = xml.find ('<'); i < xml.size(); i = xml.find ('<', i))
+    {
+        const auto rest = xml.substr (i);
+
+        if (rest.rfind ("<!--", 0) == 0)          i = skipPast (i + 4, "-->");
+        else if (rest.rfind ("<![CDATA[", 0) == 0) i = skipPast (i + 9, "]]>");
+        else if (rest.rfind ("<?", 0) == 0)        i = skipPast (i + 2, "?>");
+        else if (rest.rfind ("<!", 0) == 0)        i = skipPast (i + 2, ">");
+        else if (rest.rfind ("</", 0) == 0)
+        {
+            depth = std::max (0, depth - 1);
+            i = skipPast (i + 2, ">");
+        }
+        else
+        {
+            char quote = 0;
+            size_t end = i + 1;
+
+            for (; end < xml.size() && (quote != 0 || xml[end] != '>'); ++end)
+                if (quote != 0 ? xml[end] == quote : (xml[end] == '"' || xml[end] == '\''))
+                    quote = quote != 0 ? 0 : xml[end];
+
+            if (xml[end - 1] != '/' && ++depth > maxXmlDepth)
+                return true;
+
+            i = end + 1;
+        }
+    }
+
+    return false;
+}
+
 // Restored options index tables (paint patterns, menus) or name channels, so a
 // value outside its range reads as the in-range value that behaves the same.
 int inRangeOr (int value, int lo, int hi, int outside)
@@ -1396,7 +1550,15 @@ void KOLVEXAudioProcessor::setStateInformation (const void* data, int sizeInByte
 {
     sequencer->close();
 
-    const auto xml = data != nullptr ? getXmlFromBinary (data, sizeInBytes) : nullptr;
+    if (data == nullptr || sizeInBytes <= 8)
+        return;
+
+    const auto textSize = std::min ((juce::int64) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4),
+                                    (juce::int64) sizeInBytes - 8);
+    if (nestsTooDeep (static_cast<const char*> (data) + 8, (size_t) std::max ((juce::int64) 0, textSize)))
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml == nullptr)
         return;
 
@@ -1493,9 +1655,22 @@ void KOLVEXAudioProcessor::restoreOptions (const juce::XmlElement& xml)
 }
 
 // Replaces a pattern's points by those of a point text, with the current tensions.
+// Stored texts come from outside: x and y are held to the cycle's 0..1 and the
+// tension to -1..1, where every writer keeps them, since a value of some 1e308
+// would turn the envelope into NaN. Point types are kept as read.
 void KOLVEXAudioProcessor::restorePattern (Pattern& target, const juce::String& text)
 {
     target.loadText (text.toStdString());
+
+    auto points = target.getPoints();
+    for (auto& point : points)
+    {
+        point.x = juce::jlimit (0.0, 1.0, point.x);
+        point.y = juce::jlimit (0.0, 1.0, point.y);
+        point.tension = juce::jlimit (-1.0, 1.0, point.tension);
+    }
+    target.setPoints (std::move (points));
+
     target.tension = getParam ("tension");
     target.tensionAtk = getParam ("tensionatk");
     target.tensionRel = getParam ("tensionrel");
@@ -1525,12 +1700,25 @@ juce::PropertiesFile::Options KOLVEXAudioProcessor::settingsOptions()
     return options;
 }
 
-// Closing first makes the next getUserSettings() read the file from disk, so
-// every load sees what any instance saved last.
-void KOLVEXAudioProcessor::loadSettings()
+// Closing first makes getUserSettings() read the file from disk again, so every
+// load sees what any instance saved last. A file that the XML parser could not
+// survive is set aside under another name, whole, and the defaults apply.
+juce::PropertiesFile* KOLVEXAudioProcessor::openSettings()
 {
     settings.closeFiles();
-    auto* file = settings.getUserSettings();
+
+    const auto file = settings.getStorageParameters().getDefaultFile();
+    juce::MemoryBlock content;
+
+    if (file.loadFileAsData (content) && nestsTooDeep (static_cast<const char*> (content.getData()), content.getSize()))
+        file.moveFileTo (file.getSiblingFile (file.getFileName() + ".unreadable"));
+
+    return settings.getUserSettings();
+}
+
+void KOLVEXAudioProcessor::loadSettings()
+{
+    auto* file = openSettings();
     if (file == nullptr)
         return;
 
@@ -1557,9 +1745,7 @@ void KOLVEXAudioProcessor::loadSettings()
 
 void KOLVEXAudioProcessor::saveSettings()
 {
-    settings.closeFiles();
-
-    if (auto* file = settings.getUserSettings())
+    if (auto* file = openSettings())
     {
         file->setValue ("scale", (double) scale);
         file->setValue ("width", width);

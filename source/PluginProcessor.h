@@ -53,6 +53,22 @@ struct Smoother
     double value = 0.0;
 };
 
+// The playing pattern: switched on the audio thread while the window and the
+// sequencer read it on the message thread, so every read and write is atomic.
+// Otherwise it is used as a plain Pattern*.
+class PlayingPattern
+{
+public:
+    PlayingPattern& operator= (Pattern* newPattern) noexcept { current.store (newPattern); return *this; }
+    operator Pattern*() const noexcept { return current.load(); }
+    Pattern* operator->() const noexcept { return current.load(); }
+    Pattern& operator*() const noexcept { return *current.load(); }
+    Pattern* load() const noexcept { return current.load(); }
+
+private:
+    std::atomic<Pattern*> current { nullptr };
+};
+
 class KOLVEXAudioProcessor : public juce::AudioProcessor,
                              public juce::AudioProcessorParameter::Listener,
                              public juce::ChangeBroadcaster,
@@ -94,7 +110,7 @@ public:
     int linkSeqToGrid = 1;
 
     // Patterns in use
-    Pattern* pattern = nullptr;                   // the pattern that plays; switched on the audio thread
+    PlayingPattern pattern;                       // the pattern that plays; switched on the audio thread
     std::atomic<Pattern*> viewPattern { nullptr }; // the pattern the window shows and edits
     std::unique_ptr<Sequencer> sequencer;
     std::atomic<int> queuedPattern { 0 };
@@ -159,10 +175,10 @@ public:
     int audioHistorySize = 1;
     int uiMode = (int) UIMode::Normal;
     int prevUIMode = (int) UIMode::Normal;
-    bool showAudioKnobs = false;
+    std::atomic<bool> showAudioKnobs { false };   // both knob flags are also written by the audio thread
     bool showPaintWidget = false;
     bool showSequencer = false;
-    bool showKnobs = false;
+    std::atomic<bool> showKnobs { false };
 
     // Owned sub-objects
     juce::UndoManager undoManager;
@@ -210,7 +226,6 @@ public:
     void setAntiNoise (int mode);
     static int antiNoiseLength (int mode, double sampleRate);
     void clearLatencyBuffers();
-    static int audioTriggerLatency (double sampleRate);   // the lookahead of the Audio trigger, in samples
     void queuePattern (int number);
     void startMidiTrigger();
 
@@ -220,6 +235,9 @@ public:
     void onTensionChange();
     int getCurrentGrid();
     void createUndoPointFromSnapshot (std::vector<PPoint> snapshot);
+
+    // Posts fn to the message thread; it runs only while this processor lives.
+    void postToMessageThread (std::function<void()> fn);
 
     // Programs and settings
     void loadProgram (int index);
@@ -302,9 +320,12 @@ private:
     void restoreOptions (const juce::XmlElement& xml);
     void restorePattern (Pattern& target, const juce::String& text);
     static juce::PropertiesFile::Options settingsOptions();
+    juce::PropertiesFile* openSettings();
 
-    // Posts fn to the message thread; it runs only while this processor lives.
-    void postToMessageThread (std::function<void()> fn);
+    // UI state: the posted body of setUIMode, and viewPattern set to the playing pattern
+    void applyUIMode (UIMode mode);
+    void showPlayingPattern();
+
 
     // Shared with every posted function; the destructor marks it dead under its lock,
     // so a posted function either runs completely before destruction or not at all.

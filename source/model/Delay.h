@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <vector>
 
 // Circular delay line of one channel with a four-point interpolated read.
+// The per-sample calls are inline: they run several times per sample.
 class Delay
 {
 public:
@@ -19,12 +21,63 @@ public:
     void clearSamples();
 
     // Writes one input sample and advances the write position.
-    void write (double sample);
+    void write (double sample)
+    {
+        if (size <= 0)
+            return;
+
+        buf[(size_t) writeIndex] = sample;
+
+        if (++writeIndex >= size)
+            writeIndex = 0;
+    }
+
     // Third-order Lagrange read `delay` samples behind the write position.
-    double read3 (double delay);
+    double read3 (double delay)
+    {
+        if (size <= 0 || delay >= size)
+            return last;
+
+        const double pos = positionOf (delay);
+        const int i = (int) pos;
+        const double x = pos - i;
+
+        const double p0 = buf[(size_t) i];
+        const double p1 = buf[(size_t) (i + 1 == size ? 0 : i + 1)];
+        const double p2 = buf[(size_t) (i >= size - 2 ? i + 2 - size : i + 2)];
+        const double pm = buf[(size_t) (i == 0 ? size - 1 : i - 1)];
+
+        const double e = (x + 1.0) / 2.0;
+        const double f = (x * x - 1.0) / 6.0;
+        last = f * x * p2 + (e - 3.0 * f) * x * p1 + (e - 1.0 - f) * x * pm + ((3.0 * f - x) * x + 1.0) * p0;
+        return last;
+    }
+
     // Read at the whole sample, the fraction of the position dropped.
-    double readWhole (double delay);
+    double readWhole (double delay)
+    {
+        if (size <= 0 || delay >= size)
+            return last;
+
+        last = buf[(size_t) (int) positionOf (delay)];
+        return last;
+    }
 
 private:
-    double positionOf (double delay) const;
+    // A delay below one sample (an envelope below zero) reads the newest sample,
+    // so every read stays inside the written part of the line.
+    double positionOf (double delay) const
+    {
+        double pos = writeIndex - std::max (1.0, delay);
+
+        if (pos < 0.0)
+        {
+            pos += size;
+
+            if (pos >= size)   // rounding
+                pos = 0.0;
+        }
+
+        return pos;
+    }
 };

@@ -445,10 +445,15 @@ void Pattern::paste()
 
 void Pattern::createUndo()
 {
+    createUndo (getPoints());
+}
+
+void Pattern::createUndo (std::vector<PPoint> snapshot)
+{
     if (undoStack.size() >= maxUndoSnapshots)
         undoStack.erase (undoStack.begin());
 
-    undoStack.push_back (getPoints());
+    undoStack.push_back (std::move (snapshot));
     redoStack.clear();
 }
 

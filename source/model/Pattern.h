@@ -95,6 +95,8 @@ public:
     void paste();
 
     void createUndo();
+    // Pushes `snapshot` as an undo step by the same rule, leaving the points alone.
+    void createUndo (std::vector<PPoint> snapshot);
     void undo();
     void redo();
     void clearUndoHistory();
@@ -104,8 +106,8 @@ public:
     // Reads the complete groups of a point text in order (ids 0); stops silently
     // at the first value that does not read.
     static std::vector<PPoint> parseText (const std::string& text);
-    // Clears the pattern and its undo history, then appends the points of `text`
-    // in text order without sorting. Segments are left to the caller.
+    // Replaces the points by those of `text`, in text order with new ids and
+    // without sorting, and clears the undo history. Segments are left to the caller.
     void loadText (const std::string& text);
 
 private:

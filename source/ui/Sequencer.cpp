@@ -2,6 +2,57 @@
 
 #include "../PluginProcessor.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+// A cell's points keep this far inside its range, so the last point of one
+// cell and the first of the next stay apart and a step boundary is a jump.
+constexpr double cellInset = 1e-8;
+constexpr double randMax = 2147483647.0;
+
+bool sameCell (const Cell& a, const Cell& b)
+{
+    return a.invertX == b.invertX && a.minX == b.minX && a.maxX == b.maxX && a.maxY == b.maxY && a.minY == b.minY
+        && a.shape == b.shape && a.tensionAtk == b.tensionAtk && a.tensionRel == b.tensionRel
+        && a.paintTool == b.paintTool && a.skew == b.skew;
+}
+
+int gridSizeAt (float rawIndex)
+{
+    const auto& sizes = KOLVEXAudioProcessor::GRID_SIZES;
+    return sizes[(size_t) juce::jlimit (0, (int) sizes.size() - 1, (int) rawIndex)];
+}
+
+// Rising segments take the attack tension, the others the negated release one.
+void applyCellTensions (std::vector<PPoint>& points, const Cell& cell)
+{
+    if (cell.tensionAtk == 0.0 && cell.tensionRel == 0.0)
+        return;
+
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        const bool rises = i + 1 < points.size() && points[i + 1].y > points[i].y;
+        points[i].tension = rises ? cell.tensionAtk : -cell.tensionRel;
+    }
+}
+
+// Moves the inner points towards the cell start (skew > 0) or end (skew < 0).
+void applyCellSkew (std::vector<PPoint>& points, double skew)
+{
+    if (skew == 0.0)
+        return;
+
+    for (size_t i = 1; i + 1 < points.size(); ++i)
+    {
+        auto& x = points[i].x;
+        x += (skew < 0.0 ? 1.0 - x : x) * -skew;
+    }
+}
+} // namespace
+
 Sequencer::Sequencer (KOLVEXAudioProcessor& processor) : audioProcessor (processor)
 {
     rampShape = { { 0, 0.0, 0.0, 0.0, Curve }, { 0, 1e-10, 1.0, 0.0, Curve }, { 0, 1.0, 0.0, 0.0, Curve } };
@@ -12,15 +63,329 @@ Sequencer::Sequencer (KOLVEXAudioProcessor& processor) : audioProcessor (process
     defaultShape = { { 0, 0.0, 1.0, 0.0, Curve }, { 0, 1.0, 1.0, 0.0, Curve } };
 }
 
-void Sequencer::open() {}
-void Sequencer::close() {}
-bool Sequencer::tryClose() { return true; }
-void Sequencer::build() {}
-void Sequencer::sortCells() {}
-void Sequencer::createUndo (std::vector<Cell>) {}
-void Sequencer::undo() {}
-void Sequencer::redo() {}
-void Sequencer::clear (SeqEditMode) {}
-void Sequencer::randomize (SeqEditMode, double, double) {}
-void Sequencer::doublePattern() {}
-juce::Rectangle<double> Sequencer::getSegBounds (int) { return {}; }
+//==============================================================================
+// Opening and closing
+
+void Sequencer::open()
+{
+    std::lock_guard lock (mutex);
+    closeLocked();
+
+    Pattern& active = *audioProcessor.pattern;
+    backup = active.getPoints();
+    patternIdx = active.index;
+    isOpen = true;
+    buildLocked();
+}
+
+void Sequencer::close()
+{
+    std::lock_guard lock (mutex);
+    closeLocked();
+}
+
+bool Sequencer::tryClose()
+{
+    std::unique_lock lock (mutex, std::try_to_lock);
+
+    if (! lock.owns_lock())
+        return false;
+
+    closeLocked();
+    return true;
+}
+
+// The pattern the sequencer was opened on gets its own points back, even if it
+// no longer plays, so the user's points are never lost. Swapping allocates
+// nothing, as this also runs on the audio thread.
+void Sequencer::closeLocked()
+{
+    if (! isOpen)
+        return;
+
+    isOpen = false;
+    Pattern& opened = *audioProcessor.patterns[(size_t) patternIdx.load()];
+    patternIdx = -1;
+    opened.swapPoints (backup);
+    opened.buildSegments();
+    backup.clear();
+}
+
+bool Sequencer::copyOwnPoints (int index, std::vector<PPoint>& ownPoints)
+{
+    std::lock_guard lock (mutex);
+
+    if (! isOpen || patternIdx != index)
+        return false;
+
+    ownPoints = backup;
+    return true;
+}
+
+std::vector<PPoint> Sequencer::applyBuild()
+{
+    std::lock_guard lock (mutex);
+    auto own = builtPattern.getPoints();
+    backup.swap (own);
+    return own;
+}
+
+//==============================================================================
+// Building the cells into the pattern
+
+void Sequencer::build()
+{
+    std::lock_guard lock (mutex);
+    buildLocked();
+}
+
+// The playing pattern is written only while the sequencer is open on it: once
+// a switch has closed it, a late edit must not overwrite the new pattern.
+void Sequencer::buildLocked()
+{
+    builtPattern.clear();
+
+    for (const auto& cell : cells)
+        addCellPoints (cell);
+
+    builtPattern.sortPoints();
+
+    Pattern& active = *audioProcessor.pattern;
+
+    if (isOpen && active.index == patternIdx)
+    {
+        active.setPoints (builtPattern.getPoints());
+        active.buildSegments();
+    }
+}
+
+void Sequencer::addCellPoints (const Cell& cell)
+{
+    const double x0 = cell.minX + cellInset;
+    const double x1 = cell.maxX - cellInset;
+    const bool empty = cell.shape == (int) CellShape::Empty;
+    const double y0 = empty ? 0.0 : cell.minY;
+    const double range = empty ? 0.0 : cell.maxY - cell.minY;
+
+    auto points = shapePoints (cell);
+
+    if (range == 0.0 && points.size() >= 2)
+        points = { points.front(), points.back() };
+
+    applyCellTensions (points, cell);
+    applyCellSkew (points, cell.skew);
+    scratchPattern.setPoints (std::move (points));
+
+    if (cell.invertX)
+        scratchPattern.reverse();   // mirrors the segment shapes with their tensions
+
+    for (const auto& p : scratchPattern.getPoints())
+    {
+        double x = x0 + p.x * (x1 - x0);
+
+        if (x < 0.0)
+            x += 1.0;
+        if (x > 1.0)
+            x -= 1.0;
+
+        builtPattern.insertPoint (x, y0 + p.y * range, p.tension, p.type, false);
+    }
+}
+
+// A paint-pattern cell whose number is out of range (only a stored state can
+// hold one) builds like an unknown shape.
+std::vector<PPoint> Sequencer::shapePoints (const Cell& cell)
+{
+    switch (cell.shape)
+    {
+        case (int) CellShape::RampUp:
+        case (int) CellShape::RampDown:   return rampShape;
+        case (int) CellShape::Triangle:   return triangleShape;
+        case (int) CellShape::StartPoint: return startPointShape;
+        case (int) CellShape::EndPoint:   return endPointShape;
+        case (int) CellShape::Flat:       return flatShape;
+
+        case (int) CellShape::PaintPattern:
+            if (juce::isPositiveAndBelow (cell.paintTool, (int) audioProcessor.paintPatterns.size()))
+                return audioProcessor.paintPatterns[(size_t) cell.paintTool]->getPoints();
+            return defaultShape;
+
+        default: return defaultShape;
+    }
+}
+
+void Sequencer::sortCells()
+{
+    std::sort (cells.begin(), cells.end(), [] (const Cell& a, const Cell& b) { return a.minX < b.minX; });
+}
+
+//==============================================================================
+// Undo
+
+void Sequencer::createUndo (std::vector<Cell> snapshot)
+{
+    if (std::equal (snapshot.begin(), snapshot.end(), cells.begin(), cells.end(), sameCell))
+        return;
+
+    if (undoStack.size() >= maxUndoEntries)
+        undoStack.erase (undoStack.begin());
+
+    undoStack.push_back (std::move (snapshot));
+    redoStack.clear();
+    postChangeMessage();
+}
+
+void Sequencer::undo()
+{
+    stepThroughHistory (undoStack, redoStack);
+}
+
+void Sequencer::redo()
+{
+    stepThroughHistory (redoStack, undoStack);
+}
+
+// The cells go onto `to` and the newest entry of `from` takes their place.
+void Sequencer::stepThroughHistory (std::vector<std::vector<Cell>>& from, std::vector<std::vector<Cell>>& to)
+{
+    if (from.empty())
+        return;
+
+    to.push_back (std::move (cells));
+    cells = std::move (from.back());
+    from.pop_back();
+    build();
+    postChangeMessage();
+}
+
+// The editor repaints its undo and redo buttons on the change message.
+void Sequencer::postChangeMessage()
+{
+    audioProcessor.postToMessageThread ([&processor = audioProcessor] { processor.sendChangeMessage(); });
+}
+
+//==============================================================================
+// Whole-sequence edits
+
+void Sequencer::clear (SeqEditMode mode)
+{
+    const auto snapshot = cells;
+
+    for (auto& cell : cells)
+    {
+        switch (mode)
+        {
+            case SeqEditMode::EditMin:    cell.minY = 0.0; break;
+            case SeqEditMode::EditMax:    cell.maxY = 0.0; break;
+            case SeqEditMode::Tension:    cell.tensionAtk = cell.tensionRel = 0.0; break;
+            case SeqEditMode::TensionAtk: (cell.invertX ? cell.tensionRel : cell.tensionAtk) = 0.0; break;
+            case SeqEditMode::TensionRel: (cell.invertX ? cell.tensionAtk : cell.tensionRel) = 0.0; break;
+            case SeqEditMode::FlipX:      cell.invertX = cell.shape == (int) CellShape::RampUp; break;
+            case SeqEditMode::EditAuto:
+            case SeqEditMode::Skew:       break;
+        }
+    }
+
+    createUndo (snapshot);
+    build();
+}
+
+void Sequencer::randomize (SeqEditMode mode, double min, double max)
+{
+    const bool snap = audioProcessor.getParam ("snap") == 1.0f;
+    const double steps = audioProcessor.getCurrentGrid() % 6 == 0 ? 12.0 : 16.0;
+
+    for (auto& cell : cells)
+    {
+        double lo = min;
+        double hi = max;
+
+        if (mode == SeqEditMode::EditMin)
+        {
+            lo = std::max (1.0 - cell.maxY, min);
+            hi = std::max (max, lo + (1.0 - lo) * (max - min));
+        }
+        else if (mode == SeqEditMode::EditMax)
+        {
+            hi = std::min (1.0 - cell.minY, max);
+            lo = std::min (min, hi - hi * (max - min));
+        }
+
+        const double r = std::rand() / randMax;
+        double o = lo + (hi - lo) * r;
+
+        if (snap)
+            o = std::round (o * steps) / steps;
+
+        const double t = -(2.0 * o - 1.0);
+
+        switch (mode)
+        {
+            case SeqEditMode::EditMin:    cell.minY = std::min (cell.maxY, o); break;
+            case SeqEditMode::EditMax:    cell.maxY = std::max (cell.minY, o); break;
+            case SeqEditMode::Tension:    cell.tensionAtk = cell.tensionRel = t; break;
+            case SeqEditMode::TensionAtk: (cell.invertX ? cell.tensionRel : cell.tensionAtk) = t; break;
+            case SeqEditMode::TensionRel: (cell.invertX ? cell.tensionAtk : cell.tensionRel) = t; break;
+            case SeqEditMode::FlipX:      cell.invertX = r <= lo + (hi - lo) / 2.0; break;
+            case SeqEditMode::EditAuto:
+            case SeqEditMode::Skew:       break;
+        }
+    }
+
+    build();
+}
+
+void Sequencer::doublePattern()
+{
+    cellsSnapshot = cells;
+    const size_t count = cells.size();
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        Cell copy = cells[i];
+        copy.minX += 1.0;
+        copy.maxX += 1.0;
+        cells.push_back (copy);
+    }
+
+    for (auto& cell : cells)
+    {
+        cell.minX /= 2.0;
+        cell.maxX /= 2.0;
+    }
+
+    createUndo (cellsSnapshot);
+    build();
+}
+
+//==============================================================================
+// Geometry
+
+juce::Rectangle<double> Sequencer::getSegBounds (int step)
+{
+    const int grid = audioProcessor.getCurrentGrid();
+    const int stepSize = gridSizeAt (audioProcessor.getParam ("seqstep"));
+    const double x0 = (double) step / grid;
+    const double x1 = std::min (1.0, x0 + 1.0 / stepSize);
+
+    double lo = 1.0;
+    double hi = 0.0;
+    bool found = false;
+
+    for (const auto& p : builtPattern.getPoints())
+    {
+        if (p.x < x0 || p.x > x1)
+            continue;
+
+        lo = found ? std::min (lo, p.y) : p.y;
+        hi = found ? std::max (hi, p.y) : p.y;
+        found = true;
+    }
+
+    const auto& vb = viewBounds;
+    const double left = vb.getX() + vb.getWidth() * x0;
+    const double right = std::min ((double) vb.getRight(), left + vb.getWidth() / stepSize);
+    const double x = std::min (left, right);
+
+    return { x, vb.getY() + std::min (lo, hi) * vb.getHeight(), right - x, std::abs (hi - lo) * vb.getHeight() };
+}

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -50,33 +51,41 @@ struct Cell
 
 // The step sequencer: while open on the playing pattern it keeps the pattern's
 // own points in `backup` and builds its cells into the pattern.
+//
+// Threads: everything runs on the message thread except tryClose(), which the
+// audio thread calls at a pattern switch. open, close, tryClose, build and the
+// accessors of `backup` hold one lock; tryClose never waits for it. Callers
+// must not hold a pattern's pointsMutex when they call in.
 class Sequencer
 {
 public:
     explicit Sequencer (KOLVEXAudioProcessor& processor);
 
-    bool isOpen = false;
+    std::atomic<bool> isOpen { false };
     std::vector<Cell> cells;
     SeqEditMode editMode = SeqEditMode::EditMax;
     CellShape selectedShape = CellShape::Flat;
     bool autoEditMax = true;
-    int patternIdx = -1;
-    std::vector<PPoint> backup;
+    std::atomic<int> patternIdx { -1 };
+    std::vector<PPoint> backup;   // read it through copyOwnPoints while audio may run
     std::vector<std::vector<Cell>> undoStack;
     std::vector<std::vector<Cell>> redoStack;
     bool dragInvertX = false;
     juce::Point<int> mousePos;
     std::vector<PPoint> defaultShape, rampShape, triangleShape, startPointShape, endPointShape, flatShape;
     std::vector<Cell> cellsSnapshot;
-    Pattern builtPattern { -1 };
     Pattern scratchPattern { -1 };
+    Pattern builtPattern { -1 };
     juce::Rectangle<int> viewBounds;
     KOLVEXAudioProcessor& audioProcessor;
 
+    static constexpr size_t maxUndoEntries = 101;
+
     void open();
     void close();
-    // Audio-thread form of close(): gives up instead of waiting when the message
-    // thread holds the sequencer; returns whether the sequencer is closed.
+    // Does what close() does when the lock is free at once; returns false, having
+    // done nothing, when the message thread holds it, so the audio thread can
+    // try again on a later sample.
     bool tryClose();
     void build();
     void sortCells();
@@ -88,8 +97,20 @@ public:
     void doublePattern();
     juce::Rectangle<double> getSegBounds (int step);
 
+    // While open on the pattern with this index, copies the pattern's own points
+    // into `ownPoints` and returns true; otherwise returns false.
+    bool copyOwnPoints (int index, std::vector<PPoint>& ownPoints);
+    // Makes the built points the pattern's own ones for the close that follows;
+    // returns the own points they replace.
+    std::vector<PPoint> applyBuild();
+
 private:
-    // Serialises open, close, build and the exchange of `backup` between the
-    // message thread and the audio thread's close at a pattern switch.
     std::mutex mutex;
+
+    void closeLocked();
+    void buildLocked();
+    void addCellPoints (const Cell& cell);
+    std::vector<PPoint> shapePoints (const Cell& cell);
+    void stepThroughHistory (std::vector<std::vector<Cell>>& from, std::vector<std::vector<Cell>>& to);
+    void postChangeMessage();
 };

@@ -22,10 +22,10 @@ std::vector<double> positionTrace (EngineHarness& h, size_t length)
 
 TEST (EngineFigures, SyncPositionFollowsTheSongPosition)
 {
-    struct Case { const char* name; int sync; float rate, phase; double ppq, start, step; };
+    struct Case { const char* name; int sync; float rate, phase; double ppq, start, step; size_t cycleLength; };
     const Case cases[] = {
-        { "1/1 at beat 2", sync1_1, 1.0f, 0.0f, 2.0, 0.5, 120.0 / (60.0 * 48000.0 * 4.0) },
-        { "2 Hz, phase 0.25", syncRateHz, 2.0f, 0.25f, 0.0, 0.25, 2.0 / 48000.0 },
+        { "1/1 at beat 2", sync1_1, 1.0f, 0.0f, 2.0, 0.5, 120.0 / (60.0 * 48000.0 * 4.0), 96000 },
+        { "2 Hz, phase 0.25", syncRateHz, 2.0f, 0.25f, 0.0, 0.25, 2.0 / 48000.0, 24000 },
     };
 
     for (const auto& c : cases)
@@ -37,28 +37,24 @@ TEST (EngineFigures, SyncPositionFollowsTheSongPosition)
         h.prepare();
         h.play (120.0, c.ppq);
 
-        const auto trace = positionTrace (h, 24001);
+        const auto trace = positionTrace (h, c.cycleLength + 1);
 
         for (size_t n = 0; n < trace.size(); n += 97)
             ASSERT_NEAR (trace[n], frac (c.start + (double) n * c.step), 1e-9) << c.name << " at sample " << n;
 
         EXPECT_EQ (trace[0], c.start) << c.name;
+        EXPECT_NEAR (trace[c.cycleLength], c.start, 1e-9) << c.name << ": one cycle later";
     }
 }
 
-TEST (EngineFigures, RateHzCompletesACycleEveryHalfSecondAtTwoHertz)
+TEST (EngineFigures, RateHzLinesHoldTenSeconds)
 {
-    EngineHarness h;
+    EngineHarness h (44100.0);
     h.set ("sync", (float) syncRateHz);
-    h.set ("rate", 2.0f);
-    h.set ("phase", 0.25f);
     h.prepare();
-    h.play (120.0);
-
-    const auto trace = positionTrace (h, 24001);
-    EXPECT_NEAR (trace[24000], 0.25, 1e-9);
-    EXPECT_NEAR (trace[18000], 0.0, 1e-9);   // the wrap lies three quarters of a cycle in
-    EXPECT_GT (trace[17999], 0.99);
+    EXPECT_EQ (h.processor.delayL.size, 44100);
+    EXPECT_EQ (h.processor.delayR.size, 44100);
+    EXPECT_EQ (h.processor.delayL.buf.size(), 441000u);
 }
 
 TEST (EngineFigures, LoopWrapMovesTheSyncPositionBack)

@@ -288,6 +288,10 @@ TEST (State, BadBlocksChangeNothing)
     for (size_t i = 0; i < random.getSize(); ++i)
         static_cast<char*> (random.getData())[i] = (char) rng.nextInt (256);
 
+    std::string deep;
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a x='/>'>";
+
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
         { "empty", juce::MemoryBlock() },
         { "header only", juce::MemoryBlock (valid.getData(), 8) },
@@ -299,6 +303,7 @@ TEST (State, BadBlocksChangeNothing)
         { "not XML", wrap ("just some text") },
         { "no parameter tree", wrap (std::string (header) + "<PluginState version=\"1.1.8\" currpattern=\"4\" triggerChn=\"2\"/>") },
         { "other parameter tree", wrap (std::string (header) + "<PluginState version=\"1.1.8\"><OTHER/></PluginState>") },
+        { "nested too deep for the parser", wrap (std::string (header) + "<PluginState version=\"1.1.8\"><PARAMETERS/>" + deep) },
     };
 
     KOLVEXAudioProcessor target;
@@ -451,4 +456,36 @@ TEST (State, CellTextIsReadToTheFirstBadValueAndHeldToRanges)
     EXPECT_EQ (std::tie (c.tensionAtk, c.tensionRel, c.skew), std::make_tuple (1.0, -1.0, 1.0));
     EXPECT_EQ (restored.sequencer->cells[1].shape, (int) CellShape::Flat);   // unknown shapes build as Flat
     EXPECT_EQ (restored.sequencer->cells[1].paintTool, 0);
+}
+
+// Comments, CDATA and quoted '>' do not count as nesting: such a document still reads.
+TEST (State, DocumentWithCommentsAndQuotedBracketsReads)
+{
+    KOLVEXAudioProcessor source;
+    makeRich (source);
+    auto text = xmlText (stateOf (source));
+    const auto tree = text.find ("<PARAMETERS>");
+    ASSERT_NE (tree, std::string::npos);
+
+    std::string decoration = "<!-- <a><a><a> -->";
+    for (int i = 0; i < 100; ++i)
+        decoration += "<x note='<<>>'/><![CDATA[<b><b>]]><?pi <c> ?>";
+    text.insert (tree, decoration);
+
+    KOLVEXAudioProcessor restored;
+    load (restored, wrap (text));
+    EXPECT_EQ (restored.paintTool, 5);
+}
+
+// Stored points are held to where every writer keeps them; a huge value would
+// otherwise turn the envelope into NaN. Types are kept as read.
+TEST (State, PointValuesAreHeldToTheirRanges)
+{
+    KOLVEXAudioProcessor source;
+    auto xml = xmlOf (stateOf (source));
+    xml->setAttribute ("pattern3", "-0.5 1e308 -7 9 2 -1e308 1e300 3 ");
+
+    KOLVEXAudioProcessor restored;
+    load (restored, blockOf (*xml));
+    EXPECT_EQ (Pattern::toText (restored.patterns[3]->getPoints()), "0 1 -1 9 1 0 1 3 ");
 }

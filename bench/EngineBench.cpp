@@ -1,0 +1,154 @@
+#include <benchmark/benchmark.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "EngineHarness.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+// Nanoseconds per stereo frame of processBlock at 48 kHz in 512-sample blocks,
+// for a smooth sweep and for a staircase with a crossfade at every step, beside
+// a reference kernel: JUCE's third-order Lagrange delay line on two channels with
+// the delay changed every sample, plus the wet/dry mix.
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int sync1_1 = 5, sync1_16 = 1;
+
+void fillNoise (juce::AudioBuffer<float>& buffer)
+{
+    const auto samples = noise ((size_t) buffer.getNumSamples());
+
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, (float) samples[(size_t) i]);
+}
+
+void runEngine (benchmark::State& state, EngineHarness& h)
+{
+    h.set ("mix", 0.5f);
+    h.prepare();
+    h.play (120.0);
+
+    juce::AudioBuffer<float> buffer (h.bufferChannels(), blockSize);
+    juce::MidiBuffer midi;
+    fillNoise (buffer);
+
+    for (auto _ : state)
+    {
+        h.processor.processBlock (buffer, midi);
+        h.head.advance (blockSize);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+
+    state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
+}
+
+void EngineCurveSweep (benchmark::State& state)
+{
+    EngineHarness h (sampleRate, blockSize);
+    h.set ("sync", (float) sync1_1);
+    h.setPattern ({ { 0.0, 0.0, 0.3, Curve }, { 0.5, 1.0, -0.3, Curve }, { 1.0, 0.0, 0.0, Curve } });
+    runEngine (state, h);
+}
+
+void EngineHoldStaircase (benchmark::State& state)
+{
+    EngineHarness h (sampleRate, blockSize);
+    h.set ("sync", (float) sync1_16);   // a step every 375 samples, each followed by a 72-sample crossfade
+
+    std::vector<EngineHarness::Point> steps;
+
+    for (int k = 0; k < 16; ++k)
+        steps.emplace_back (k / 16.0, k / 15.0, 0.0, Hold);
+
+    steps.emplace_back (1.0, 0.0, 0.0, Hold);
+    h.setPattern (steps);
+    runEngine (state, h);
+}
+
+void ReferenceLagrangeDelay (benchmark::State& state)
+{
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Lagrange3rd> line (96000);
+    line.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    fillNoise (buffer);
+    const float mix = 0.5f;
+    float delay = 100.0f;
+    float step = 0.37f;
+
+    for (auto _ : state)
+    {
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getWritePointer (1);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            delay += step;
+
+            if (delay > 90000.0f || delay < 100.0f)
+                step = -step;
+
+            line.setDelay (delay);
+            line.pushSample (0, left[i]);
+            line.pushSample (1, right[i]);
+            left[i] = line.popSample (0) * mix + left[i] * (1.0f - mix);
+            right[i] = line.popSample (1) * mix + right[i] * (1.0f - mix);
+        }
+
+        benchmark::DoNotOptimize (left);
+    }
+
+    state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
+}
+
+// Keeps the time per frame of each benchmark, the median when it is repeated,
+// to print the ratio at the end.
+class FrameTimeReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> nsPerFrame;
+
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+
+        for (const auto& run : runs)
+        {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+
+            if (! run.error_occurred && (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)))
+                nsPerFrame[run.run_name.function_name] = run.GetAdjustedRealTime() / blockSize;
+        }
+    }
+};
+} // namespace
+
+BENCHMARK (EngineCurveSweep)->Unit (benchmark::kNanosecond);
+BENCHMARK (EngineHoldStaircase)->Unit (benchmark::kNanosecond);
+BENCHMARK (ReferenceLagrangeDelay)->Unit (benchmark::kNanosecond);
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+
+    FrameTimeReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+
+    for (const auto& [name, ns] : reporter.nsPerFrame)
+        std::printf ("%-24s %8.2f ns per stereo frame\n", name.c_str(), ns);
+
+    const auto staircase = reporter.nsPerFrame.find ("EngineHoldStaircase");
+    const auto reference = reporter.nsPerFrame.find ("ReferenceLagrangeDelay");
+
+    if (staircase != reporter.nsPerFrame.end() && reference != reporter.nsPerFrame.end())
+        std::printf ("staircase / reference: %.2f (target at most 2.0)\n", staircase->second / reference->second);
+
+    benchmark::Shutdown();
+    return 0;
+}

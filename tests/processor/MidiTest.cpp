@@ -1,0 +1,342 @@
+#include <gtest/gtest.h>
+
+#include "ProcessorRig.h"
+
+#include <chrono>
+#include <thread>
+
+namespace
+{
+using Timed = ProcessorRig::TimedMessage;
+
+Timed noteOn (juce::int64 at, int channel, int note, int velocity = 100)
+{
+    return { at, juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity) };
+}
+
+int playingIndex (const KOLVEXAudioProcessor& processor)
+{
+    return processor.pattern->index;
+}
+
+std::vector<Timed> notesOf (const ProcessorRig::Output& out, bool on)
+{
+    std::vector<Timed> notes;
+    for (const auto& e : out.midi)
+        if (on ? e.message.isNoteOn() : e.message.isNoteOff())
+            notes.push_back (e);
+    return notes;
+}
+} // namespace
+
+TEST (PatternQueue, CountdownToTheNextBoundaryOfThePatsyncGrid)
+{
+    ProcessorRig rig;
+    auto& processor = rig.processor;
+    processor.isPlaying = true;
+    processor.samplesPerBeat = 24000;   // 120 bpm at 48000 Hz
+
+    struct Case { int patsync; juce::int64 samplePos, countdown; };
+    const Case cases[] = {
+        { 0, 30000, 0 },          // "Off"
+        { 1, 31000, 5000 },       // 1/4 Beat: the next multiple of 6000 is 36000
+        { 2, 30000, 6000 },       // 1/2 Beat: 36000
+        { 3, 30000, 18000 },      // 1 Beat: 48000
+        { 3, 48000, 0 },          // on the boundary: at once
+        { 4, 30000, 18000 },      // 2 Beats: 48000
+        { 5, 30000, 66000 },      // 4 Beats: 96000
+        { 3, -100, 100 },         // before the song start: the boundary at 0
+    };
+
+    for (const auto& c : cases)
+    {
+        rig.set ("patsync", (float) c.patsync);
+        processor.samplePos = c.samplePos;
+        processor.queuePattern (7);
+        EXPECT_EQ (processor.queuedPattern.load(), 7);
+        EXPECT_EQ (processor.queuedPatternCountdown.load(), c.countdown) << c.patsync << " at " << c.samplePos;
+    }
+
+    processor.isPlaying = false;
+    processor.queuePattern (2);
+    EXPECT_EQ (processor.queuedPatternCountdown.load(), 0);   // stopped: at once, whatever "patsync" says
+
+    processor.isPlaying = true;
+    processor.samplesPerBeat = 3;   // a tempo so high that the quarter grid is empty
+    rig.set ("patsync", 1.0f);
+    processor.queuePattern (4);
+    EXPECT_EQ (processor.queuedPatternCountdown.load(), 0);
+}
+
+TEST (PatternSelect, ByNoteAndChannel)
+{
+    // JUCE numbers channels 1..16; the processor's settings count them 0..15.
+    struct Case { int triggerChn; Timed event; int playing; };
+    const Case cases[] = {
+        { 9, noteOn (100, 10, 60), 0 },     // middle C on channel 10 selects pattern 1
+        { 9, noteOn (100, 10, 71), 11 },
+        { 9, noteOn (100, 10, 62 + 24), 2 },
+        { 9, noteOn (100, 1, 62), -1 },     // another channel
+        { -1, noteOn (100, 10, 62), -1 },   // off
+        { 16, noteOn (100, 5, 62), 2 },     // any channel
+        { 3, noteOn (100, 4, 65), 5 },
+        { 3, noteOn (100, 5, 65), -1 },
+        { 9, noteOn (100, 10, 62, 0), -1 }, // velocity 0 is a note-off
+        { 9, { 100, juce::MidiMessage::noteOff (10, 62) }, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        ProcessorRig rig;
+        rig.processor.pattern = rig.processor.patterns[7].get();
+        rig.processor.triggerChn = c.triggerChn;
+        rig.set ("patsync", 3.0f);   // ignored while the transport is stopped
+        rig.run (101, {}, { c.event });   // the note's own sample is the block's last
+        EXPECT_EQ (playingIndex (rig.processor), c.playing < 0 ? 7 : c.playing) << c.event.message.getDescription();
+        EXPECT_EQ (rig.processor.queuedPattern.load(), 0);
+    }
+}
+
+TEST (PatternSelect, PatsyncWaitsForTheBeatWhilePlaying)
+{
+    // "1 Beat" at 120 bpm and 48000 Hz: a grid of 24000 samples
+    struct Case { juce::int64 note, switchAt; };
+    for (const auto& c : { Case { 30000, 48000 }, Case { 48000, 48000 }, Case { 100, 24000 } })
+    {
+        ProcessorRig rig;
+        rig.set ("patsync", 3.0f);
+        rig.play (120.0);
+        const std::vector<Timed> notes { noteOn (c.note, 10, 64) };
+
+        rig.run ((int) c.switchAt, {}, notes);
+        EXPECT_EQ (playingIndex (rig.processor), 0) << c.note;
+        rig.run (1, {}, notes);
+        EXPECT_EQ (playingIndex (rig.processor), 4) << c.note;
+        EXPECT_EQ (rig.processor.viewPattern.load(), rig.processor.pattern);
+    }
+}
+
+TEST (PatternSelect, SelectingThePlayingPatternReactivatesIt)
+{
+    ProcessorRig rig;
+    auto& first = *rig.processor.patterns[0];
+    rig.set ("tension", 0.3f);
+    rig.run (16);
+    first.tension = 0.0;   // as if the copy had not reached it
+
+    struct Counter : juce::ChangeListener
+    {
+        int count = 0;
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    } counter;
+    rig.processor.addChangeListener (&counter);
+
+    rig.run (16, {}, { noteOn (20, 10, 48) });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    EXPECT_EQ (playingIndex (rig.processor), 0);
+    EXPECT_FLOAT_EQ ((float) first.tension.load(), 0.3f);
+    EXPECT_GE (counter.count, 1);
+    rig.processor.removeChangeListener (&counter);
+}
+
+TEST (MidiTrigger, RunsFromTheRestPositionAndBack)
+{
+    // "1/4" at 120 bpm: a cycle of 24000 samples; the trigger channel is 1 (0 in the settings)
+    ProcessorRig rig;
+    rig.set ("trigger", 1.0f);
+    rig.set ("sync", 3.0f);
+    rig.play (120.0);
+
+    rig.run (1000, {}, { noteOn (500, 2, 60) });   // another channel: no run
+    EXPECT_FALSE (rig.processor.midiRunActive);
+    EXPECT_EQ (rig.processor.xpos, 1.0);
+
+    rig.run (1, {}, { noteOn (1000, 1, 60) });
+    EXPECT_TRUE (rig.processor.midiRunActive);
+    EXPECT_NEAR (rig.processor.xpos, 1.0 / 24000.0, 1e-12);
+
+    rig.run (23998);
+    EXPECT_TRUE (rig.processor.midiRunActive);
+    rig.run (1);
+    EXPECT_FALSE (rig.processor.midiRunActive);
+    EXPECT_EQ (rig.processor.xpos, 1.0);
+}
+
+TEST (MidiTrigger, ANoteThatSelectsAndTriggersStartsTheRunAtTheSwitch)
+{
+    ProcessorRig rig;
+    rig.set ("trigger", 1.0f);
+    rig.set ("patsync", 3.0f);
+    rig.processor.triggerChn = 16;
+    rig.processor.midiTriggerChn = 16;
+    rig.play (120.0);
+
+    const std::vector<Timed> notes { noteOn (30000, 3, 61) };
+    rig.run (48000, {}, notes);
+    EXPECT_TRUE (rig.processor.midiTriggerPending);
+    EXPECT_FALSE (rig.processor.midiRunActive);
+
+    rig.run (1);
+    EXPECT_EQ (playingIndex (rig.processor), 1);
+    EXPECT_FALSE (rig.processor.midiTriggerPending);
+    EXPECT_TRUE (rig.processor.midiRunActive);
+    EXPECT_NEAR (rig.processor.midiRunPos, 1.0 / 96000.0, 1e-12);   // one step of the default "1/1"
+}
+
+TEST (MidiOut, ControllerFollowsTheEnvelope)
+{
+    struct Case { bool bipolar; float level; int firstValue, value; };
+    for (const auto& c : { Case { false, 0.5f, 0, 64 }, Case { true, 0.0f, 64, 64 }, Case { true, 0.5f, 64, 127 } })
+    {
+        ProcessorRig rig;
+        rig.processor.outputCC = 1;       // controller 0
+        rig.processor.outputCCChan = 3;
+        rig.processor.bipolarCC = c.bipolar;
+        rig.set ("min", c.level);
+        rig.set ("max", c.level);
+
+        const auto out = rig.run (1024);
+        ASSERT_EQ (out.midi.size(), 2u);
+
+        for (size_t b = 0; b < 2; ++b)
+        {
+            const auto& m = out.midi[b].message;
+            EXPECT_EQ (out.midi[b].sample, (juce::int64) b * 512);
+            EXPECT_TRUE (m.isControllerOfType (0));
+            EXPECT_EQ (m.getChannel(), 4);
+            EXPECT_EQ (m.getControllerValue(), b == 0 ? c.firstValue : c.value) << c.bipolar << " " << c.level;
+        }
+    }
+
+    ProcessorRig off;
+    EXPECT_TRUE (off.run (1024).midi.empty());
+}
+
+namespace
+{
+struct HitRig : ProcessorRig
+{
+    explicit HitRig (float threshold = 0.4f, float sense = 0.5f)
+    {
+        set ("trigger", 2.0f);
+        set ("threshold", threshold);
+        set ("sense", sense);
+        processor.outputATMIDI = 61;   // note 60
+        prepare();
+    }
+
+    static ProcessorRig::Signal click (juce::int64 at, float level)
+    {
+        return [=] (int ch, juce::int64 n) { return ch == 0 && n == at ? level : 0.0f; };
+    }
+};
+} // namespace
+
+TEST (MidiOut, HitNoteVelocity)
+{
+    struct Case { float click, threshold, sense; int velocity; };
+    const Case cases[] = {
+        { 0.5f, 0.4f, 0.5f, 64 },       // 63.5 rounds to the even 64
+        { 2.0f, 0.4f, 0.5f, 127 },
+        { 0.9f, 0.4f, 0.5f, 114 },      // 114.3
+        { 0.002f, 0.001f, 1.0f, 1 },    // 0.254 would round to 0, which reads as a note-off
+    };
+
+    for (const auto& c : cases)
+    {
+        HitRig rig (c.threshold, c.sense);
+        const auto ons = notesOf (rig.run (2000, HitRig::click (1000, c.click)), true);
+        ASSERT_EQ (ons.size(), 1u) << c.click;
+        EXPECT_EQ (ons[0].message.getVelocity(), c.velocity) << c.click;
+        EXPECT_EQ (ons[0].message.getNoteNumber(), 60);
+        EXPECT_EQ (ons[0].message.getChannel(), 1);
+    }
+}
+
+TEST (MidiOut, HitNoteOffFollows100msLaterAcrossBlocks)
+{
+    // a hit taking effect at sample 500 of a 512 block: its note-off goes out in the
+    // tenth block after, at sample 180
+    HitRig full;
+    const juce::int64 hitAt = 512 * 3 + 500;
+    auto out = full.run (512 * 14, HitRig::click (hitAt - 240, 0.8f));
+    auto ons = notesOf (out, true);
+    auto offs = notesOf (out, false);
+    ASSERT_EQ (ons.size(), 1u);
+    ASSERT_EQ (offs.size(), 1u);
+    EXPECT_EQ (ons[0].sample, hitAt);
+    EXPECT_EQ (offs[0].sample, hitAt + 4800);
+    EXPECT_EQ (offs[0].sample, 512 * 13 + 180);
+    EXPECT_EQ (offs[0].message.getNoteNumber(), 60);
+
+    // hosts that vary the block size, empty blocks included, get it at the same time and
+    // always inside a block (the rig checks every event's place)
+    const int sizes[] = { 512, 0, 100, 37, 300, 511, 1 };
+    HitRig varied;
+    out = varied.run (512 * 14, HitRig::click (hitAt - 240, 0.8f), {}, [&] (int b) { return sizes[b % 7]; });
+    offs = notesOf (out, false);
+    ASSERT_EQ (offs.size(), 1u);
+    EXPECT_EQ (offs[0].sample, hitAt + 4800);
+}
+
+TEST (MidiOut, EverythingElsePassesThrough)
+{
+    const uint8_t sysexData[] = { 0x7d, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09 };
+    const std::vector<Timed> input {
+        { 10, juce::MidiMessage::controllerEvent (5, 7, 100) },
+        { 20, juce::MidiMessage::pitchWheel (2, 9000) },
+        { 30, juce::MidiMessage::createSysExMessage (sysexData, (int) sizeof (sysexData)) },
+        { 40, juce::MidiMessage::noteOn (3, 64, (juce::uint8) 90) },
+        { 50, juce::MidiMessage::noteOff (3, 64) },
+        { 60, juce::MidiMessage::programChange (1, 12) },
+        { 600, juce::MidiMessage::channelPressureChange (4, 33) },
+        { 700, juce::MidiMessage::noteOn (10, 60, (juce::uint8) 90) },   // selects a pattern and passes too
+    };
+
+    ProcessorRig rig;
+    const auto out = rig.run (1024, {}, input);
+    ASSERT_EQ (out.midi.size(), input.size());
+
+    for (size_t k = 0; k < input.size(); ++k)
+    {
+        EXPECT_EQ (out.midi[k].sample, input[k].sample);
+        EXPECT_EQ (out.midi[k].message.getDescription(), input[k].message.getDescription());
+        EXPECT_EQ (out.midi[k].message.getRawDataSize(), input[k].message.getRawDataSize());
+    }
+}
+
+TEST (PatternSwitch, ANumberQueuedDuringASwitchStaysQueued)
+{
+    // The window queues the other pattern as soon as it sees the switch it asked for,
+    // that is while the audio thread may still be finishing that switch.
+    ProcessorRig rig (48000.0, 1);
+    auto& processor = rig.processor;
+    std::atomic<bool> done { false };
+    int lost = 0;
+
+    std::thread window ([&]
+    {
+        for (int round = 0; round < 3000 && lost == 0; ++round)
+        {
+            const int number = round % 2 + 1;
+            processor.queuePattern (number);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (1);
+
+            while (processor.viewPattern.load() != processor.patterns[(size_t) number - 1].get())
+                if (std::chrono::steady_clock::now() > deadline)
+                {
+                    ++lost;
+                    break;
+                }
+        }
+
+        done = true;
+    });
+
+    while (! done)
+        rig.run (1);
+
+    window.join();
+    EXPECT_EQ (lost, 0);
+}

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+
+#include <cstring>
+#include <new>
+
+namespace
+{
+class UIState : public testing::Test
+{
+protected:
+    UIState()
+    {
+        processor.patterns[0]->setPoints ({ { 901, 0.0, 0.3, 0.1, Curve }, { 902, 0.5, 0.9, -0.2, SCurve }, { 903, 1.0, 0.3, 0.0, Hold } });
+        processor.patterns[0]->buildSegments();
+        ownPoints = processor.patterns[0]->getPoints();
+        processor.sequencer->cells = { flatCell (0.0, 0.25, 0.6), flatCell (0.5, 0.75, 0.2) };
+    }
+
+    static Cell flatCell (double minX, double maxX, double maxY)
+    {
+        Cell cell;
+        cell.minX = minX;
+        cell.maxX = maxX;
+        cell.maxY = maxY;
+        return cell;
+    }
+
+    void setMode (UIMode mode)
+    {
+        processor.setUIMode (mode);
+        pumpMessages();
+    }
+
+    Pattern& playing() { return *processor.pattern; }
+
+    KOLVEXAudioProcessor processor;
+    std::vector<PPoint> ownPoints;
+};
+} // namespace
+
+TEST_F (UIState, SeqThenNormalGivesThePatternItsOwnPointsBack)
+{
+    ChangeCounter changes (processor);
+
+    setMode (UIMode::Seq);
+    EXPECT_TRUE (processor.sequencer->isOpen);
+    EXPECT_EQ (playing().getPoints().size(), 4u);   // two flat cells of two points each
+    EXPECT_EQ (processor.viewPattern.load(), processor.patterns[0].get());
+    EXPECT_TRUE (processor.showSequencer);
+    EXPECT_FALSE (processor.showPaintWidget);
+    EXPECT_EQ (processor.uiMode, (int) UIMode::Seq);
+    EXPECT_EQ (processor.prevUIMode, (int) UIMode::Normal);
+    EXPECT_EQ (changes.count, 1);
+
+    setMode (UIMode::Normal);
+    EXPECT_FALSE (processor.sequencer->isOpen);
+    EXPECT_TRUE (samePoints (playing().getPoints(), ownPoints));
+    EXPECT_DOUBLE_EQ (playing().get_y_at (0.5), 0.9);
+    EXPECT_FALSE (processor.showSequencer);
+    EXPECT_EQ (processor.uiMode, (int) UIMode::Normal);
+    EXPECT_EQ (processor.prevUIMode, (int) UIMode::Seq);
+    EXPECT_EQ (changes.count, 2);
+}
+
+TEST_F (UIState, SeqAgainClosesAndReopens)
+{
+    setMode (UIMode::Seq);
+    processor.sequencer->cells.push_back (flatCell (0.75, 1.0, 1.0));
+    setMode (UIMode::Seq);
+
+    // the second open read the pattern's own points, not the built ones
+    std::vector<PPoint> kept;
+    ASSERT_TRUE (processor.sequencer->copyOwnPoints (0, kept));
+    EXPECT_TRUE (samePoints (kept, ownPoints));
+    EXPECT_EQ (playing().getPoints().size(), 6u);   // built again, now from three cells
+    EXPECT_EQ (processor.prevUIMode, (int) UIMode::Seq);
+
+    setMode (UIMode::Normal);
+    EXPECT_TRUE (samePoints (playing().getPoints(), ownPoints));
+}
+
+TEST_F (UIState, PaintEditShowsThePaintPatternAndLeavesTheSequencerOpen)
+{
+    setMode (UIMode::Seq);
+    processor.paintTool = 5;
+    setMode (UIMode::PaintEdit);
+
+    EXPECT_EQ (processor.viewPattern.load()->index, 105);
+    EXPECT_TRUE (processor.showPaintWidget);
+    EXPECT_FALSE (processor.showSequencer);
+    EXPECT_TRUE (processor.sequencer->isOpen);
+    EXPECT_EQ (processor.prevUIMode, (int) UIMode::Seq);
+
+    setMode (UIMode::Paint);
+    EXPECT_FALSE (processor.sequencer->isOpen);
+    EXPECT_TRUE (samePoints (playing().getPoints(), ownPoints));
+    EXPECT_EQ (processor.viewPattern.load(), processor.patterns[0].get());
+    EXPECT_TRUE (processor.showPaintWidget);
+    EXPECT_EQ (processor.prevUIMode, (int) UIMode::PaintEdit);
+}
+
+TEST_F (UIState, PaintEditWithAStoredOutOfRangePaintToolStaysInRange)
+{
+    processor.paintTool = 77;
+    setMode (UIMode::PaintEdit);
+    EXPECT_EQ (processor.viewPattern.load()->index, 131);
+}
+
+TEST_F (UIState, SeqShowsThePaintStripForThePaintPatternShape)
+{
+    processor.sequencer->selectedShape = CellShape::PaintPattern;
+    setMode (UIMode::Seq);
+    EXPECT_TRUE (processor.showPaintWidget);
+    EXPECT_TRUE (processor.showSequencer);
+}
+
+TEST_F (UIState, ModeChangesTakeEffectLaterAndInPostingOrder)
+{
+    processor.setUIMode (UIMode::Paint);
+    processor.setUIMode (UIMode::Seq);
+    EXPECT_EQ (processor.uiMode, (int) UIMode::Normal);   // nothing happens before the bodies run
+
+    pumpMessages();
+    EXPECT_EQ (processor.uiMode, (int) UIMode::Seq);
+    EXPECT_EQ (processor.prevUIMode, (int) UIMode::Paint);
+}
+
+TEST_F (UIState, ASwitchedPatternIsShownWhenTheModeReturns)
+{
+    setMode (UIMode::Paint);
+    processor.pattern = processor.patterns[4].get();
+    setMode (UIMode::Normal);
+    EXPECT_EQ (processor.viewPattern.load(), processor.patterns[4].get());
+}
+
+TEST_F (UIState, AnUnchangedSnapshotRecordsNothing)
+{
+    Pattern& shown = *processor.viewPattern.load();
+    shown.redoStack.push_back ({});
+    ChangeCounter changes (processor);
+
+    processor.createUndoPointFromSnapshot (shown.getPoints());
+    pumpMessages();
+
+    EXPECT_TRUE (shown.undoStack.empty());
+    EXPECT_EQ (shown.redoStack.size(), 1u);
+    EXPECT_EQ (changes.count, 0);
+}
+
+TEST_F (UIState, AChangedSnapshotRecordsOneStepAndLeavesThePointsAlone)
+{
+    Pattern& shown = *processor.viewPattern.load();
+    shown.redoStack.push_back ({});
+    ChangeCounter changes (processor);
+
+    struct Case
+    {
+        const char* name;
+        std::vector<PPoint> snapshot;
+    };
+
+    auto tensionOnly = ownPoints;
+    tensionOnly[1].tension = 0.25;
+    auto otherId = ownPoints;
+    otherId[2].id = 7;
+    auto shorter = ownPoints;
+    shorter.pop_back();
+
+    const Case cases[] = { { "tension", tensionOnly }, { "id", otherId }, { "count", shorter } };
+
+    for (const auto& c : cases)
+    {
+        shown.undoStack.clear();
+        processor.createUndoPointFromSnapshot (c.snapshot);
+
+        ASSERT_EQ (shown.undoStack.size(), 1u) << c.name;
+        EXPECT_TRUE (samePoints (shown.undoStack[0], c.snapshot)) << c.name;
+        EXPECT_TRUE (shown.redoStack.empty()) << c.name;
+        EXPECT_TRUE (samePoints (shown.getPoints(), ownPoints)) << c.name;
+    }
+
+    pumpMessages();
+    EXPECT_GE (changes.count, 1);
+    EXPECT_DOUBLE_EQ (shown.get_y_at (0.5), 0.9);
+}
+
+TEST_F (UIState, SnapshotsInPaintEditGoToThePaintPattern)
+{
+    processor.paintTool = 3;
+    setMode (UIMode::PaintEdit);
+    auto snapshot = processor.paintPatterns[3]->getPoints();
+    snapshot[0].y = 0.42;
+
+    processor.createUndoPointFromSnapshot (snapshot);
+
+    EXPECT_EQ (processor.paintPatterns[3]->undoStack.size(), 1u);
+    EXPECT_TRUE (processor.patterns[0]->undoStack.empty());
+}
+
+TEST_F (UIState, ThePatternParameterQueuesOnlyANewNumber)
+{
+    // patterns[0], number 1, plays
+    setRawParameter (processor, "pattern", 5.0f);
+    EXPECT_EQ (processor.queuedPattern.load(), 5);
+
+    processor.queuedPattern = 3;
+    processor.queuedPatternCountdown = 777;
+    setRawParameter (processor, "pattern", 3.0f);   // already queued: the countdown runs on
+    EXPECT_EQ (processor.queuedPattern.load(), 3);
+    EXPECT_EQ (processor.queuedPatternCountdown.load(), 777);
+
+    setRawParameter (processor, "pattern", 4.0f);   // replaces the queued one, countdown restarted
+    EXPECT_EQ (processor.queuedPattern.load(), 4);
+    EXPECT_EQ (processor.queuedPatternCountdown.load(), 0);
+
+    processor.queuedPattern = 0;
+    setRawParameter (processor, "pattern", 1.0f);   // the one that plays
+    EXPECT_EQ (processor.queuedPattern.load(), 0);
+}
+
+TEST_F (UIState, AnyParameterChangeMarksTheParametersChanged)
+{
+    for (const char* id : { "mix", "pattern", "offset" })
+    {
+        processor.paramChanged = false;
+        auto* parameter = processor.params.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.1f : 0.9f);
+        EXPECT_TRUE (processor.paramChanged) << id;
+    }
+}
+
+TEST_F (UIState, TensionsReachThePlayingPatternAndThePaintPatternsOnly)
+{
+    processor.pattern = processor.patterns[4].get();
+    processor.dualTension = true;
+    setRawParameter (processor, "tension", 0.5f);
+    setRawParameter (processor, "tensionatk", -0.25f);
+    setRawParameter (processor, "tensionrel", 0.75f);
+
+    // the playing pattern's unbuilt edit shows once the tensions are handed over
+    processor.patterns[4]->setPoints ({ { 0, 0.5, 0.6, 0.0, Hold } });
+
+    processor.onTensionChange();
+
+    std::vector<Pattern*> reached { processor.patterns[4].get() };
+    for (auto& paint : processor.paintPatterns)
+        reached.push_back (paint.get());
+
+    for (auto* p : reached)
+    {
+        EXPECT_EQ (p->tension.load(), 0.5) << p->index;
+        EXPECT_EQ (p->tensionAtk.load(), -0.25) << p->index;
+        EXPECT_EQ (p->tensionRel.load(), 0.75) << p->index;
+        EXPECT_TRUE (p->dualTension) << p->index;
+    }
+
+    EXPECT_DOUBLE_EQ (processor.patterns[4]->get_y_at (0.1), 0.6);
+
+    for (size_t i = 0; i < processor.patterns.size(); ++i)
+        if (i != 4)
+        {
+            EXPECT_EQ (processor.patterns[i]->tension.load(), 0.0) << i;
+            EXPECT_FALSE (processor.patterns[i]->dualTension) << i;
+        }
+}
+
+TEST_F (UIState, CurrentGridForEveryIndex)
+{
+    const int expected[] = { 4, 8, 16, 32, 64, 6, 12, 24, 48 };
+
+    for (int index = 0; index < 9; ++index)
+    {
+        setRawParameter (processor, "grid", (float) index);
+        EXPECT_EQ (processor.getCurrentGrid(), expected[index]) << index;
+    }
+}
+
+TEST_F (UIState, ToggleShowKnobsFlipsAndHidesTheAudioKnobsWithIt)
+{
+    ChangeCounter changes (processor);
+
+    processor.toggleShowKnobs();
+    EXPECT_TRUE (processor.showKnobs);
+    EXPECT_FALSE (processor.showAudioKnobs);
+    pumpMessages();
+    EXPECT_EQ (changes.count, 1);
+
+    processor.showAudioKnobs = true;
+    processor.toggleShowKnobs();
+    EXPECT_FALSE (processor.showKnobs);
+    EXPECT_FALSE (processor.showAudioKnobs);
+    pumpMessages();
+    EXPECT_EQ (changes.count, 2);
+}
+
+// The processor is built in storage of our own, so that after its destruction
+// the storage can be filled with a marker: a posted function that still ran
+// would write into it (or crash on the poisoned pointers).
+TEST (UIStateLifetime, PostedFunctionsDoNotRunAfterDestruction)
+{
+    alignas (KOLVEXAudioProcessor) static unsigned char storage[sizeof (KOLVEXAudioProcessor)];
+    auto* processor = new (storage) KOLVEXAudioProcessor();
+    processor->sequencer->cells.push_back ({});
+
+    processor->setUIMode (UIMode::Seq);
+    processor->toggleShowKnobs();
+    processor->sequencer->createUndo ({});   // posts a change message
+
+    processor->~KOLVEXAudioProcessor();
+    std::memset (storage, 0xab, sizeof (storage));
+
+    pumpMessages();
+
+    for (auto byte : storage)
+        ASSERT_EQ (byte, 0xab);
+}

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh ardour   # ardour: the DAW test of tests/daw
 
 jobs=$(nproc)
 build=build-tests

@@ -1,0 +1,125 @@
+#include "BundleTest.h"
+#include "OfflineRenderer.h"
+
+#include <string>
+
+// The state as a host gets it: JUCE's VST3 hosting wraps the component state
+// (the plug-in's own block followed by the data JUCE's VST3 layer adds) and the
+// controller state in an XML document of its own.
+namespace
+{
+juce::MemoryBlock componentState (const juce::MemoryBlock& hostState)
+{
+    juce::MemoryBlock component;
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize()))
+        if (auto* element = xml->getChildByName ("IComponent"))
+            component.fromBase64Encoding (element->getAllSubText());
+    return component;
+}
+
+juce::MemoryBlock withComponentState (const juce::MemoryBlock& hostState, const juce::MemoryBlock& component)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* element = xml->getChildByName ("IComponent");
+    element->deleteAllChildElements();
+    element->addTextElement (component.toBase64Encoding());
+
+    juce::MemoryBlock wrapped;
+    juce::AudioProcessor::copyXmlToBinary (*xml, wrapped);
+    return wrapped;
+}
+
+// The plug-in's block leads the component state: magic, length N, N bytes, a zero.
+size_t pluginBlockSize (const juce::MemoryBlock& component)
+{
+    return juce::ByteOrder::littleEndianInt (static_cast<const char*> (component.getData()) + 4) + 9u;
+}
+
+std::unique_ptr<juce::XmlElement> pluginXml (const juce::MemoryBlock& hostState)
+{
+    const auto component = componentState (hostState);
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) pluginBlockSize (component));
+}
+
+// The host state with the plug-in's block replaced by this document.
+juce::MemoryBlock withPluginXml (const juce::MemoryBlock& hostState, const juce::XmlElement& xml)
+{
+    const auto component = componentState (hostState);
+    const auto blockSize = pluginBlockSize (component);
+
+    juce::MemoryBlock replaced;
+    juce::AudioProcessor::copyXmlToBinary (xml, replaced);
+    replaced.append (static_cast<const char*> (component.getData()) + blockSize, component.getSize() - blockSize);
+    return withComponentState (hostState, replaced);
+}
+
+// A few blocks on a playing transport, which carries out the queued pattern switch.
+void play (HostedPlugin& plugin)
+{
+    juce::AudioBuffer<float> input (2, 2048);
+    input.clear();
+    OfflineRenderer::render (plugin, input, {});
+}
+
+const std::pair<const char*, const char*> richAttributes[] = {
+    { "currentProgram", "14" }, { "alwaysPlaying", "1" }, { "dualSmooth", "0" }, { "dualTension", "1" },
+    { "triggerChn", "16" }, { "useMonitor", "1" }, { "useSidechain", "1" }, { "outputCC", "20" },
+    { "outputCCChan", "3" }, { "outputCV", "1" }, { "outputATMIDI", "37" }, { "bipolarCC", "1" },
+    { "paintTool", "12" }, { "paintPage", "1" }, { "pointMode", "5" }, { "anoise", "2" },
+    { "audioIgnoreHitsWhilePlaying", "1" }, { "linkSeqToGrid", "0" }, { "currpattern", "4" },
+    { "midiTriggerChn", "-1" },
+    { "pattern0", "0 0 0 0 0.25 0.5 -0.3 1 1 0.75 0.206 6 " },
+    { "pattern1", "0 0 0 0 0.5 0.75 0 2 0.5 0.25 0.1 0 1 0 0 0 " },   // an equal-x pair, in this order
+    { "pattern2", "" },
+    { "pattern3", "0 1 0 3 0.333333 0 0.5 4 1 1 0 7 " },
+    { "pattern4", "0 0.5 0 5 " },
+    { "pattern5", "0 0 0 1 1 1 0 1 " },
+    { "pattern6", "0.125 0.125 -1 6 0.875 0.875 1 6 " },
+    { "pattern7", "0 0.0625 0 2 0.5 0.9375 0 2 " },
+    { "pattern8", "0 0 0 0 1e-05 1 0 1 1 0 0 0 " },
+    { "pattern9", "0 0.9 0 2 0.1 0.1 0 2 0.2 0.9 0 2 " },
+    { "pattern10", "0 0.0625 0 6 1 0.9375 -0.5 6 " },
+    { "pattern11", "0 0.25 0 0 0.75 0.75 0 1 " },
+    { "seqcells", "7 7 0 0 0 0.0625 0 1 0 0 0\n8 8 5 1 0.25 0.3125 0.125 0.875 0.5 -0.25 0.3\n2 2 0 0 0.5 0.75 0.2 0.6 0 0 0\n" },
+};
+
+// MIDI trigger: Sync mode switches continuous play ("alwaysPlaying") off.
+const std::pair<const char*, double> richParameters[] = {
+    { "pattern", 4.0 }, { "mix", 0.5 }, { "trigger", 1.0 }, { "sync", 3.0 }, { "min", 0.25 }, { "tension", -0.5 }, { "grid", 5.0 }, { "lowcut", 120.0 },
+};
+} // namespace
+
+// Get the state, load it into a new instance, get it again: the host gets the same bytes.
+TEST_F (BundleTest, StateRoundTripsByteForByte)
+{
+    auto rich = pluginXml (plugin->getState());
+    ASSERT_NE (rich, nullptr);
+    ASSERT_EQ (rich->getTagName(), "PluginState");
+
+    for (const auto& [name, text] : richAttributes)
+        rich->setAttribute (name, text);
+    for (const auto& [id, value] : richParameters)
+        rich->getChildByName ("PARAMETERS")->getChildByAttribute ("id", id)->setAttribute ("value", value);
+
+    plugin->setState (withPluginXml (plugin->getState(), *rich));
+    play (*plugin);
+    const auto saved = plugin->getState();
+
+    juce::String error;
+    auto restored = HostedPlugin::load (bundle(), error);
+    ASSERT_NE (restored, nullptr) << error;
+    restored->setState (saved);
+    play (*restored);
+    const auto again = restored->getState();
+
+    EXPECT_EQ (again, saved);
+
+    // And what went round is the rich state, not a default one.
+    const auto xml = pluginXml (again);
+    ASSERT_NE (xml, nullptr);
+    for (const auto& [name, text] : richAttributes)
+        EXPECT_EQ (xml->getStringAttribute (name), text) << name;
+    for (const auto& [id, value] : richParameters)
+        EXPECT_NEAR (xml->getChildByName ("PARAMETERS")->getChildByAttribute ("id", id)->getDoubleAttribute ("value"), value, 1e-4) << id;
+    EXPECT_NEAR (restored->findParameter ("mix")->getValue(), 0.5f, 1e-6f);
+}

@@ -230,10 +230,10 @@ void Pattern::setPoints (std::vector<PPoint> newPoints)
     points.swap (newPoints);
 }
 
-void Pattern::swapPoints (std::vector<PPoint>& other)
+void Pattern::assignPoints (const std::vector<PPoint>& list)
 {
     std::lock_guard lock (pointsMutex);
-    points.swap (other);
+    points.assign (list.begin(), list.end());
 }
 
 void Pattern::replacePoints (std::vector<PPoint> list)

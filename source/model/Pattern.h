@@ -73,7 +73,9 @@ public:
     void sortPoints();
     void clear();
     void setPoints (std::vector<PPoint> newPoints);   // replaces the list under the lock
-    void swapPoints (std::vector<PPoint>& other);     // exchanges the lists under the lock, allocating nothing
+    // Copies `list` in under the lock, into the storage the points already have:
+    // nothing is allocated while that is large enough.
+    void assignPoints (const std::vector<PPoint>& list);
     std::vector<PPoint> getPoints();                   // a copy taken under the lock
     void newVersion();
 

@@ -96,8 +96,9 @@ bool Sequencer::tryClose()
 }
 
 // The pattern the sequencer was opened on gets its own points back, even if it
-// no longer plays, so the user's points are never lost. Swapping allocates
-// nothing, as this also runs on the audio thread.
+// no longer plays, so the user's points are never lost. `backup` is only read
+// here, so the state writer may read it meanwhile on the message thread; the
+// copy goes into storage that build reserved, as this also runs on the audio thread.
 void Sequencer::closeLocked()
 {
     if (! isOpen)
@@ -106,20 +107,8 @@ void Sequencer::closeLocked()
     isOpen = false;
     Pattern& opened = *audioProcessor.patterns[(size_t) patternIdx.load()];
     patternIdx = -1;
-    opened.swapPoints (backup);
+    opened.assignPoints (backup);
     opened.buildSegments();
-    backup.clear();
-}
-
-bool Sequencer::copyOwnPoints (int index, std::vector<PPoint>& ownPoints)
-{
-    std::lock_guard lock (mutex);
-
-    if (! isOpen || patternIdx != index)
-        return false;
-
-    ownPoints = backup;
-    return true;
 }
 
 std::vector<PPoint> Sequencer::applyBuild()
@@ -154,7 +143,9 @@ void Sequencer::buildLocked()
 
     if (isOpen && active.index == patternIdx)
     {
-        active.setPoints (builtPattern.getPoints());
+        auto built = builtPattern.getPoints();
+        built.reserve (std::max (built.size(), backup.size()));   // room for close to put the own points back
+        active.setPoints (std::move (built));
         active.buildSegments();
     }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "AllocationCounter.h"
 #include "ProcessorRig.h"
+#include "UiTestSupport.h"
 
 #include <chrono>
 #include <thread>
@@ -124,20 +126,51 @@ TEST (PatternSelect, SelectingThePlayingPatternReactivatesIt)
     rig.run (16);
     first.tension = 0.0;   // as if the copy had not reached it
 
-    struct Counter : juce::ChangeListener
-    {
-        int count = 0;
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-    } counter;
-    rig.processor.addChangeListener (&counter);
-
+    ChangeCounter counter (rig.processor);
     rig.run (16, {}, { noteOn (20, 10, 48) });
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    pumpMessages();
 
     EXPECT_EQ (playingIndex (rig.processor), 0);
     EXPECT_FLOAT_EQ ((float) first.tension.load(), 0.3f);
     EXPECT_GE (counter.count, 1);
-    rig.processor.removeChangeListener (&counter);
+}
+
+TEST (PatternSwitch, ClosesAnOpenSequencerOrWaitsForIt)
+{
+    ProcessorRig rig;
+    auto& processor = rig.processor;
+    auto& seq = *processor.sequencer;
+    const auto own = processor.patterns[0]->getPoints();
+
+    // a build stalled on the paint pattern it reads holds the sequencer's lock
+    Cell cell;
+    cell.shape = cell.shape2 = (int) CellShape::PaintPattern;
+    cell.paintTool = 2;
+    cell.maxX = 0.5;
+    cell.maxY = 1.0;
+    seq.cells = { cell };
+    seq.open();
+    processor.uiMode = (int) UIMode::Seq;
+
+    std::unique_lock stall (processor.paintPatterns[2]->pointsMutex);
+    std::thread window ([&] { seq.build(); });
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+
+    rig.run (100, {}, { noteOn (10, 10, 62) });
+    EXPECT_EQ (playingIndex (processor), 0);   // deferred sample by sample
+    EXPECT_TRUE (seq.isOpen);
+    EXPECT_EQ (processor.queuedPattern.load(), 3);
+
+    stall.unlock();
+    window.join();
+    rig.run (1);
+
+    EXPECT_EQ (playingIndex (processor), 2);
+    EXPECT_FALSE (seq.isOpen);
+    EXPECT_TRUE (samePoints (processor.patterns[0]->getPoints(), own));
+    pumpMessages();
+    EXPECT_EQ (processor.uiMode, (int) UIMode::Normal);
+    EXPECT_EQ (processor.viewPattern.load(), processor.patterns[2].get());
 }
 
 TEST (MidiTrigger, RunsFromTheRestPositionAndBack)
@@ -339,4 +372,55 @@ TEST (PatternSwitch, ANumberQueuedDuringASwitchStaysQueued)
 
     window.join();
     EXPECT_EQ (lost, 0);
+}
+
+TEST (MidiOut, SteadyOperationDoesNotAllocate)
+{
+    // hit notes with their queued note-offs, the controller and incoming notes that
+    // neither select nor trigger, block after block
+    HitRig rig;
+    rig.processor.outputCC = 1;
+    rig.play (120.0);
+
+    juce::AudioBuffer<float> buffer (rig.bufferChannels(), 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    int hitNotes = 0, hitNoteOffs = 0;
+
+    const auto runBlocks = [&] (int count)
+    {
+        for (int block = 0; block < count; ++block)
+        {
+            buffer.clear();
+            for (int i = 0; i < 512; ++i)
+                if ((rig.clock + i) % 3000 == 0)
+                    buffer.setSample (0, i, 0.8f);
+
+            midi.clear();
+            midi.addEvent (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100), 17);
+            midi.addEvent (juce::MidiMessage::noteOff (2, 60), 300);
+            rig.processor.processBlock (buffer, midi);
+            rig.head.advance (512);
+            rig.clock += 512;
+
+            for (const auto event : midi)
+            {
+                hitNotes += event.data[0] == 0x90 && event.data[1] == 60;
+                hitNoteOffs += event.data[0] == 0x80 && event.data[1] == 60;
+            }
+        }
+    };
+
+    runBlocks (4);   // the first blocks read the parameters and the tempo
+
+    std::size_t allocations;
+    {
+        AllocationCounter counter;
+        runBlocks (60);
+        allocations = counter.count();
+    }
+
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_GE (hitNotes, 10);
+    EXPECT_GE (hitNoteOffs, 10);
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "PluginProcessor.h"
+#include "UiTestSupport.h"
 #include "model/Presets.h"
 
 namespace
@@ -147,24 +147,34 @@ TEST_F (ProgramsTest, SameProgramAgainChangesNothing)
     EXPECT_EQ (shapeOf (processor.pattern->points), programShape (21));
 }
 
-TEST_F (ProgramsTest, LoadingSendsAChangeMessage)
+TEST_F (ProgramsTest, LoadingSendsAChangeMessageAndEndsInNormalMode)
 {
-    struct Counter : juce::ChangeListener
-    {
-        int count = 0;
-        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
-    } counter;
-
-    processor.addChangeListener (&counter);
+    ChangeCounter counter (processor);
+    processor.uiMode = (int) UIMode::Paint;
     processor.loadProgram (3);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    pumpMessages();
     EXPECT_GE (counter.count, 1);
+    EXPECT_EQ (processor.uiMode, (int) UIMode::Normal);
 
     counter.count = 0;
     processor.restorePaintPatterns();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    pumpMessages();
     EXPECT_GE (counter.count, 1);
-    processor.removeChangeListener (&counter);
+}
+
+TEST_F (ProgramsTest, SingleProgramClosesAnOpenSequencerFirst)
+{
+    auto& playing = *processor.patterns[0];
+    playing.createUndo();
+    processor.sequencer->open();
+    ASSERT_TRUE (processor.sequencer->isOpen);
+
+    processor.loadProgram (19);
+
+    EXPECT_FALSE (processor.sequencer->isOpen);
+    EXPECT_EQ (shapeOf (playing.getPoints()), programShape (19));
+    EXPECT_TRUE (playing.undoStack.empty());
+    EXPECT_TRUE (playing.redoStack.empty());
 }
 
 TEST_F (ProgramsTest, RestorePaintPatternsResetsTheFirstEightOnly)

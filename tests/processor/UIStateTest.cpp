@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "EngineHarness.h"
 #include "UiTestSupport.h"
 
 #include <cstring>
@@ -71,9 +72,7 @@ TEST_F (UIState, SeqAgainClosesAndReopens)
     setMode (UIMode::Seq);
 
     // the second open read the pattern's own points, not the built ones
-    std::vector<PPoint> kept;
-    ASSERT_TRUE (processor.sequencer->copyOwnPoints (0, kept));
-    EXPECT_TRUE (samePoints (kept, ownPoints));
+    EXPECT_TRUE (samePoints (processor.sequencer->backup, ownPoints));
     EXPECT_EQ (playing().getPoints().size(), 6u);   // built again, now from three cells
     EXPECT_EQ (processor.prevUIMode, (int) UIMode::Seq);
 
@@ -293,6 +292,47 @@ TEST_F (UIState, ToggleShowKnobsFlipsAndHidesTheAudioKnobsWithIt)
     EXPECT_FALSE (processor.showAudioKnobs);
     pumpMessages();
     EXPECT_EQ (changes.count, 2);
+}
+
+// The knob row follows "sync" when a block re-reads the parameters: it shows
+// for "Rate Hz" and hides for a note value unless the audio knobs hold it open.
+TEST (UIStateKnobs, TheKnobRowFollowsSyncAtTheNextBlock)
+{
+    EngineHarness h;
+    h.prepare();
+    ChangeCounter changes (h.processor);
+
+    struct Step
+    {
+        float sync;          // 0 is "Rate Hz", 3 is "1/4"
+        bool audioKnobs;     // showAudioKnobs before the block
+        bool knobsAfter;
+        int messages;        // change messages the step sends
+    };
+
+    const Step steps[] = {
+        { 3.0f, false, false, 0 },   // a note value while hidden: nothing
+        { 0.0f, false, true, 1 },    // "Rate Hz" shows the row
+        { 3.0f, false, false, 1 },   // back to "1/4" hides it
+        { 0.0f, false, true, 1 },
+        { 3.0f, true, true, 0 },     // the audio knobs keep it open
+        { 0.0f, true, true, 0 },     // already shown
+    };
+
+    juce::AudioBuffer<float> buffer (h.bufferChannels(), 64);
+
+    for (const auto& step : steps)
+    {
+        const int before = changes.count;
+        h.processor.showAudioKnobs = step.audioKnobs;
+        h.set ("sync", step.sync);
+        buffer.clear();
+        h.process (buffer);
+        pumpMessages();
+
+        EXPECT_EQ (h.processor.showKnobs, step.knobsAfter) << "sync " << step.sync;
+        EXPECT_EQ (changes.count - before, step.messages) << "sync " << step.sync;
+    }
 }
 
 // The processor is built in storage of our own, so that after its destruction

@@ -59,8 +59,9 @@ const char* CommandLine::usage()
       Prints the path of the WAV file it wrote.
 
       --in FILE               input audio file (WAV or AIFF); sets the sample rate
-      --signal KIND           generated input instead: sine (440 Hz), noise, clicks
-                              (one per beat) or silence; default sine
+      --signal KIND           generated input instead: sine (440 Hz), sweep (110 Hz
+                              up to 1760 Hz), noise, clicks (one per beat) or silence;
+                              default sine
       --seconds S             length of a generated input; default 4
       --rate SR               sample rate in Hz; default 48000, or the input file's
       --bpm B                 tempo; default 120

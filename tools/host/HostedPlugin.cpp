@@ -1,5 +1,11 @@
 #include "HostedPlugin.h"
 
+// The VST3 SDK's interfaces, as JUCE ships them: headers only.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant")
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 namespace
 {
 constexpr int maximumTextLength = 1024;
@@ -29,11 +35,11 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, juce
         return nullptr;
     }
 
-    return std::unique_ptr<HostedPlugin> (new HostedPlugin (std::move (instance), *found[0]));
+    return std::unique_ptr<HostedPlugin> (new HostedPlugin (std::move (instance)));
 }
 
-HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> p, juce::PluginDescription d)
-    : plugin (std::move (p)), description (std::move (d))
+HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> p)
+    : plugin (std::move (p))
 {
 }
 
@@ -47,6 +53,7 @@ HostedPlugin::~HostedPlugin()
 
 HostedPlugin::Identity HostedPlugin::identity() const
 {
+    const auto description = plugin->getPluginDescription();
     return { description.name, description.manufacturerName, description.version, description.category,
              description.isInstrument, plugin->acceptsMidi(), plugin->producesMidi() };
 }
@@ -67,13 +74,13 @@ std::vector<HostedPlugin::Bus> HostedPlugin::buses() const
 
 bool HostedPlugin::supportsLayout (const juce::AudioProcessor::BusesLayout& layout)
 {
-    jassert (! prepared);
+    release();
     return plugin->checkBusesLayoutSupported (layout);
 }
 
 bool HostedPlugin::setLayout (const juce::AudioProcessor::BusesLayout& layout)
 {
-    jassert (! prepared);
+    release();
     return plugin->setBusesLayout (layout);
 }
 
@@ -155,17 +162,6 @@ bool HostedPlugin::setParameterFromText (const juce::String& idOrName, const juc
         return false;
 
     parameter->setValueNotifyingHost (value);
-    return true;
-}
-
-bool HostedPlugin::setParameterNormalised (const juce::String& idOrName, float value)
-{
-    auto* parameter = findParameter (idOrName);
-
-    if (parameter == nullptr)
-        return false;
-
-    parameter->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, value));
     return true;
 }
 
@@ -259,5 +255,23 @@ void HostedPlugin::release()
 
 int HostedPlugin::latencySamples() const
 {
-    return plugin->getLatencySamples();
+    // Asked of the plug-in itself: JUCE's host learns of a change only later,
+    // when the plug-in's own message thread tells it.
+    struct ComponentFinder : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } finder;
+
+    plugin->getExtensions (finder);
+    auto* component = finder.component;
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+
+    if (component == nullptr
+        || component->queryInterface (Steinberg::Vst::IAudioProcessor_iid, (void**) &processor) != Steinberg::kResultOk)
+        return plugin->getLatencySamples();
+
+    const auto latency = (int) processor->getLatencySamples();
+    processor->release();
+    return latency;
 }

@@ -46,7 +46,7 @@ public:
     Identity identity() const;
     std::vector<Bus> buses() const;
 
-    // Asks the plug-in whether it would take this layout. Only while not prepared.
+    // A plug-in answers and takes layouts only while inactive: both release it first.
     bool supportsLayout (const juce::AudioProcessor::BusesLayout& layout);
     bool setLayout (const juce::AudioProcessor::BusesLayout& layout);
 
@@ -59,7 +59,6 @@ public:
 
     // Sets a parameter from its text form as the plug-in writes it ("0.5", "1/4", "Audio").
     bool setParameterFromText (const juce::String& idOrName, const juce::String& text);
-    bool setParameterNormalised (const juce::String& idOrName, float value);
 
     juce::StringArray programNames();
     bool selectProgram (int index);
@@ -72,7 +71,6 @@ public:
 
     void prepare (double sampleRate, int maximumBlockSize, bool doublePrecision);
     void release();
-    bool isPrepared() const { return prepared; }
 
     // The latency the plug-in reports; only meaningful once prepared.
     int latencySamples() const;
@@ -83,12 +81,11 @@ public:
     static juce::String vst3IdFor (const juce::String& parameterId);
 
 private:
-    HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> plugin, juce::PluginDescription description);
+    explicit HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> plugin);
 
     Parameter describe (int hostIndex, juce::AudioProcessorParameter& parameter) const;
     juce::AudioProcessorParameter* findByVst3Id (const juce::String& vst3Id) const;
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
-    juce::PluginDescription description;
     bool prepared = false;
 };

@@ -21,6 +21,12 @@ int failWith (const juce::String& message)
     return 1;
 }
 
+bool fail (juce::String& error, const juce::String& message)
+{
+    error = message;
+    return false;
+}
+
 juce::String yesNo (bool value)
 {
     return value ? "yes" : "no";
@@ -100,17 +106,17 @@ int runInfo (HostedPlugin& plugin)
 bool configure (HostedPlugin& plugin, const CommandLine::Options& options, juce::String& error)
 {
     if (options.mono && ! plugin.setLayout (withMainSets (plugin, juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())))
-        return (error = "the plug-in does not take a mono layout"), false;
+        return fail (error, "the plug-in does not take a mono layout");
 
     if (options.stateIn != juce::File() && ! plugin.loadState (options.stateIn, error))
         return false;
 
     if (options.program && ! plugin.selectProgram (*options.program))
-        return (error = "there is no program " + juce::String (*options.program)), false;
+        return fail (error, "there is no program " + juce::String (*options.program));
 
     for (const auto& [id, value] : options.parameters)
         if (! plugin.setParameterFromText (id, value))
-            return (error = "cannot set parameter \"" + id + "\" to \"" + value + "\""), false;
+            return fail (error, "cannot set parameter \"" + id + "\" to \"" + value + "\"");
 
     return true;
 }
@@ -161,7 +167,7 @@ bool writeMidi (const juce::File& file, const std::vector<TimedMidi>& events, ju
              << " " << event.message.getDescription() << "\n";
 
     if (! file.replaceWithText (text))
-        return (error = "cannot write " + file.getFullPathName()), false;
+        return fail (error, "cannot write " + file.getFullPathName());
 
     return true;
 }

@@ -3,12 +3,15 @@
 namespace
 {
 constexpr double sineFrequency = 440.0;
+constexpr double sweepStart = 110.0;
+constexpr double sweepOctaves = 4.0;
 constexpr float level = 0.5f;
 } // namespace
 
 std::optional<TestSignal::Kind> TestSignal::kindFromName (const juce::String& name)
 {
     if (name == "sine")    return Kind::Sine;
+    if (name == "sweep")   return Kind::Sweep;
     if (name == "noise")   return Kind::Noise;
     if (name == "clicks")  return Kind::Clicks;
     if (name == "silence") return Kind::Silence;
@@ -40,6 +43,19 @@ void TestSignal::fillChannel (Kind kind, float* samples, int numSamples, double 
             for (int i = 0; i < numSamples; ++i)
                 samples[i] = level * (float) std::sin (juce::MathConstants<double>::twoPi * sineFrequency * i / sampleRate);
             break;
+
+        case Kind::Sweep:
+        {
+            // An exponential glide: the phase is the integral of the rising frequency.
+            const auto seconds = numSamples / sampleRate;
+            const auto rate = sweepOctaves * std::log (2.0) / seconds;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto t = i / sampleRate;
+                samples[i] = level * (float) std::sin (juce::MathConstants<double>::twoPi * sweepStart * (std::exp (rate * t) - 1.0) / rate);
+            }
+            break;
+        }
 
         case Kind::Noise:
         {

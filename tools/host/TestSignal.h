@@ -12,6 +12,7 @@ public:
     enum class Kind
     {
         Sine,     // 440 Hz at half scale
+        Sweep,    // a sine at half scale gliding from 110 Hz to 1760 Hz over the whole length
         Noise,    // white noise at half scale
         Clicks,   // a one-sample impulse at full scale on every beat
         Silence

@@ -5,7 +5,7 @@
 
 Transport::Transport (const Settings& s)
     : settings (s),
-      ppq (s.startPpq),
+      anchorPpq (s.startPpq),
       samples ((juce::int64) std::llround (s.startPpq * samplesPerQuarterNote()))
 {
     jassert (s.sampleRate > 0.0 && s.bpm > 0.0);
@@ -19,6 +19,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> Transport::getPosition() const
     info.setTimeSignature (TimeSignature { 4, 4 });
     info.setTimeInSamples (samples);
     info.setTimeInSeconds ((double) samples / settings.sampleRate);
+    const auto ppq = ppqPosition();
     info.setPpqPosition (ppq);
     info.setPpqPositionOfLastBarStart (std::floor (ppq / 4.0) * 4.0);
     info.setIsPlaying (settings.playing);
@@ -32,9 +33,12 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> Transport::getPosition() const
 
 juce::int64 Transport::samplesUntilLoopEnd() const
 {
+    const auto ppq = ppqPosition();
+
     if (! settings.playing || ! settings.loop || ppq >= settings.loop->endPpq)
         return std::numeric_limits<juce::int64>::max();
 
+    // The first sample at or past the loop end, where the host sends the position back.
     return std::max<juce::int64> (1, (juce::int64) std::ceil ((settings.loop->endPpq - ppq) * samplesPerQuarterNote() - 1.0e-6));
 }
 
@@ -45,12 +49,15 @@ void Transport::advance (int numSamples)
 
     const auto wrapsAtLoopEnd = samplesUntilLoopEnd() <= numSamples;
     samples += numSamples;
-    ppq += numSamples / samplesPerQuarterNote();
+    sinceAnchor += numSamples;
 
     if (wrapsAtLoopEnd)
     {
-        const auto loopLength = settings.loop->endPpq - settings.loop->startPpq;
-        ppq -= loopLength;
-        samples -= (juce::int64) std::llround (loopLength * samplesPerQuarterNote());
+        // Back to the loop start plus the overshoot; never before the start, which
+        // rounding could otherwise give when the block ends right at the loop end.
+        const auto& loop = *settings.loop;
+        anchorPpq = loop.startPpq + std::max (0.0, ppqPosition() - loop.endPpq);
+        sinceAnchor = 0;
+        samples -= (juce::int64) std::llround ((loop.endPpq - loop.startPpq) * samplesPerQuarterNote());
     }
 }

@@ -32,17 +32,22 @@ public:
     // Moves the position on by numSamples, which must not pass the loop end.
     void advance (int numSamples);
 
+    void stop() { settings.playing = false; }
+
     // How many samples may pass before the loop sends the position back;
     // a render splits its blocks there. Without a loop: no limit.
     juce::int64 samplesUntilLoopEnd() const;
 
-    double ppqPosition() const { return ppq; }
+    double ppqPosition() const { return anchorPpq + (double) sinceAnchor / samplesPerQuarterNote(); }
     juce::int64 samplePosition() const { return samples; }
 
 private:
     double samplesPerQuarterNote() const { return settings.sampleRate * 60.0 / settings.bpm; }
 
+    // The position in quarter notes is counted from an anchor in whole samples, so
+    // it does not drift however many blocks pass; the anchor moves at each loop.
     Settings settings;
-    double ppq;
+    double anchorPpq;
+    juce::int64 sinceAnchor = 0;
     juce::int64 samples;
 };

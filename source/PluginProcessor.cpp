@@ -1536,6 +1536,7 @@ void KOLVEXAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // The user's own points, never the ones an open sequencer built into a pattern.
     for (int i = 0; i < (int) patterns.size(); ++i)
     {
+        // `backup` changes on this thread only; the audio thread's close just reads it.
         const auto points = sequencer->isOpen && sequencer->patternIdx == i ? sequencer->backup
                                                                             : patterns[(size_t) i]->getPoints();
         xml.setAttribute ("pattern" + juce::String (i), juce::String (Pattern::toText (points)));

@@ -152,10 +152,10 @@ TEST_F (Rich, RestoreGivesBackEveryOptionPatternAndCell)
 
 TEST_F (Rich, OpenSequencerSavesThePatternsOwnPoints)
 {
-    source.sequencer->isOpen = true;
-    source.sequencer->patternIdx = 2;
-    source.sequencer->backup = Pattern::parseText ("0 0.5 0 0 1 0.5 0 0 ");
-    source.patterns[2]->loadText ("0 1 0 1 1 1 0 1 ");   // the points the sequencer built
+    source.pattern = source.patterns[2].get();
+    source.patterns[2]->loadText ("0 0.5 0 0 1 0.5 0 0 ");
+    source.sequencer->open();
+    ASSERT_NE (Pattern::toText (source.patterns[2]->getPoints()), "0 0.5 0 0 1 0.5 0 0 ");   // the built points
 
     const auto xml = xmlOf (stateOf (source));
     EXPECT_EQ (xml->getStringAttribute ("pattern2"), "0 0.5 0 0 1 0.5 0 0 ");
@@ -488,4 +488,23 @@ TEST (State, PointValuesAreHeldToTheirRanges)
     KOLVEXAudioProcessor restored;
     load (restored, blockOf (*xml));
     EXPECT_EQ (Pattern::toText (restored.patterns[3]->getPoints()), "0 1 -1 9 1 0 1 3 ");
+}
+
+// Loading closes an open sequencer first, whatever follows: even a block that
+// is turned away leaves the pattern with its own points again.
+TEST_F (Rich, LoadingClosesAnOpenSequencer)
+{
+    const auto own = source.patterns[0]->getPoints();
+    source.sequencer->open();
+
+    source.setStateInformation ("junk", 4);
+    EXPECT_FALSE (source.sequencer->isOpen);
+    EXPECT_TRUE (samePoints (source.patterns[0]->getPoints(), own));
+
+    KOLVEXAudioProcessor other;
+    source.sequencer->open();
+    load (source, stateOf (other));
+    EXPECT_FALSE (source.sequencer->isOpen);
+    EXPECT_TRUE (source.sequencer->cells.empty());   // the restored ones
+    EXPECT_TRUE (samePoints (source.patterns[0]->getPoints(), other.patterns[0]->getPoints()));
 }

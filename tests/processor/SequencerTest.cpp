@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <chrono>
 #include <thread>
 
 namespace
@@ -234,10 +235,12 @@ TEST_F (SequencerTest, TryCloseGivesUpWhileTheLockIsHeld)
     std::unique_lock stall (paint.pointsMutex);
     std::thread window ([&] { seq().build(); });
 
+    // tryClose succeeds (and closes) only until the build has taken the lock
     bool gaveUp = false;
-    for (int i = 0; i < 5000 && ! gaveUp; ++i)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    while (! gaveUp && std::chrono::steady_clock::now() < deadline)
     {
-        gaveUp = ! seq().tryClose();   // succeeds (and closes) only until the build has the lock
+        gaveUp = ! seq().tryClose();
         std::this_thread::yield();
     }
 

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test.
+# Builds everything and runs every test, then the checking builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh ardour   # ardour: the DAW test of tests/daw
+bash scripts/install-deps.sh
 
 jobs=$(nproc)
 build=build-tests
@@ -11,3 +11,23 @@ build=build-tests
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVEX_BUILD_TESTS=ON
 cmake --build "$build" --parallel "$jobs"
 ctest --test-dir "$build" --output-on-failure --parallel "$jobs"
+
+# Checking builds of the model and the processor, without the plug-in. Release
+# like the build above, so the JUCE objects come from ccache.
+checking_build() {
+    local dir=$1 sanitizers=$2
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKOLVEX_BUILD_TESTS=ON \
+          -DKOLVEX_BUILD_PLUGIN=OFF -DKOLVEX_SANITIZE="$sanitizers"
+    cmake --build "$dir" --parallel "$jobs"
+}
+
+# Memory errors and undefined behaviour: every model and processor test.
+checking_build build-asan address,undefined
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
+
+# Data races: every model and processor test, the stress test among them. The
+# suppressions cover JUCE's own internals only.
+checking_build build-tsan thread
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan-juce.supp" \
+    ctest --test-dir build-tsan --output-on-failure --parallel "$jobs"

@@ -354,8 +354,13 @@ void KOLVEXAudioProcessor::processSample (juce::AudioBuffer<T>& buffer, juce::Mi
         ratePos = beatPos * secondsPerBeat * v.rate;
     }
 
-    processDueNotes (v);
-    processDueSwitch();
+    // Without notes of this block or a queued switch these steps have nothing to do;
+    // skipping them keeps the common sample cheap.
+    if (! midiIn.empty())
+        processDueNotes (v);
+
+    if (queuedPattern != 0)
+        processDueSwitch();
 
     if (v.trigger == triggerMidi)
         midiStep (buffer, i, v);

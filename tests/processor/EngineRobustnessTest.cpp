@@ -198,6 +198,24 @@ TEST (EngineRobustness, UnusableHostTempoKeepsTheLastValidOne)
     }
 }
 
+TEST (EngineRobustness, SongPositionThatIsNotFiniteKeepsTheLastOne)
+{
+    EngineHarness h;
+    setBusyPattern (h);
+    h.prepare();
+    h.play (120.0, 2.0);
+    h.processor.outputCV = true;   // the envelope itself, which a bad position would poison for good
+    h.runLeft (noise (512));
+
+    h.head.ppq = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE (allFinite (h.run (noise (512), { 512 })));
+    EXPECT_EQ (h.processor.ppqPos, 2.0);
+
+    h.head.ppq = 3.0;
+    EXPECT_TRUE (allFinite (h.run (noise (512), { 512 })));
+    EXPECT_TRUE (std::isfinite (h.processor.ypos));
+}
+
 TEST (EngineRobustness, AntiNoiseChangeDuringACrossfadeKeepsItsWeights)
 {
     for (const auto next : { AntiNoiseMode::Off, AntiNoiseMode::Linear, AntiNoiseMode::Normal })

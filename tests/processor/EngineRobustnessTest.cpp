@@ -162,7 +162,7 @@ TEST (EngineRobustness, EnvelopeBelowZeroReadsAtOneSample)
 
 TEST (EngineRobustness, UnusableHostTempoKeepsTheLastValidOne)
 {
-    const double unusable[] = { 0.0, -120.0, std::numeric_limits<double>::quiet_NaN(),
+    const double unusable[] = { 0.0, -120.0, 1e-6, std::numeric_limits<double>::quiet_NaN(),
                                 std::numeric_limits<double>::infinity() };
 
     for (const double bad : unusable)

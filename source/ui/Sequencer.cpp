@@ -96,9 +96,8 @@ bool Sequencer::tryClose()
 }
 
 // The pattern the sequencer was opened on gets its own points back, even if it
-// no longer plays, so the user's points are never lost. `backup` is only read
-// here, so the state writer may read it meanwhile on the message thread; the
-// copy goes into storage that build reserved, as this also runs on the audio thread.
+// no longer plays, so the user's points are never lost. The copy goes into
+// storage that build reserved, as this also runs on the audio thread.
 void Sequencer::closeLocked()
 {
     if (! isOpen)
@@ -109,6 +108,17 @@ void Sequencer::closeLocked()
     patternIdx = -1;
     opened.assignPoints (backup);
     opened.buildSegments();
+}
+
+bool Sequencer::copyOwnPoints (int index, std::vector<PPoint>& ownPoints)
+{
+    std::lock_guard lock (mutex);
+
+    if (! isOpen || patternIdx != index)
+        return false;
+
+    ownPoints = backup;
+    return true;
 }
 
 std::vector<PPoint> Sequencer::applyBuild()

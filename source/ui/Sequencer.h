@@ -67,7 +67,7 @@ public:
     CellShape selectedShape = CellShape::Flat;
     bool autoEditMax = true;
     std::atomic<int> patternIdx { -1 };
-    std::vector<PPoint> backup;   // written only under the lock, and never by close
+    std::vector<PPoint> backup;   // written only under the lock; read it through copyOwnPoints
     std::vector<std::vector<Cell>> undoStack;
     std::vector<std::vector<Cell>> redoStack;
     bool dragInvertX = false;
@@ -97,6 +97,9 @@ public:
     void doublePattern();
     juce::Rectangle<double> getSegBounds (int step);
 
+    // While open on the pattern with this index, copies the pattern's own points
+    // into `ownPoints` and returns true; otherwise returns false.
+    bool copyOwnPoints (int index, std::vector<PPoint>& ownPoints);
     // Makes the built points the pattern's own ones for the close that follows
     // and returns the own points they replace. Apply must exchange `backup`
     // this way, as the audio thread may be closing the sequencer meanwhile.

@@ -250,10 +250,16 @@ TEST_F (SequencerTest, TryCloseGivesUpWhileTheLockIsHeld)
     EXPECT_TRUE (samePoints (pattern().getPoints(), ownPoints));
 }
 
-TEST_F (SequencerTest, ApplyMakesTheBuiltPointsThePatternsOwn)
+TEST_F (SequencerTest, OwnPointsAndApplyUnderTheLock)
 {
     seq().cells = { makeCell (CellShape::Flat, 0.0, 0.25, 0.0, 1.0) };
+    std::vector<PPoint> copy;
+    EXPECT_FALSE (seq().copyOwnPoints (0, copy));
+
     seq().open();
+    EXPECT_FALSE (seq().copyOwnPoints (1, copy));
+    ASSERT_TRUE (seq().copyOwnPoints (0, copy));
+    EXPECT_TRUE (samePoints (copy, ownPoints));
 
     const auto built = pattern().getPoints();
     EXPECT_TRUE (samePoints (seq().applyBuild(), ownPoints));

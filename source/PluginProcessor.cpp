@@ -175,6 +175,7 @@ constexpr int triggerAudio = 2;
 constexpr double audioLookaheadMs = 5.0;
 constexpr double jumpThreshold = 0.001;       // a larger step of the envelope starts a crossfade
 constexpr double reservedDelaySeconds = 10.0; // capacity kept so tempo changes rarely reallocate
+constexpr double minimumBpm = 1.0;            // slower host tempos are taken as no tempo
 
 // Beats per cycle for each "sync" choice; "Rate Hz" takes its length from "rate" instead.
 constexpr std::array<double, 18> syncBeats { 1.0, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0, 1.0 / 6.0, 1.0 / 3.0,
@@ -296,8 +297,9 @@ void KOLVEXAudioProcessor::readTransport (BlockValues& v)
 
 void KOLVEXAudioProcessor::updateTempo (double hostBpm)
 {
-    // A tempo of 0, below or not finite gives no cycle length: keep the last valid one.
-    if (! (std::isfinite (hostBpm) && hostBpm > 0.0))
+    // A tempo that is not finite, or too slow to give a cycle that fits the sample
+    // counts, is no usable cycle length: keep the last valid one.
+    if (! (std::isfinite (hostBpm) && hostBpm >= minimumBpm))
         return;
 
     const double sampleRate = getSampleRate();
@@ -354,8 +356,13 @@ void KOLVEXAudioProcessor::processSample (juce::AudioBuffer<T>& buffer, juce::Mi
         ratePos = beatPos * secondsPerBeat * v.rate;
     }
 
-    processDueNotes (v);
-    processDueSwitch();
+    // Without notes of this block or a queued switch these steps have nothing to do;
+    // skipping them keeps the common sample cheap.
+    if (! midiIn.empty())
+        processDueNotes (v);
+
+    if (queuedPattern != 0)
+        processDueSwitch();
 
     if (v.trigger == triggerMidi)
         midiStep (buffer, i, v);

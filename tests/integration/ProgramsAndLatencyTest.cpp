@@ -44,6 +44,7 @@ protected:
     }
 };
 
+using LatencyThroughHost = BundleTest;
 } // namespace
 
 TEST_F (ProgramsThroughHost, SeventyNineNamedPrograms)
@@ -97,4 +98,22 @@ TEST_F (ProgramsThroughHost, LoadedPatternsShapeTheOutput)
     EXPECT_EQ (second.at (0.625), base + 0.25 * cycle);
     EXPECT_EQ (second.at (0.8125), base);
     EXPECT_EQ (second.at (0.9375), base + 0.25 * cycle);
+}
+
+TEST_F (LatencyThroughHost, FiveMillisecondsInAudioModeOnceActive)
+{
+    ASSERT_TRUE (plugin->setParameterFromText ("trigger", "Audio"));
+    EXPECT_EQ (plugin->latencySamples(), 0);   // a host learns the latency on activation
+
+    plugin->prepare (48000.0, 512, false);
+    EXPECT_EQ (plugin->latencySamples(), 240);
+    plugin->release();
+
+    plugin->prepare (96000.0, 512, false);
+    EXPECT_EQ (plugin->latencySamples(), 480);
+    plugin->release();
+
+    ASSERT_TRUE (plugin->setParameterFromText ("trigger", "Sync"));
+    plugin->prepare (48000.0, 512, false);
+    EXPECT_EQ (plugin->latencySamples(), 0);
 }

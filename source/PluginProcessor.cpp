@@ -175,6 +175,7 @@ constexpr int triggerAudio = 2;
 constexpr double audioLookaheadMs = 5.0;
 constexpr double jumpThreshold = 0.001;       // a larger step of the envelope starts a crossfade
 constexpr double reservedDelaySeconds = 10.0; // capacity kept so tempo changes rarely reallocate
+constexpr double minimumBpm = 1.0;            // slower host tempos are taken as no tempo
 
 // Beats per cycle for each "sync" choice; "Rate Hz" takes its length from "rate" instead.
 constexpr std::array<double, 18> syncBeats { 1.0, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0, 1.0 / 6.0, 1.0 / 3.0,
@@ -296,8 +297,9 @@ void KOLVEXAudioProcessor::readTransport (BlockValues& v)
 
 void KOLVEXAudioProcessor::updateTempo (double hostBpm)
 {
-    // A tempo of 0, below or not finite gives no cycle length: keep the last valid one.
-    if (! (std::isfinite (hostBpm) && hostBpm > 0.0))
+    // A tempo that is not finite, or too slow to give a cycle that fits the sample
+    // counts, is no usable cycle length: keep the last valid one.
+    if (! (std::isfinite (hostBpm) && hostBpm >= minimumBpm))
         return;
 
     const double sampleRate = getSampleRate();
@@ -354,8 +356,13 @@ void KOLVEXAudioProcessor::processSample (juce::AudioBuffer<T>& buffer, juce::Mi
         ratePos = beatPos * secondsPerBeat * v.rate;
     }
 
-    processDueNotes (v);
-    processDueSwitch();
+    // Without notes of this block or a queued switch these steps have nothing to do;
+    // skipping them keeps the common sample cheap.
+    if (! midiIn.empty())
+        processDueNotes (v);
+
+    if (queuedPattern != 0)
+        processDueSwitch();
 
     if (v.trigger == triggerMidi)
         midiStep (buffer, i, v);
@@ -1432,6 +1439,35 @@ bool nestsTooDeep (const char* text, size_t size)
     return false;
 }
 
+// JUCE's UTF-8 reader trusts a lead byte and steps over the bytes it announces,
+// so a malformed sequence, above all one cut short by the end of the text, sends
+// the XML parser past the end of its buffer. Every document written here is ASCII.
+bool isValidUtf8 (std::string_view text)
+{
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto lead = (unsigned char) text[i];
+        const size_t length = lead < 0x80 ? 1 : (lead & 0xe0) == 0xc0 ? 2 : (lead & 0xf0) == 0xe0 ? 3 : (lead & 0xf8) == 0xf0 ? 4 : 0;
+
+        if (length == 0 || length > text.size() - i)
+            return false;
+
+        for (size_t k = 1; k < length; ++k)
+            if (((unsigned char) text[i + k] & 0xc0) != 0x80)
+                return false;
+
+        i += length;
+    }
+
+    return true;
+}
+
+// Whether JUCE's XML parser can read this text safely.
+bool isSafeToParse (const char* text, size_t size)
+{
+    return isValidUtf8 ({ text, size }) && ! nestsTooDeep (text, size);
+}
+
 // Restored options index tables (paint patterns, menus) or name channels, so a
 // value outside its range reads as the in-range value that behaves the same.
 int inRangeOr (int value, int lo, int hi, int outside)
@@ -1556,7 +1592,7 @@ void KOLVEXAudioProcessor::setStateInformation (const void* data, int sizeInByte
 
     const auto textSize = std::min ((juce::int64) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4),
                                     (juce::int64) sizeInBytes - 8);
-    if (nestsTooDeep (static_cast<const char*> (data) + 8, (size_t) std::max ((juce::int64) 0, textSize)))
+    if (! isSafeToParse (static_cast<const char*> (data) + 8, (size_t) std::max ((juce::int64) 0, textSize)))
         return;
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
@@ -1702,8 +1738,8 @@ juce::PropertiesFile::Options KOLVEXAudioProcessor::settingsOptions()
 }
 
 // Closing first makes getUserSettings() read the file from disk again, so every
-// load sees what any instance saved last. A file that the XML parser could not
-// survive is set aside under another name, whole, and the defaults apply.
+// load sees what any instance saved last. A file that JUCE's XML parser cannot
+// read safely is set aside under another name, whole, and the defaults apply.
 juce::PropertiesFile* KOLVEXAudioProcessor::openSettings()
 {
     settings.closeFiles();
@@ -1711,7 +1747,7 @@ juce::PropertiesFile* KOLVEXAudioProcessor::openSettings()
     const auto file = settings.getStorageParameters().getDefaultFile();
     juce::MemoryBlock content;
 
-    if (file.loadFileAsData (content) && nestsTooDeep (static_cast<const char*> (content.getData()), content.getSize()))
+    if (file.loadFileAsData (content) && ! isSafeToParse (static_cast<const char*> (content.getData()), content.getSize()))
         file.moveFileTo (file.getSiblingFile (file.getFileName() + ".unreadable"));
 
     return settings.getUserSettings();

@@ -162,7 +162,7 @@ TEST (EngineRobustness, EnvelopeBelowZeroReadsAtOneSample)
 
 TEST (EngineRobustness, UnusableHostTempoKeepsTheLastValidOne)
 {
-    const double unusable[] = { 0.0, -120.0, std::numeric_limits<double>::quiet_NaN(),
+    const double unusable[] = { 0.0, -120.0, 1e-6, std::numeric_limits<double>::quiet_NaN(),
                                 std::numeric_limits<double>::infinity() };
 
     for (const double bad : unusable)
@@ -196,6 +196,24 @@ TEST (EngineRobustness, UnusableHostTempoKeepsTheLastValidOne)
         EXPECT_EQ (h.processor.bpm, 60.0);
         EXPECT_EQ (h.processor.delayL.size, 48000);
     }
+}
+
+TEST (EngineRobustness, SongPositionThatIsNotFiniteKeepsTheLastOne)
+{
+    EngineHarness h;
+    setBusyPattern (h);
+    h.prepare();
+    h.play (120.0, 2.0);
+    h.processor.outputCV = true;   // the envelope itself, which a bad position would poison for good
+    h.runLeft (noise (512));
+
+    h.head.ppq = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE (allFinite (h.run (noise (512), { 512 })));
+    EXPECT_EQ (h.processor.ppqPos, 2.0);
+
+    h.head.ppq = 3.0;
+    EXPECT_TRUE (allFinite (h.run (noise (512), { 512 })));
+    EXPECT_TRUE (std::isfinite (h.processor.ypos));
 }
 
 TEST (EngineRobustness, AntiNoiseChangeDuringACrossfadeKeepsItsWeights)

@@ -204,22 +204,28 @@ TEST_F (Settings, FileLivesInTheXdgConfigFolderElseInDotConfig)
     setenv ("XDG_CONFIG_HOME", xdg.toRawUTF8(), 1);
 }
 
-// A file nested deeper than the XML parser could survive is set aside whole.
-TEST_F (Settings, FileTooDeepForTheParserIsSetAside)
+// A file that JUCE's XML parser cannot read safely (nested too deep, malformed
+// UTF-8) is set aside whole, and the defaults apply.
+TEST_F (Settings, FileUnsafeForTheParserIsSetAside)
 {
     std::string deep;
     for (int i = 0; i < 200000; ++i)
         deep += "<a>";
-    write (value ("width", "800") + juce::String (deep));
-    const auto size = file.getSize();
 
-    KOLVEXAudioProcessor processor;
-    EXPECT_EQ (processor.width, 640);
+    for (const auto& content : { value ("width", "800") + juce::String (deep),
+                                 value ("width", "800") + juce::String::fromUTF8 ("\xe2\x82", 2) })
+    {
+        write (content);
+        const auto size = file.getSize();
 
-    const auto setAside = folder.getChildFile ("KOL-VEX.settings.unreadable");
-    EXPECT_EQ (setAside.getSize(), size);
-    EXPECT_FALSE (file.exists());
+        KOLVEXAudioProcessor processor;
+        EXPECT_EQ (processor.width, 640);
 
-    processor.saveSettings();
-    EXPECT_TRUE (file.existsAsFile());
+        const auto setAside = folder.getChildFile ("KOL-VEX.settings.unreadable");
+        EXPECT_EQ (setAside.getSize(), size);
+        EXPECT_FALSE (file.exists());
+
+        processor.saveSettings();
+        EXPECT_TRUE (file.existsAsFile());
+    }
 }

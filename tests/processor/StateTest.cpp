@@ -304,6 +304,8 @@ TEST (State, BadBlocksChangeNothing)
         { "no parameter tree", wrap (std::string (header) + "<PluginState version=\"1.1.8\" currpattern=\"4\" triggerChn=\"2\"/>") },
         { "other parameter tree", wrap (std::string (header) + "<PluginState version=\"1.1.8\"><OTHER/></PluginState>") },
         { "nested too deep for the parser", wrap (std::string (header) + "<PluginState version=\"1.1.8\"><PARAMETERS/>" + deep) },
+        { "UTF-8 cut short", wrap (xmlText (valid) + "\xf0\x9f") },
+        { "UTF-8 lead byte without its sequence", wrap (std::string (header) + "<PluginState version=\"\xe2\"><PARAMETERS/></PluginState>") },
     };
 
     KOLVEXAudioProcessor target;
@@ -458,7 +460,7 @@ TEST (State, CellTextIsReadToTheFirstBadValueAndHeldToRanges)
     EXPECT_EQ (restored.sequencer->cells[1].paintTool, 0);
 }
 
-// Comments, CDATA and quoted '>' do not count as nesting: such a document still reads.
+// Comments, CDATA, quoted '>' and well-formed UTF-8 are no obstacle: such a document still reads.
 TEST (State, DocumentWithCommentsAndQuotedBracketsReads)
 {
     KOLVEXAudioProcessor source;
@@ -467,7 +469,7 @@ TEST (State, DocumentWithCommentsAndQuotedBracketsReads)
     const auto tree = text.find ("<PARAMETERS>");
     ASSERT_NE (tree, std::string::npos);
 
-    std::string decoration = "<!-- <a><a><a> -->";
+    std::string decoration = "<!-- <a><a><a> \xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xb5 -->";
     for (int i = 0; i < 100; ++i)
         decoration += "<x note='<<>>'/><![CDATA[<b><b>]]><?pi <c> ?>";
     text.insert (tree, decoration);

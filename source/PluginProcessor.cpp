@@ -177,6 +177,15 @@ constexpr double jumpThreshold = 0.001;       // a larger step of the envelope s
 constexpr double reservedDelaySeconds = 10.0; // capacity kept so tempo changes rarely reallocate
 constexpr double minimumBpm = 1.0;            // slower host tempos are taken as no tempo
 
+// Set while this thread runs a block: only there may the transport be read directly.
+thread_local bool inAudioBlock = false;
+
+struct AudioBlockScope
+{
+    AudioBlockScope()  { inAudioBlock = true; }
+    ~AudioBlockScope() { inAudioBlock = false; }
+};
+
 // Beats per cycle for each "sync" choice; "Rate Hz" takes its length from "rate" instead.
 constexpr std::array<double, 18> syncBeats { 1.0, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0, 1.0 / 6.0, 1.0 / 3.0,
                                              2.0 / 3.0, 4.0 / 3.0, 8.0 / 3.0, 0.375, 0.75, 1.5, 3.0, 6.0 };
@@ -223,6 +232,7 @@ template <typename T>
 void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
+    const AudioBlockScope audioBlock;
 
     if (latencySize != getLatencySamples())
         clearLatencyBuffers();
@@ -914,6 +924,10 @@ constexpr double noteOffDelayMs = 100.0;
 constexpr size_t midiInCapacity = 1024;
 constexpr size_t midiOutCapacity = 256;
 
+// A count-down the audio thread works out itself on its next sample: the transport
+// it depends on belongs to the audio thread.
+constexpr juce::int64 countFromNextSample = -1;
+
 bool channelMatches (int setting, int channel)
 {
     return setting == anyChannel || setting == channel;
@@ -965,7 +979,7 @@ juce::int64 KOLVEXAudioProcessor::samplesToNextSwitch() const
 void KOLVEXAudioProcessor::queuePattern (int number)
 {
     // the count-down first, so the audio thread never pairs the new number with an old count
-    queuedPatternCountdown = samplesToNextSwitch();
+    queuedPatternCountdown = inAudioBlock ? samplesToNextSwitch() : countFromNextSample;
     queuedPattern = number;
 }
 
@@ -1091,6 +1105,16 @@ void KOLVEXAudioProcessor::processDueSwitch()
         return;
 
     auto countdown = queuedPatternCountdown.load();
+
+    if (countdown == countFromNextSample)
+    {
+        const auto computed = samplesToNextSwitch();
+
+        if (! queuedPatternCountdown.compare_exchange_strong (countdown, computed))
+            return;   // queued again meanwhile: take it up on the next sample
+
+        countdown = computed;
+    }
 
     if (isPlaying && countdown > 0)
     {

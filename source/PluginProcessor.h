@@ -227,6 +227,9 @@ public:
     static int antiNoiseLength (int mode, double sampleRate);
     void clearLatencyBuffers();
     void queuePattern (int number);
+    // Samples from the current song position to the next boundary of the "patsync" grid
+    // (0 while stopped or with "Off"). Audio thread: it reads the transport.
+    juce::int64 samplesToNextSwitch() const;
     void startMidiTrigger();
 
     // Services for the window
@@ -305,7 +308,6 @@ private:
     void processDueNotes (const BlockValues& v);
     void processDueSwitch();
     void reserveMidiQueues();
-    juce::int64 samplesToNextSwitch() const;
     void restartRun (double phase);
     void activatePattern (Pattern& next);
     void collectNotes (const juce::MidiBuffer& midi);

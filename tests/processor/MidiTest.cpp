@@ -54,20 +54,16 @@ TEST (PatternQueue, CountdownToTheNextBoundaryOfThePatsyncGrid)
     {
         rig.set ("patsync", (float) c.patsync);
         processor.samplePos = c.samplePos;
-        processor.queuePattern (7);
-        EXPECT_EQ (processor.queuedPattern.load(), 7);
-        EXPECT_EQ (processor.queuedPatternCountdown.load(), c.countdown) << c.patsync << " at " << c.samplePos;
+        EXPECT_EQ (processor.samplesToNextSwitch(), c.countdown) << c.patsync << " at " << c.samplePos;
     }
 
     processor.isPlaying = false;
-    processor.queuePattern (2);
-    EXPECT_EQ (processor.queuedPatternCountdown.load(), 0);   // stopped: at once, whatever "patsync" says
+    EXPECT_EQ (processor.samplesToNextSwitch(), 0);   // stopped: at once, whatever "patsync" says
 
     processor.isPlaying = true;
     processor.samplesPerBeat = 3;   // a tempo so high that the quarter grid is empty
     rig.set ("patsync", 1.0f);
-    processor.queuePattern (4);
-    EXPECT_EQ (processor.queuedPatternCountdown.load(), 0);
+    EXPECT_EQ (processor.samplesToNextSwitch(), 0);
 }
 
 TEST (PatternSelect, ByNoteAndChannel)
@@ -116,6 +112,21 @@ TEST (PatternSelect, PatsyncWaitsForTheBeatWhilePlaying)
         EXPECT_EQ (playingIndex (rig.processor), 4) << c.note;
         EXPECT_EQ (rig.processor.viewPattern.load(), rig.processor.pattern);
     }
+}
+
+TEST (PatternSelect, ASwitchQueuedByTheWindowWaitsForTheBeatToo)
+{
+    // queued between blocks, from another thread: the audio thread counts from its next sample
+    ProcessorRig rig;
+    rig.set ("patsync", 3.0f);
+    rig.play (120.0);
+    rig.run (30000);
+    rig.processor.queuePattern (5);
+
+    rig.run (18000);
+    EXPECT_EQ (playingIndex (rig.processor), 0);
+    rig.run (1);
+    EXPECT_EQ (playingIndex (rig.processor), 4);
 }
 
 TEST (PatternSelect, SelectingThePlayingPatternReactivatesIt)

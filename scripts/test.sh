@@ -3,7 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+# ardour: the DAW test of tests/daw; locales: a decimal-comma C locale for the point-text tests
+bash scripts/install-deps.sh ardour locales
+locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' || localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null \
+    || echo "no de_DE.UTF-8 locale: the C-locale point-text test skips"
 
 jobs=$(nproc)
 build=build-tests

@@ -1149,11 +1149,7 @@ void KOLVEXAudioProcessor::activatePattern (Pattern& next)
     pattern = &next;
     viewPattern = &next;
 
-    next.dualTension = dualTension;
-    next.tensionAtk = (double) p.tensionatk->load();
-    next.tensionRel = (double) p.tensionrel->load();
-    next.tension = (double) p.tension->load();
-    next.buildSegments();
+    handTensionsTo (next);
 
     postToMessageThread ([this] { sendChangeMessage(); });
 }
@@ -1246,23 +1242,19 @@ void KOLVEXAudioProcessor::toggleShowKnobs()
 
 void KOLVEXAudioProcessor::onTensionChange()
 {
-    const double t = p.tension->load();
-    const double ta = p.tensionatk->load();
-    const double tr = p.tensionrel->load();
-
-    const auto takeTensions = [&] (Pattern& target)
-    {
-        target.dualTension = dualTension;
-        target.tensionAtk = ta;
-        target.tensionRel = tr;
-        target.tension = t;
-        target.buildSegments();
-    };
-
-    takeTensions (*pattern);
+    handTensionsTo (*pattern);
 
     for (auto& paint : paintPatterns)
-        takeTensions (*paint);
+        handTensionsTo (*paint);
+}
+
+void KOLVEXAudioProcessor::handTensionsTo (Pattern& target)
+{
+    target.dualTension = dualTension;
+    target.tensionAtk = (double) p.tensionatk->load();
+    target.tensionRel = (double) p.tensionrel->load();
+    target.tension = (double) p.tension->load();
+    target.buildSegments();
 }
 
 int KOLVEXAudioProcessor::getCurrentGrid()
@@ -1731,12 +1723,7 @@ void KOLVEXAudioProcessor::restorePattern (Pattern& target, const juce::String& 
         point.tension = juce::jlimit (-1.0, 1.0, point.tension);
     }
     target.setPoints (std::move (points));
-
-    target.tension = getParam ("tension");
-    target.tensionAtk = getParam ("tensionatk");
-    target.tensionRel = getParam ("tensionrel");
-    target.dualTension = dualTension;
-    target.buildSegments();
+    handTensionsTo (target);
 }
 
 //==============================================================================

@@ -310,6 +310,8 @@ private:
     void reserveMidiQueues();
     void restartRun (double phase);
     void activatePattern (Pattern& next);
+    // Copies the tension parameters and the dual-tension option into a pattern and rebuilds it.
+    void handTensionsTo (Pattern& target);
     void collectNotes (const juce::MidiBuffer& midi);
     void sendQueuedMidi (juce::MidiBuffer& midi, int numSamples);
     // Adds message at `sample` of this block, or queues it for a later block.

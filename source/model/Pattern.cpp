@@ -459,30 +459,27 @@ void Pattern::createUndo (std::vector<PPoint> snapshot)
 
 void Pattern::undo()
 {
-    if (undoStack.empty())
-        return;
-
-    {
-        std::lock_guard lock (pointsMutex);
-        redoStack.push_back (std::move (points));
-        points = std::move (undoStack.back());
-    }
-    undoStack.pop_back();
-    newVersion();
-    buildSegments();
+    stepThroughHistory (undoStack, redoStack);
 }
 
 void Pattern::redo()
 {
-    if (redoStack.empty())
+    stepThroughHistory (redoStack, undoStack);
+}
+
+// Undo and redo are one step: the current points go onto one stack, the newest
+// snapshot of the other becomes the points. Nothing happens when it is empty.
+void Pattern::stepThroughHistory (std::vector<std::vector<PPoint>>& from, std::vector<std::vector<PPoint>>& to)
+{
+    if (from.empty())
         return;
 
     {
         std::lock_guard lock (pointsMutex);
-        undoStack.push_back (std::move (points));
-        points = std::move (redoStack.back());
+        to.push_back (std::move (points));
+        points = std::move (from.back());
     }
-    redoStack.pop_back();
+    from.pop_back();
     newVersion();
     buildSegments();
 }

@@ -120,6 +120,7 @@ private:
     std::uint64_t segmentsBuiltFrom = 0;    // guarded by segmentsMutex
 
     void sortPointsLocked();
+    void stepThroughHistory (std::vector<std::vector<PPoint>>& from, std::vector<std::vector<PPoint>>& to);
     // Replaces the points by `list` and takes a new version stamp.
     void replacePoints (std::vector<PPoint> list);
 };

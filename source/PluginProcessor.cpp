@@ -1323,18 +1323,18 @@ std::vector<PPoint> presetPoints (int entry)
     return Presets::parsePreset (presets[(size_t) entry]);
 }
 
-// Gives `target` the points inserted one by one with sorting, new ids, a new version
-// and no undo history. The list is built aside and swapped in whole, so a rebuild of
-// the segments on the audio thread never sees it half loaded.
-void loadPoints (Pattern& target, const std::vector<PPoint>& source)
+// Gives `target` the points with new ids, stably sorted by x (the order inserting them
+// one by one with sorting gives), a new version and no undo history. The list is built
+// aside and swapped in whole, so a rebuild of the segments on the audio thread never
+// sees it half loaded.
+void loadPoints (Pattern& target, std::vector<PPoint> list)
 {
-    Pattern loaded (target.index);
+    for (auto& point : list)
+        point.id = Pattern::pointsIDCounter++;
 
-    for (const auto& point : source)
-        loaded.insertPoint (point.x, point.y, point.tension, point.type, true);
+    std::stable_sort (list.begin(), list.end(), [] (const PPoint& a, const PPoint& b) { return a.x < b.x; });
 
-    target.setPoints (loaded.getPoints());
-    target.newVersion();
+    target.replacePoints (std::move (list));
     target.buildSegments();
     target.clearUndoHistory();
 }

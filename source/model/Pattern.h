@@ -76,6 +76,8 @@ public:
     // Copies `list` in under the lock, into the storage the points already have:
     // nothing is allocated while that is large enough.
     void assignPoints (const std::vector<PPoint>& list);
+    // Replaces the points by `list` and takes a new version stamp.
+    void replacePoints (std::vector<PPoint> list);
     std::vector<PPoint> getPoints();                   // a copy taken under the lock
     void newVersion();
 
@@ -121,6 +123,4 @@ private:
 
     void sortPointsLocked();
     void stepThroughHistory (std::vector<std::vector<PPoint>>& from, std::vector<std::vector<PPoint>>& to);
-    // Replaces the points by `list` and takes a new version stamp.
-    void replacePoints (std::vector<PPoint> list);
 };

@@ -89,26 +89,16 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
         patterns[(size_t) i]->buildSegments();
     }
 
-    const auto& paintPresets = Presets::getPaintPresets();
-
     for (int i = 0; i < (int) paintPatterns.size(); ++i)
     {
         auto& paint = paintPatterns[(size_t) i];
         paint = std::make_unique<Pattern> (100 + i);
-
-        if (i < (int) paintPresets.size())
-        {
-            for (const auto& point : Presets::parsePreset (paintPresets[(size_t) i]))
-                paint->insertPoint (point.x, point.y, point.tension, point.type, true);
-        }
-        else
-        {
-            paint->insertPoint (0.0, 0.0, 0.0, Curve, true);
-            paint->insertPoint (1.0, 1.0, 0.0, Curve, true);
-        }
-
+        paint->insertPoint (0.0, 0.0, 0.0, Curve, true);
+        paint->insertPoint (1.0, 1.0, 0.0, Curve, true);
         paint->buildSegments();
     }
+
+    loadPaintPresets();   // the first paint patterns take their factory shapes
 
     sequencer = std::make_unique<Sequencer> (*this);
     pattern = patterns[0].get();
@@ -1366,12 +1356,16 @@ void KOLVEXAudioProcessor::loadProgram (int index)
 
 void KOLVEXAudioProcessor::restorePaintPatterns()
 {
+    loadPaintPresets();
+    sendChangeMessage();
+}
+
+void KOLVEXAudioProcessor::loadPaintPresets()
+{
     const auto& paintPresets = Presets::getPaintPresets();
 
     for (size_t i = 0; i < paintPresets.size(); ++i)
         loadPoints (*paintPatterns[i], Presets::parsePreset (paintPresets[i]));
-
-    sendChangeMessage();
 }
 
 //==============================================================================

@@ -310,6 +310,7 @@ private:
     void reserveMidiQueues();
     void restartRun (double phase);
     void activatePattern (Pattern& next);
+    void loadPaintPresets();   // the factory shapes into the first paint patterns
     // Copies the tension parameters and the dual-tension option into a pattern and rebuilds it.
     void handTensionsTo (Pattern& target);
     void collectNotes (const juce::MidiBuffer& midi);

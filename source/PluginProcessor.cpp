@@ -148,11 +148,6 @@ bool KOLVEXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
     return layouts.getMainInputChannelSet() == output;
 }
 
-juce::AudioProcessorEditor* KOLVEXAudioProcessor::createEditor()
-{
-    return new juce::GenericAudioProcessorEditor (*this);
-}
-
 //==============================================================================
 // Engine
 

@@ -1,0 +1,4 @@
+#include "About.h"
+
+About::About() = default;
+About::~About() = default;

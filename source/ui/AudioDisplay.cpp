@@ -1,0 +1,9 @@
+#include "AudioDisplay.h"
+
+#include "PluginProcessor.h"
+
+AudioDisplay::AudioDisplay (KOLVEXAudioProcessor& p) : audioProcessor (p)
+{
+}
+
+AudioDisplay::~AudioDisplay() = default;

@@ -1,0 +1,7 @@
+#include "Multiselect.h"
+
+#include "PluginProcessor.h"
+
+Multiselect::Multiselect (KOLVEXAudioProcessor& p) : audioProcessor (p)
+{
+}

@@ -1,0 +1,7 @@
+#include "PaintTool.h"
+
+#include "PluginProcessor.h"
+
+PaintTool::PaintTool (KOLVEXAudioProcessor& p) : audioProcessor (p)
+{
+}

@@ -1,0 +1,9 @@
+#include "PaintToolWidget.h"
+
+#include "PluginProcessor.h"
+
+PaintToolWidget::PaintToolWidget (KOLVEXAudioProcessor& p) : audioProcessor (p)
+{
+}
+
+PaintToolWidget::~PaintToolWidget() = default;

@@ -1,0 +1,9 @@
+#include "SettingsButton.h"
+
+#include "PluginProcessor.h"
+
+SettingsButton::SettingsButton (KOLVEXAudioProcessor& p) : audioProcessor (p)
+{
+}
+
+SettingsButton::~SettingsButton() = default;

@@ -151,7 +151,9 @@ TEST_F (GridSelectorTest, WithoutTheLinkOrTheSelectorsTheParametersStayApart)
 }
 
 // The real menu opens on a press, below the control's left edge, and its
-// dismissal changes nothing.
+// dismissal changes nothing. The menu is looked at before the message loop
+// runs: without a window manager no window of the process has the focus, and
+// the menu closes itself on its first timer tick.
 TEST_F (GridSelectorTest, PressOpensTheMenuBelowTheControl)
 {
     ASSERT_TRUE (tolerateXErrors());
@@ -159,12 +161,8 @@ TEST_F (GridSelectorTest, PressOpensTheMenuBelowTheControl)
     grid.setBounds (200, 300, 80, 20);
     grid.addToDesktop (0);
     grid.setVisible (true);
-    grid.setWantsKeyboardFocus (true);
-    grid.toFront (true);   // the menu closes at once while no window of the process has the focus
-    pumpMessages (50);
 
     Mouse (grid).down (10, 10);
-    pumpMessages (100);
 
     juce::Component* menuWindow = nullptr;
     for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)

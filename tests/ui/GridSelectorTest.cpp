@@ -148,6 +148,13 @@ TEST_F (GridSelectorTest, WithoutTheLinkOrTheSelectorsTheParametersStayApart)
     setRawParameter (processor, "grid", 5);
     pumpMessages (50);
     EXPECT_EQ (raw ("seqstep"), 0.0f) << "no window, no link";
+
+    {
+        GridSelector grid (processor, false);
+        setRawParameter (processor, "grid", 3);
+    }
+    pumpMessages (50);
+    EXPECT_EQ (raw ("seqstep"), 0.0f) << "a copy posted by a selector that has gone";
 }
 
 // The real menu opens on a press, below the control's left edge, and its

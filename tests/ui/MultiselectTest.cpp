@@ -5,18 +5,12 @@
 #include "ToolSurface.h"
 #include "UiTestSupport.h"
 
-// The drawing window is (15, 25, 400, 200): pattern (x, y) lies at pixel (15 + 400x, 25 + 200y).
-struct SelectionTest : ::testing::Test
+struct SelectionTest : ToolFixture<Multiselect>
 {
-    KOLVEXAudioProcessor processor;
-    Multiselect selection { processor };
-    ToolSurface<Multiselect> surface { processor, selection };
-    Mouse mouse { surface };
-    Pattern& shown = *processor.viewPattern.load();
+    Multiselect& selection = tool;
 
     SelectionTest()
     {
-        setRawParameter (processor, "snap", 0.0f);
         // A at pixel (115, 75), B at (215, 175)
         loadPositions (shown, { { 0.25, 0.25 }, { 0.5, 0.75 } });
     }
@@ -30,10 +24,7 @@ struct SelectionTest : ::testing::Test
 
     void dragFrom (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
-        mouse.move (from.x, from.y);
-        mouse.down (from.x, from.y, mods);
-        mouse.drag (to.x, to.y);
-        mouse.up (to.x, to.y);
+        hoverPressDragRelease (mouse, from, to, mods);
     }
 
     int hoverAt (float x, float y)

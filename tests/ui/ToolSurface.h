@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "MouseEvents.h"
 #include "PluginProcessor.h"
+#include "UiTestSupport.h"
 
 // A stand-in for the pattern view's mouse routing: a component of the view's size
 // whose handlers pass every event to one editing tool, with the view's own steps
@@ -44,6 +46,32 @@ struct ToolSurface : juce::Component
     std::vector<PPoint> snapshot;
     int snapshotIndex = 0;
 };
+
+// A processor, one tool on a surface with the drawing window (15, 25, 400, 200), so
+// pattern (x, y) lies at pixel (15 + 400x, 25 + 200y), and snapping off.
+template <typename Tool>
+struct ToolFixture : ::testing::Test
+{
+    KOLVEXAudioProcessor processor;
+    Tool tool { processor };
+    ToolSurface<Tool> surface { processor, tool };
+    Mouse mouse { surface };
+    Pattern& shown = *processor.viewPattern.load();
+
+    ToolFixture()
+    {
+        setRawParameter (processor, "snap", 0.0f);
+    }
+};
+
+// One gesture as the view receives it: hover at from, press, one drag to to, release there.
+inline void hoverPressDragRelease (Mouse& mouse, juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods)
+{
+    mouse.move (from.x, from.y);
+    mouse.down (from.x, from.y, mods);
+    mouse.drag (to.x, to.y);
+    mouse.up (to.x, to.y);
+}
 
 // Points as (x, y) pairs, to compare lists as tables.
 inline std::vector<std::pair<double, double>> positionsOf (const std::vector<PPoint>& points)

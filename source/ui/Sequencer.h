@@ -135,6 +135,14 @@ private:
     int gesturePattern = -1;
     std::vector<Cell> gestureCells;
 
+    bool gestureHolds();
+    void endStaleGesture();
+    void editCellsAt (const juce::MouseEvent& e, bool isDrag);
+    void chooseEditedEdge (int mouseY, const juce::Rectangle<double>& rect);
+    void resetCells (const std::vector<Cell*>& list, double start, double end);
+    bool paintStep (double start, double end, const juce::Rectangle<double>& rect);
+    void editCells (const std::vector<Cell*>& list, double x, double y, bool isDrag);
+
     void closeLocked();
     void buildLocked();
     void addCellPoints (const Cell& cell);

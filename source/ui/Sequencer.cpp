@@ -271,7 +271,28 @@ void Sequencer::postChangeMessage()
 void Sequencer::clear (SeqEditMode mode)
 {
     const auto snapshot = cells;
+    clearValues (mode);
+    createUndo (snapshot);
+    build();
+}
 
+// Random All starts from cleared lower and upper values and records one undo
+// step for the whole, not one per clear.
+void Sequencer::randomizeAll (double min, double max)
+{
+    const auto snapshot = cells;
+    clearValues (SeqEditMode::EditMax);
+    clearValues (SeqEditMode::EditMin);
+
+    for (auto mode : { SeqEditMode::EditMax, SeqEditMode::EditMin, SeqEditMode::TensionAtk, SeqEditMode::TensionRel,
+                       SeqEditMode::FlipX })
+        randomize (mode, min, max);
+
+    createUndo (snapshot);
+}
+
+void Sequencer::clearValues (SeqEditMode mode)
+{
     for (auto& cell : cells)
     {
         switch (mode)
@@ -286,9 +307,6 @@ void Sequencer::clear (SeqEditMode mode)
             case SeqEditMode::Skew:       break;
         }
     }
-
-    createUndo (snapshot);
-    build();
 }
 
 void Sequencer::randomize (SeqEditMode mode, double min, double max)

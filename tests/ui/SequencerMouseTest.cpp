@@ -119,29 +119,6 @@ const Stroke strokes[] = {
       { mirrored (makeCell (CellShape::Flat, 0.0625, 0.125, 0.0, 0.5)), mirrored (makeCell (CellShape::Flat, 0.125, 0.1875, 0.0, 0.5)) } },
 };
 
-std::string describe (const std::vector<Cell>& cells)
-{
-    std::string s;
-
-    for (const auto& c : cells)
-        s += juce::String::formatted ("[shape %d/%d tool %d inv %d x %.6f..%.6f y %.6f..%.6f ten %.3f/%.3f skew %.3f] ",
-                                      c.shape, c.shape2, c.paintTool, (int) c.invertX, c.minX, c.maxX, c.minY, c.maxY,
-                                      c.tensionAtk, c.tensionRel, c.skew).toStdString();
-    return s;
-}
-
-bool sameCells (const std::vector<Cell>& a, const std::vector<Cell>& b)
-{
-    const auto near = [] (double p, double q) { return std::abs (p - q) < 1e-9; };
-
-    return std::equal (a.begin(), a.end(), b.begin(), b.end(), [&] (const Cell& p, const Cell& q)
-    {
-        return p.shape == q.shape && p.shape2 == q.shape2 && p.paintTool == q.paintTool && p.invertX == q.invertX
-            && near (p.minX, q.minX) && near (p.maxX, q.maxX) && near (p.minY, q.minY) && near (p.maxY, q.maxY)
-            && near (p.tensionAtk, q.tensionAtk) && near (p.tensionRel, q.tensionRel) && near (p.skew, q.skew);
-    });
-}
-
 bool samePositions (const std::vector<PPoint>& a, const std::vector<PPoint>& b)
 {
     return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const PPoint& p, const PPoint& q)
@@ -221,7 +198,7 @@ TEST_F (SequencerMouseTest, StrokesLeaveTheseCellsBuiltAndOneUndoStep)
         release();
 
         EXPECT_EQ (seq().editMode, s.mode);
-        EXPECT_TRUE (sameCells (seq().cells, s.after)) << describe (seq().cells);
+        EXPECT_TRUE (sameCells (seq().cells, s.after)) << describeCells (seq().cells);
 
         const bool changed = ! sameCells (s.before, s.after);
         ASSERT_EQ (seq().undoStack.size(), changed ? 1u : 0u);
@@ -234,7 +211,7 @@ TEST_F (SequencerMouseTest, StrokesLeaveTheseCellsBuiltAndOneUndoStep)
         if (changed)
         {
             seq().undo();
-            EXPECT_TRUE (sameCells (seq().cells, s.before)) << describe (seq().cells);
+            EXPECT_TRUE (sameCells (seq().cells, s.before)) << describeCells (seq().cells);
         }
     }
 }
@@ -256,7 +233,7 @@ TEST_F (SequencerMouseTest, PressInEditAutoEditsTheNearerEdge)
         dragTo ({ 0.3f, c.dragY });
         release();
         EXPECT_EQ (seq().editMode, SeqEditMode::EditAuto);
-        EXPECT_TRUE (sameCells (seq().cells, { c.after })) << describe (seq().cells);
+        EXPECT_TRUE (sameCells (seq().cells, { c.after })) << describeCells (seq().cells);
     }
 }
 
@@ -275,7 +252,7 @@ TEST_F (SequencerMouseTest, GestureEndsWhenTheSequencerClosesAndKeepsItsUndoStep
     dragTo ({ 0.4f, 0.5f });
     release();
 
-    EXPECT_TRUE (sameCells (seq().cells, painted)) << describe (seq().cells);
+    EXPECT_TRUE (sameCells (seq().cells, painted)) << describeCells (seq().cells);
     EXPECT_TRUE (samePoints (processor.patterns[1]->getPoints(), otherPoints));
     EXPECT_EQ (seq().undoStack.size(), 1u);
 }
@@ -295,7 +272,7 @@ TEST_F (SequencerMouseTest, GestureEndsWhenItsCellsAreReplaced)
     dragTo ({ 0.4f, 0.5f });
     release();
 
-    EXPECT_TRUE (sameCells (seq().cells, earlier)) << describe (seq().cells);
+    EXPECT_TRUE (sameCells (seq().cells, earlier)) << describeCells (seq().cells);
     EXPECT_TRUE (seq().undoStack.empty());
     EXPECT_EQ (seq().redoStack.size(), 1u) << "the redo step survives";
     expectPatternBuiltFromCells();

@@ -390,3 +390,32 @@ juce::Rectangle<double> Sequencer::getSegBounds (int step)
 
     return { x, vb.getY() + std::min (lo, hi) * vb.getHeight(), right - x, std::abs (hi - lo) * vb.getHeight() };
 }
+
+//==============================================================================
+// Mouse editing
+
+void Sequencer::onMouseSegment (const juce::MouseEvent&, bool) {}
+
+void Sequencer::mouseDownSegment (const juce::MouseEvent& e)
+{
+    cellsSnapshot = cells;
+    onMouseSegment (e, false);
+}
+
+void Sequencer::mouseDragSegment (const juce::MouseEvent& e)
+{
+    mousePos = e.getPosition();
+    onMouseSegment (e, true);
+}
+
+void Sequencer::mouseUpSegment()
+{
+    if (editMode == SeqEditMode::EditMin)
+        editMode = SeqEditMode::EditMax;
+
+    createUndo (cellsSnapshot);
+}
+
+std::vector<Cell*> Sequencer::getCellsInRange (double, double, bool) { return {}; }
+
+void Sequencer::clearSegment (double, double, bool) {}

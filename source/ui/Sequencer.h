@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <mutex>
@@ -105,8 +106,34 @@ public:
     // this way, as the audio thread may be closing the sequencer meanwhile.
     std::vector<PPoint> applyBuild();
 
+    // Mouse editing, driven by the pattern view in the Seq mode. The view calls
+    // onMouseSegment(e, false) from mouse-down after copying `cells` into
+    // `cellsSnapshot`, and onMouseSegment(e, true) from mouse-drag and
+    // mouse-double-click after storing the position in `mousePos`; on mouse-up
+    // it returns `editMode` from EditMin to EditMax and records the gesture
+    // with createUndo(cellsSnapshot). mouseDownSegment, mouseDragSegment and
+    // mouseUpSegment do exactly that and skip the undo entry of a gesture whose
+    // pattern or cells were replaced meanwhile.
+    void onMouseSegment (const juce::MouseEvent& e, bool isDrag);
+    void mouseDownSegment (const juce::MouseEvent& e);
+    void mouseDragSegment (const juce::MouseEvent& e);   // also for mouse-double-click
+    void mouseUpSegment();
+
+    // The cells lying inside [start, end], or touching it when `overlap` is set,
+    // in list order. The pointers stay valid until the list changes.
+    std::vector<Cell*> getCellsInRange (double start, double end, bool overlap);
+    // Makes room for a cell over [start, end]: cells reaching into the range are
+    // cut back to its edge or removed; one equal to it stays unless `removeAll`.
+    void clearSegment (double start, double end, bool removeAll);
+
 private:
     std::mutex mutex;
+
+    // The mouse gesture in progress: the pattern it edits and the cells it left
+    // behind. Its drags apply only while both still hold.
+    bool gestureLive = false;
+    int gesturePattern = -1;
+    std::vector<Cell> gestureCells;
 
     void closeLocked();
     void buildLocked();

@@ -182,7 +182,7 @@ void View::timerCallback()
     const bool switchQueued = audioProcessor.queuedPattern.load() != 0;
     const float wantedAlpha = switchQueued ? 0.5f : 1.0f;
 
-    if (getAlpha() != wantedAlpha)
+    if (std::abs (getAlpha() - wantedAlpha) > 0.01f)   // the alpha is held as a byte
         setAlpha (wantedAlpha);
 
     setEnabled (! switchQueued);   // a no-op unless it changes

@@ -1,21 +1,301 @@
 #include "PaintTool.h"
 
+#include "GridSnap.h"
 #include "PluginProcessor.h"
 
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+    constexpr int clickTolerance = 5;            // press-to-release pixels, per axis, that still make a click
+    constexpr double tensionPixels = 400.0;      // mouse pixels per unit of tension
+    constexpr double fineTensionFactor = 10.0;   // Shift slows the tension drag by this much
+    const juce::Colour previewColour = juce::Colours::white.withAlpha ((juce::uint8) 0xbf);
+
+    struct Axis
+    {
+        double start, end;
+    };
+
+    // One axis of the stamp rectangle: anchored at M, extending away from it by
+    // size (backwards when inverted), pushed in at the near edge, cut at the far
+    // one, and with snapping laid onto the grid from the edge given by the caller.
+    Axis stampAxis (double M, double size, bool inverted, double A, double S, bool snap, double N, bool isX)
+    {
+        const double s = M - (inverted ? size : 0.0);
+        double e = s + size;
+
+        if (! inverted && s < A)
+            e += A - s;
+
+        double end = std::min (A + S, e);
+        double start = std::max (A, s);
+
+        if (inverted && e > A + S)
+            start -= e - (A + S);
+
+        start = std::min (end, start);
+
+        if (! snap)
+            return { juce::jlimit (A, A + S, start), juce::jlimit (A, A + S, end) };
+
+        const double cell = S / N;
+        const double sz = std::round ((end - start) / cell) * cell;
+        // x snaps the anchor's edge; y the edge away from the mouse
+        const bool fromEnd = isX ? inverted : ! inverted;
+        const double a = GridSnap::snap (fromEnd ? end : start, A, cell);
+        const bool startsAtA = isX ? ! inverted : inverted;
+        const double newStart = juce::jlimit (A, A + S, startsAtA ? a : a - sz);
+        return { newStart, juce::jlimit (A, A + S, newStart + sz) };
+    }
+}
+
 PaintTool::PaintTool (KOLVEXAudioProcessor& p) : stampPattern (std::make_unique<Pattern> (-1)), audioProcessor (p) {}
+
 PaintTool::~PaintTool() = default;
 
-juce::Rectangle<double> PaintTool::getBounds() const { return {}; }
-void PaintTool::mouseMove (const juce::MouseEvent&) {}
-void PaintTool::mouseDown (const juce::MouseEvent&) {}
-void PaintTool::mouseDrag (const juce::MouseEvent&) {}
-void PaintTool::mouseUp (const juce::MouseEvent&) {}
-void PaintTool::preparePreview() {}
-void PaintTool::applyStamp() {}
-void PaintTool::drawPreview (juce::Graphics&) {}
-juce::Point<int> PaintTool::screenPositionOfPress (const juce::MouseEvent&) { return {}; }
-Pattern& PaintTool::selectedPaintPattern() const { return *audioProcessor.paintPatterns[0]; }
-void PaintTool::tensionDrag (const juce::MouseEvent&) {}
-void PaintTool::sizingDrag (const juce::MouseEvent&) {}
-void PaintTool::fillStamp (bool, const juce::Rectangle<double>&) {}
-bool PaintTool::isSnapping (const juce::MouseEvent&) const { return false; }
+Pattern& PaintTool::selectedPaintPattern() const
+{
+    // a restored state may hold any number
+    const auto& list = audioProcessor.paintPatterns;
+    return *list[(size_t) juce::jlimit (0, (int) list.size() - 1, audioProcessor.paintTool)];
+}
+
+bool PaintTool::isSnapping (const juce::MouseEvent& e) const
+{
+    return GridSnap::isSnapping (audioProcessor, e.mods);
+}
+
+juce::Rectangle<double> PaintTool::getBounds() const
+{
+    const double N = audioProcessor.getCurrentGrid();
+    const auto x = stampAxis (mousePos.x, stampWidth, invertX, viewBounds.getX(), viewBounds.getWidth(), snap, N, true);
+    const auto y = stampAxis (mousePos.y, stampHeight, invertY, viewBounds.getY(), viewBounds.getHeight(), snap, N, false);
+    return { x.start, y.start, x.end - x.start, y.end - y.start };
+}
+
+//==============================================================================
+// Mouse gestures
+
+void PaintTool::mouseMove (const juce::MouseEvent& e)
+{
+    mousePos = e.getPosition();
+    snap = isSnapping (e);
+}
+
+void PaintTool::mouseDown (const juce::MouseEvent& e)
+{
+    e.eventComponent->setMouseCursor (juce::MouseCursor::NoCursor);
+    e.source.enableUnboundedMouseMovement (true);
+
+    mousePos = lastPos = e.getPosition();
+    snap = isSnapping (e);
+    downWidth = invertX ? -stampWidth : stampWidth;
+    downHeight = invertY ? -stampHeight : stampHeight;
+
+    downPattern = audioProcessor.viewPattern.load();
+    downVersion = downPattern->versionID;
+    downPaintPattern = &selectedPaintPattern();
+    downPaintVersion = downPaintPattern->versionID;
+}
+
+void PaintTool::mouseDrag (const juce::MouseEvent& e)
+{
+    dragging = true;
+
+    if (e.mods.isRightButtonDown())
+        tensionDrag (e);
+    else
+        sizingDrag (e);
+}
+
+// Moving right or up raises every tension of the selected paint pattern.
+void PaintTool::tensionDrag (const juce::MouseEvent& e)
+{
+    Pattern& paint = selectedPaintPattern();
+
+    // another paint pattern chosen, or this one reloaded, since the press: the drag ends
+    if (&paint != downPaintPattern || paint.versionID != downPaintVersion)
+    {
+        downPaintPattern = nullptr;
+        return;
+    }
+
+    const double scale = tensionPixels * (e.mods.isShiftDown() ? fineTensionFactor : 1.0);
+    const double delta = ((e.x - lastPos.x) + (lastPos.y - e.y)) / scale;
+
+    {
+        std::lock_guard lock (paint.pointsMutex);
+
+        for (auto& p : paint.points)
+            p.tension = juce::jlimit (-1.0, 1.0, p.tension + delta);
+    }
+
+    paint.buildSegments();
+    lastPos = e.getPosition();
+}
+
+// Sizes the stamp from the press point; past the anchor it mirrors.
+void PaintTool::sizingDrag (const juce::MouseEvent& e)
+{
+    snap = isSnapping (e);
+    const auto moved = e.position - e.mouseDownPosition;
+    const int w = downWidth + juce::roundToInt (moved.x);
+    const int h = downHeight + juce::roundToInt (moved.y);
+
+    invertX = w < 0;
+    invertY = h < 0;
+    stampWidth = std::abs (w);
+    stampHeight = std::abs (h);
+
+    if (snap)
+    {
+        const auto b = getBounds();
+        stampWidth = juce::roundToInt (b.getWidth());
+        stampHeight = juce::roundToInt (b.getHeight());
+    }
+}
+
+juce::Point<int> PaintTool::screenPositionOfPress (const juce::MouseEvent& e)
+{
+    // through every transform between the component and the screen, so the pointer
+    // lands on the press point at any window scale
+    return e.eventComponent->localPointToGlobal (e.mouseDownPosition).roundToInt();
+}
+
+void PaintTool::mouseUp (const juce::MouseEvent& e)
+{
+    juce::Desktop::setMousePosition (screenPositionOfPress (e));
+    dragging = false;
+
+    const auto moved = e.position - e.mouseDownPosition;
+    const bool isClick = std::abs (juce::roundToInt (moved.x)) < clickTolerance
+                      && std::abs (juce::roundToInt (moved.y)) < clickTolerance;
+    const Pattern* shown = audioProcessor.viewPattern.load();
+    // a pattern switched, undone or loaded since the press is not stamped on
+    const bool samePattern = shown == downPattern && shown->versionID == downVersion;
+
+    if (isClick && e.mods.isLeftButtonDown() && samePattern)
+        applyStamp();
+
+    downPattern = nullptr;
+    downPaintPattern = nullptr;
+}
+
+//==============================================================================
+// The stamp
+
+void PaintTool::fillStamp (bool forApplication, const juce::Rectangle<double>& b)
+{
+    Pattern& paint = selectedPaintPattern();
+    auto pts = paint.getPoints();
+
+    // a flat or thin stamp keeps only the points that still mean something
+    if (forApplication && ! pts.empty())
+    {
+        if (b.getWidth() == 0.0 && b.getHeight() == 0.0)
+            pts.resize (1);
+        else if ((b.getWidth() == 0.0 || b.getHeight() == 0.0) && pts.size() >= 2)
+            pts = { pts.front(), pts.back() };
+    }
+
+    stampPattern->setPoints (std::move (pts));
+
+    if (invertX)
+        stampPattern->reverse();
+
+    if (invertY)
+    {
+        {
+            std::lock_guard lock (stampPattern->pointsMutex);
+
+            for (auto& p : stampPattern->points)
+                p.y = 1.0 - p.y;
+        }
+
+        stampPattern->newVersion();
+    }
+
+    if (! forApplication)
+    {
+        stampPattern->tension = paint.tension.load();
+        stampPattern->tensionAtk = paint.tensionAtk.load();
+        stampPattern->tensionRel = paint.tensionRel.load();
+        stampPattern->dualTension = audioProcessor.dualTension;
+    }
+
+    stampPattern->buildSegments();
+}
+
+void PaintTool::preparePreview()
+{
+    fillStamp (false, getBounds());
+}
+
+void PaintTool::applyStamp()
+{
+    Pattern* shown = audioProcessor.viewPattern.load();
+    const auto b = getBounds();
+    const auto& vb = viewBounds;
+
+    if (vb.isEmpty())
+        return;
+
+    fillStamp (true, b);
+
+    const double x1 = juce::jlimit (0.0, 1.0, (b.getX() - vb.getX()) / vb.getWidth());
+    const double x2 = juce::jlimit (0.0, 1.0, (b.getRight() - vb.getX()) / vb.getWidth());
+    const auto stamp = stampPattern->getPoints();
+
+    {
+        // the covered range is replaced in one change, so no rebuild sees half of it
+        std::lock_guard lock (shown->pointsMutex);
+        auto& pts = shown->points;
+        pts.erase (std::remove_if (pts.begin(), pts.end(), [x1, x2] (const PPoint& p) { return x1 <= p.x && p.x <= x2; }),
+                   pts.end());
+
+        for (const auto& p : stamp)
+        {
+            const double x = juce::jlimit (0.0, 1.0, (p.x * b.getWidth() + b.getX() - vb.getX()) / vb.getWidth());
+            const double y = juce::jlimit (0.0, 1.0, (p.y * b.getHeight() + b.getY() - vb.getY()) / vb.getHeight());
+            pts.push_back ({ Pattern::pointsIDCounter++, x, y, p.tension, p.type });
+        }
+
+        GridSnap::sortByX (pts);
+    }
+
+    shown->buildSegments();
+}
+
+void PaintTool::drawPreview (juce::Graphics& g)
+{
+    const auto b = getBounds();
+    preparePreview();
+
+    const auto pts = stampPattern->getPoints();
+    const double first = pts.empty() ? 0.0 : pts.front().x;
+    const double last = pts.empty() ? 0.0 : pts.back().x;
+    const double W = std::max (b.getWidth(), 1.0);
+    const auto at = [&] (double u, double px) { return juce::Point<float> ((float) px, (float) (b.getY() + stampPattern->get_y_at (u) * b.getHeight())); };
+
+    juce::Path path;
+    path.startNewSubPath (at (first, b.getX() + first * W));
+
+    for (int i = 0; i <= (int) W; ++i)
+    {
+        const double u = i / W;
+
+        if (first <= u && u <= last)
+            path.lineTo (at (u, b.getX() + i));
+    }
+
+    g.setColour (previewColour);
+    g.strokePath (path, juce::PathStrokeType (1.0f));
+
+    for (double u : { first, last })
+    {
+        const auto c = at (u, b.getX() + u * W);
+        g.fillEllipse (c.x - 4.0f, c.y - 4.0f, 8.0f, 8.0f);
+    }
+}

@@ -1,16 +1,181 @@
 #include "PaintToolWidget.h"
 
 #include "PluginProcessor.h"
+#include "globals.h"
 
-PaintToolWidget::PaintToolWidget (KOLVEXAudioProcessor& p) : audioProcessor (p) {}
+#include <algorithm>
+
+namespace
+{
+    constexpr int patternsPerPage = 8;
+    constexpr int firstThumbnailX = 115;     // the thumbnails start right of the buttons
+    constexpr int thumbnailGap = 5;
+    constexpr int thumbnailInset = 4;        // the curve's margin inside its thumbnail
+    constexpr float arrowHalf = 5.0f;
+    const juce::Colour outlineColour { 0xff666666 };
+}
+
+PaintToolWidget::PaintToolWidget (KOLVEXAudioProcessor& p) : audioProcessor (p)
+{
+    editButton.setButtonText ("Edit");
+    editButton.setComponentID ("button");
+    editButton.onClick = [this] { onPaintEditButton(); };
+
+    // their arrows are drawn by paint
+    nextButton.setAlpha (0.0f);
+    nextButton.onClick = [this] { onNextPageButton(); };
+    prevButton.setAlpha (0.0f);
+    prevButton.onClick = [this] { onPrevPageButton(); };
+
+    pageLabel.setJustificationType (juce::Justification::centred);
+    pageLabel.setColour (juce::Label::textColourId, outlineColour);
+
+    addAndMakeVisible (editButton);
+    addAndMakeVisible (nextButton);
+    addAndMakeVisible (prevButton);
+    addAndMakeVisible (pageLabel);
+
+    startTimer (16);
+}
+
 PaintToolWidget::~PaintToolWidget() = default;
 
-void PaintToolWidget::mouseDown (const juce::MouseEvent&) {}
-void PaintToolWidget::paint (juce::Graphics&) {}
-void PaintToolWidget::resized() {}
-std::vector<juce::Rectangle<int>> PaintToolWidget::getPatRects() const { return {}; }
-void PaintToolWidget::onPaintEditButton() {}
-void PaintToolWidget::onPrevPageButton() {}
-void PaintToolWidget::onNextPageButton() {}
-void PaintToolWidget::timerCallback() {}
-void PaintToolWidget::sendPageChangeAsync() {}
+std::vector<juce::Rectangle<int>> PaintToolWidget::getPatRects() const
+{
+    const int W = getWidth(), H = getHeight();
+    int x = std::min (W, firstThumbnailX);
+    int rest = W - x;
+    const int pw = juce::roundToInt ((float) (rest - 35) * 0.125f);
+    std::vector<juce::Rectangle<int>> rects;
+
+    for (int i = 0; i < patternsPerPage; ++i)
+    {
+        const int w = std::min (rest, pw);
+        rects.emplace_back (x, 0, w, H);
+        x += w;
+        rest -= w;
+
+        if (i < patternsPerPage - 1)
+        {
+            const int gap = std::min (rest, thumbnailGap);
+            x += gap;
+            rest -= gap;
+        }
+    }
+
+    return rects;
+}
+
+void PaintToolWidget::mouseDown (const juce::MouseEvent& e)
+{
+    const auto rects = getPatRects();
+    const int page = juce::jlimit (0, KOLVEXAudioProcessor::numPaintPages - 1, audioProcessor.paintPage);
+
+    for (size_t i = 0; i < rects.size(); ++i)
+    {
+        if (! rects[i].contains (e.getPosition()))
+            continue;
+
+        audioProcessor.paintTool = page * patternsPerPage + (int) i;
+
+        // in PaintEdit the chosen pattern is shown for editing; otherwise it only becomes the stamp
+        if (audioProcessor.uiMode == (int) UIMode::PaintEdit)
+        {
+            audioProcessor.viewPattern = audioProcessor.paintPatterns[(size_t) audioProcessor.paintTool].get();
+            audioProcessor.sendChangeMessage();
+        }
+    }
+}
+
+void PaintToolWidget::paint (juce::Graphics& g)
+{
+    const auto rects = getPatRects();
+    const int page = juce::jlimit (0, KOLVEXAudioProcessor::numPaintPages - 1, audioProcessor.paintPage);
+    const bool editing = audioProcessor.uiMode == (int) UIMode::PaintEdit;
+
+    for (size_t i = 0; i < rects.size(); ++i)
+    {
+        const auto& r = rects[i];
+        const int k = page * patternsPerPage + (int) i;
+        const bool sel = k == audioProcessor.paintTool;
+        const auto line = sel ? juce::Colours::white : outlineColour;
+
+        g.setColour (sel && editing ? juce::Colours::blue.withAlpha ((juce::uint8) 0x0d)
+                                    : juce::Colours::black.withAlpha ((juce::uint8) 0x1a));
+        g.fillRect (r);
+        g.setColour (line);
+        g.drawRect (r, 1);
+
+        Pattern& pat = *audioProcessor.paintPatterns[(size_t) k];
+        const int iw = std::max (r.getWidth(), 2 * thumbnailInset) - 2 * thumbnailInset;
+        const int ih = std::max (r.getHeight(), 2 * thumbnailInset) - 2 * thumbnailInset;
+        const float x0 = (float) (r.getX() + thumbnailInset), y0 = (float) (r.getY() + thumbnailInset);
+        juce::Path curve;
+        curve.startNewSubPath (x0, y0 + (float) (pat.get_y_at (0.0) * ih));
+
+        for (int j = 0; j <= iw; ++j)
+            curve.lineTo (x0 + (float) j, y0 + (float) (pat.get_y_at (iw > 0 ? (double) j / iw : 0.0) * ih));
+
+        g.strokePath (curve, juce::PathStrokeType (1.0f));
+    }
+
+    g.setColour (globals::COLOR_ACTIVE);
+    const auto n = nextButton.getBounds().getCentre().toFloat();
+    const auto p = prevButton.getBounds().getCentre().toFloat();
+    juce::Path arrows;
+    arrows.addTriangle (n.x - arrowHalf, n.y - arrowHalf, n.x - arrowHalf, n.y + arrowHalf, n.x + arrowHalf, n.y);
+    arrows.addTriangle (p.x - arrowHalf, p.y, p.x + arrowHalf, p.y - arrowHalf, p.x + arrowHalf, p.y + arrowHalf);
+    g.fillPath (arrows);
+}
+
+void PaintToolWidget::resized()
+{
+    editButton.setBounds (0, getHeight() / 2 - 12, 60, 25);
+    prevButton.setBounds (67, 2, 20, 20);
+    pageLabel.setBounds (65, 23, 45, 16);
+    nextButton.setBounds (88, 2, 20, 20);
+}
+
+void PaintToolWidget::timerCallback()
+{
+    if (isShowing())
+        repaint();
+}
+
+void PaintToolWidget::onPaintEditButton()
+{
+    const auto mode = (UIMode) audioProcessor.uiMode;
+    auto back = (UIMode) audioProcessor.prevUIMode;
+
+    // PaintEdit entered twice in a row remembers PaintEdit as the mode before it:
+    // leave to Paint then, or the button could never leave
+    if (back == UIMode::PaintEdit)
+        back = UIMode::Paint;
+
+    audioProcessor.setUIMode (mode == UIMode::PaintEdit ? back : UIMode::PaintEdit);
+}
+
+void PaintToolWidget::onPrevPageButton()
+{
+    const int page = juce::jlimit (0, KOLVEXAudioProcessor::numPaintPages - 1, audioProcessor.paintPage);
+    audioProcessor.paintPage = page == 0 ? KOLVEXAudioProcessor::numPaintPages - 1 : page - 1;
+    sendPageChangeAsync();
+}
+
+void PaintToolWidget::onNextPageButton()
+{
+    const int page = juce::jlimit (0, KOLVEXAudioProcessor::numPaintPages - 1, audioProcessor.paintPage);
+    audioProcessor.paintPage = page == KOLVEXAudioProcessor::numPaintPages - 1 ? 0 : page + 1;
+    sendPageChangeAsync();
+}
+
+// The editor's re-layout writes the new page's label.
+void PaintToolWidget::sendPageChangeAsync()
+{
+    juce::Component::SafePointer<PaintToolWidget> self (this);
+    juce::MessageManager::callAsync ([self]
+    {
+        if (self != nullptr)
+            self->audioProcessor.sendChangeMessage();
+    });
+}

@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include "MouseEvents.h"
+#include "PaintTool.h"
+#include "PaintToolWidget.h"
+#include "ToolSurface.h"
+#include "UiTestSupport.h"
+#include "globals.h"
+
+// Blending rounds differently by a step or so per channel.
+static bool nearColour (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
+        && std::abs (a.getBlue() - b.getBlue()) <= 2;
+}
+
+struct PaintStripTest : ::testing::Test
+{
+    KOLVEXAudioProcessor processor;
+    std::unique_ptr<PaintToolWidget> strip = std::make_unique<PaintToolWidget> (processor);
+    Mouse mouse { *strip };
+
+    PaintStripTest() { strip->setBounds (15, 195, 610, 40); }
+
+    void setMode (UIMode mode)
+    {
+        processor.setUIMode (mode);
+        pumpMessages();
+    }
+
+    void clickThumbnail (int i)
+    {
+        const auto c = strip->getPatRects()[(size_t) i].getCentre();
+        mouse.click ((float) c.x, (float) c.y);
+    }
+};
+
+TEST_F (PaintStripTest, EightThumbnailsFromX115)
+{
+    std::vector<std::pair<int, int>> xw;
+    for (const auto& r : strip->getPatRects())
+    {
+        EXPECT_EQ (r.getY(), 0);
+        EXPECT_EQ (r.getHeight(), 40);
+        xw.emplace_back (r.getX(), r.getWidth());
+    }
+
+    const std::vector<std::pair<int, int>> expected { { 115, 58 }, { 178, 58 }, { 241, 58 }, { 304, 58 },
+                                                      { 367, 58 }, { 430, 58 }, { 493, 58 }, { 556, 54 } };
+    EXPECT_EQ (xw, expected);
+}
+
+TEST_F (PaintStripTest, PagesShowPaintPatternsOneToEightUpToTwentyFiveToThirtyTwo)
+{
+    // numbers as the page label counts them: paintTool + 1
+    const std::pair<int, int> expected[] = { { 1, 8 }, { 9, 16 }, { 17, 24 }, { 25, 32 } };
+
+    for (int page = 0; page < 4; ++page)
+    {
+        processor.paintPage = page;
+        clickThumbnail (0);
+        const int first = processor.paintTool + 1;
+        clickThumbnail (7);
+        EXPECT_EQ (std::make_pair (first, processor.paintTool + 1), expected[page]) << "page " << page;
+    }
+}
+
+TEST_F (PaintStripTest, ArrowsWrapAroundAndSendAChangeMessage)
+{
+    ChangeCounter changes (processor);
+    const auto press = [this] (juce::Button& b) { b.triggerClick(); pumpMessages(); return processor.paintPage; };
+
+    EXPECT_EQ (press (strip->prevButton), 3);
+    EXPECT_EQ (press (strip->nextButton), 0);
+    EXPECT_EQ (press (strip->nextButton), 1);
+    EXPECT_EQ (press (strip->prevButton), 0);
+    EXPECT_EQ (changes.count, 4);
+}
+
+TEST_F (PaintStripTest, PageChangeAfterTheStripIsGoneSendsNothing)
+{
+    ChangeCounter changes (processor);
+    strip->onNextPageButton();
+    strip.reset();
+    pumpMessages();
+    EXPECT_EQ (processor.paintPage, 1);
+    EXPECT_EQ (changes.count, 0);
+}
+
+TEST_F (PaintStripTest, ThumbnailPicksTheStampAndInPaintEditShowsIt)
+{
+    setMode (UIMode::Paint);
+    Pattern* playing = processor.pattern;
+    ChangeCounter changes (processor);
+
+    clickThumbnail (3);
+    EXPECT_EQ (processor.paintTool, 3);
+    EXPECT_EQ (processor.viewPattern.load(), playing);
+    pumpMessages();
+    EXPECT_EQ (changes.count, 0);
+
+    setMode (UIMode::PaintEdit);
+    EXPECT_EQ (processor.viewPattern.load(), processor.paintPatterns[3].get());
+    processor.paintPage = 1;
+    clickThumbnail (5);
+    EXPECT_EQ (processor.paintTool, 13);
+    EXPECT_EQ (processor.viewPattern.load(), processor.paintPatterns[13].get());
+    pumpMessages();
+    EXPECT_EQ (changes.count, 2);   // the mode change and the choice
+}
+
+TEST_F (PaintStripTest, EditButtonEntersAndLeavesPaintEdit)
+{
+    setMode (UIMode::Paint);
+    processor.paintTool = 6;
+
+    strip->editButton.triggerClick();
+    pumpMessages();
+    EXPECT_EQ (processor.uiMode, (int) UIMode::PaintEdit);
+    EXPECT_EQ (processor.viewPattern.load(), processor.paintPatterns[6].get());
+
+    strip->editButton.triggerClick();
+    pumpMessages();
+    EXPECT_EQ (processor.uiMode, (int) UIMode::Paint);
+    EXPECT_EQ (processor.viewPattern.load(), processor.pattern.load());
+
+    // two quick presses enter PaintEdit twice; the next press still leaves it
+    strip->onPaintEditButton();
+    strip->onPaintEditButton();
+    pumpMessages();
+    ASSERT_EQ (processor.prevUIMode, (int) UIMode::PaintEdit);
+    strip->onPaintEditButton();
+    pumpMessages();
+    EXPECT_EQ (processor.uiMode, (int) UIMode::Paint);
+}
+
+TEST_F (PaintStripTest, RightDragOnAPaintPatternChangesItsThumbnail)
+{
+    // the tension drag runs in the stamp; the strip draws the changed curve
+    loadPositions (*processor.paintPatterns[0], { { 0.0, 0.0 }, { 1.0, 1.0 } });
+    const double before = processor.paintPatterns[0]->get_y_at (0.5);
+    PaintTool stamp (processor);
+    ToolSurface<PaintTool> surface (processor, stamp);
+    Mouse viewMouse (surface);
+    hoverPressDragRelease (viewMouse, { 100, 100 }, { 140, 60 }, rightButton);
+    EXPECT_NE (processor.paintPatterns[0]->get_y_at (0.5), before);
+}
+
+TEST_F (PaintStripTest, DrawsThumbnailsSelectionAndArrows)
+{
+    // thumbnail 1 selected and flat at the top, so its curve runs along y = 4
+    {
+        std::lock_guard lock (processor.paintPatterns[1]->pointsMutex);
+        processor.paintPatterns[1]->points = { { 1, 0.0, 0.0, 0.0, Hold }, { 2, 1.0, 0.0, 0.0, Hold } };
+    }
+    processor.paintPatterns[1]->buildSegments();
+    processor.paintTool = 1;
+    const auto grey = juce::Colour (0xff666666);
+
+    const auto probe = [this] (UIMode mode)
+    {
+        processor.uiMode = (int) mode;
+        juce::Image image (juce::Image::RGB, strip->getWidth(), strip->getHeight(), true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (globals::COLOR_BG);
+            strip->paintEntireComponent (g, true);
+        }
+        return image;
+    };
+
+    auto image = probe (UIMode::Paint);
+    writePng (image, juce::File ("/tmp/kolvex-paintstrip.png"));
+    EXPECT_EQ (image.getPixelAt (115, 20), grey) << "outline of thumbnail 0";
+    EXPECT_EQ (image.getPixelAt (178, 20), juce::Colours::white) << "outline of the selected thumbnail";
+    // the 1 px curve at y = 4 straddles two pixel rows
+    EXPECT_EQ (image.getPixelAt (200, 3), image.getPixelAt (200, 4)) << "its curve";
+    EXPECT_GT (image.getPixelAt (200, 4).getGreen(), 0x80) << "its curve";
+    EXPECT_TRUE (nearColour (image.getPixelAt (200, 30), globals::COLOR_BG.overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 0x1a))))
+        << "selected outside PaintEdit: dark";
+    EXPECT_EQ (image.getPixelAt (98, 12), globals::COLOR_ACTIVE) << "next arrow";
+    EXPECT_EQ (image.getPixelAt (77, 12), globals::COLOR_ACTIVE) << "previous arrow";
+    EXPECT_EQ (image.getPixelAt (110, 30), globals::COLOR_BG) << "between arrows and thumbnails";
+
+    image = probe (UIMode::PaintEdit);
+    writePng (image, juce::File ("/tmp/kolvex-paintstrip-edit.png"));
+    EXPECT_TRUE (nearColour (image.getPixelAt (200, 30), globals::COLOR_BG.overlaidWith (juce::Colours::blue.withAlpha ((juce::uint8) 0x0d))))
+        << "selected in PaintEdit: blue";
+    EXPECT_TRUE (nearColour (image.getPixelAt (250, 30), globals::COLOR_BG.overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 0x1a))));
+}

@@ -271,7 +271,28 @@ void Sequencer::postChangeMessage()
 void Sequencer::clear (SeqEditMode mode)
 {
     const auto snapshot = cells;
+    clearValues (mode);
+    createUndo (snapshot);
+    build();
+}
 
+// Random All starts from cleared lower and upper values and records one undo
+// step for the whole, not one per clear.
+void Sequencer::randomizeAll (double min, double max)
+{
+    const auto snapshot = cells;
+    clearValues (SeqEditMode::EditMax);
+    clearValues (SeqEditMode::EditMin);
+
+    for (auto mode : { SeqEditMode::EditMax, SeqEditMode::EditMin, SeqEditMode::TensionAtk, SeqEditMode::TensionRel,
+                       SeqEditMode::FlipX })
+        randomize (mode, min, max);
+
+    createUndo (snapshot);
+}
+
+void Sequencer::clearValues (SeqEditMode mode)
+{
     for (auto& cell : cells)
     {
         switch (mode)
@@ -286,9 +307,6 @@ void Sequencer::clear (SeqEditMode mode)
             case SeqEditMode::Skew:       break;
         }
     }
-
-    createUndo (snapshot);
-    build();
 }
 
 void Sequencer::randomize (SeqEditMode mode, double min, double max)
@@ -394,7 +412,73 @@ juce::Rectangle<double> Sequencer::getSegBounds (int step)
 //==============================================================================
 // Mouse editing
 
-void Sequencer::onMouseSegment (const juce::MouseEvent&, bool) {}
+namespace
+{
+// Range tests of a cell against a step, with a tolerance for the rounding of
+// step boundaries.
+constexpr double eps = 1e-10;
+
+bool liesInside (const Cell& c, double start, double end) { return c.minX + eps >= start && c.maxX - eps <= end; }
+bool touches (const Cell& c, double start, double end) { return c.maxX - eps >= start && c.minX + eps <= end; }
+bool crosses (const Cell& c, double start, double end) { return c.maxX > start + eps && c.minX < end - eps; }
+bool liesStrictlyInside (const Cell& c, double start, double end) { return c.minX + eps > start && c.maxX - eps < end; }
+bool equals (const Cell& c, double start, double end)
+{
+    return std::abs (c.minX - start) < eps && std::abs (c.maxX - end) < eps;
+}
+
+bool isPointShape (CellShape shape)
+{
+    return shape == CellShape::StartPoint || shape == CellShape::EndPoint || shape == CellShape::Flat;
+}
+
+bool sameCells (const std::vector<Cell>& a, const std::vector<Cell>& b)
+{
+    return std::equal (a.begin(), a.end(), b.begin(), b.end(), sameCell);
+}
+} // namespace
+
+std::vector<Cell*> Sequencer::getCellsInRange (double start, double end, bool overlap)
+{
+    std::vector<Cell*> found;
+
+    for (auto& cell : cells)
+        if (overlap ? touches (cell, start, end) : liesInside (cell, start, end))
+            found.push_back (&cell);
+
+    return found;
+}
+
+// Cells reaching over a step edge are cut back to the side their middle lies on;
+// the rest of what covers the step goes.
+void Sequencer::clearSegment (double start, double end, bool removeAll)
+{
+    const double middle = (start + end) / 2.0;
+
+    for (auto& cell : cells)
+    {
+        const bool trim = crosses (cell, start, end) && ! equals (cell, start, end)
+                       && ! liesStrictlyInside (cell, start, end) && cell.minX >= 0.0 && cell.maxX <= 1.0;
+
+        if (! trim)
+            continue;
+
+        if (middle > (cell.minX + cell.maxX) / 2.0)
+            cell.maxX = start;
+        else
+            cell.minX = end;
+    }
+
+    const auto goes = [&] (const Cell& cell)
+    {
+        if (! removeAll && equals (cell, start, end))
+            return false;
+
+        return crosses (cell, start, end) || liesStrictlyInside (cell, start, end);
+    };
+
+    cells.erase (std::remove_if (cells.begin(), cells.end(), goes), cells.end());
+}
 
 void Sequencer::mouseDownSegment (const juce::MouseEvent& e)
 {
@@ -413,9 +497,231 @@ void Sequencer::mouseUpSegment()
     if (editMode == SeqEditMode::EditMin)
         editMode = SeqEditMode::EditMax;
 
+    if (gestureLive && ! gestureHolds())
+        endStaleGesture();
+
     createUndo (cellsSnapshot);
 }
 
-std::vector<Cell*> Sequencer::getCellsInRange (double, double, bool) { return {}; }
+// A gesture goes on editing only the pattern it began on, while the sequencer
+// is open on it and nobody else (an undo, a state load, the tool bar) has
+// replaced the cells it left.
+bool Sequencer::gestureHolds()
+{
+    return isOpen && patternIdx == gesturePattern && audioProcessor.pattern->index == gesturePattern
+        && sameCells (cells, gestureCells);
+}
 
-void Sequencer::clearSegment (double, double, bool) {}
+// Edits made before the sequencer closed are still the cells and stay one undo
+// step; cells replaced by someone else are not recorded against the old ones.
+void Sequencer::endStaleGesture()
+{
+    if (sameCells (cells, gestureCells))
+        createUndo (cellsSnapshot);
+
+    cellsSnapshot = cells;
+    gestureLive = false;
+}
+
+void Sequencer::onMouseSegment (const juce::MouseEvent& e, bool isDrag)
+{
+    if (! isDrag)
+    {
+        gesturePattern = patternIdx;
+        gestureCells = cells;
+        gestureLive = isOpen && audioProcessor.pattern->index == gesturePattern;
+    }
+
+    if (! gestureLive)
+        return;
+
+    if (! gestureHolds())
+    {
+        endStaleGesture();
+        return;
+    }
+
+    if (viewBounds.isEmpty())
+        return;
+
+    editCellsAt (e, isDrag);
+    gestureCells = cells;
+}
+
+void Sequencer::editCellsAt (const juce::MouseEvent& e, bool isDrag)
+{
+    const auto& vb = viewBounds;
+    const auto mouse = e.getPosition();
+    const double x = juce::jlimit (0.0, 0.99999999, (mouse.x - vb.getX()) / (double) vb.getWidth());
+    double y = juce::jlimit (0.0, 1.0, (mouse.y - vb.getY()) / (double) vb.getHeight());
+
+    const int grid = audioProcessor.getCurrentGrid();
+    const int stepSize = gridSizeAt (audioProcessor.getParam ("seqstep"));
+    const int step = (int) std::floor (x * grid);
+    const double start = (double) step / grid;
+    const double end = std::min (1.0, start + 1.0 / stepSize);
+
+    if ((audioProcessor.getParam ("snap") == 1.0f) != e.mods.isShiftDown())
+    {
+        const double q = grid % 6 == 0 ? 12.0 : 16.0;
+        y = std::round (y * q) / q;
+    }
+
+    const bool painting = editMode == SeqEditMode::EditMin || editMode == SeqEditMode::EditMax;
+    auto list = getCellsInRange (start, end, ! painting);
+    const auto rect = getSegBounds (step);
+
+    if (! isDrag)
+        chooseEditedEdge (mouse.y, rect);
+
+    if (e.mods.isRightButtonDown())
+    {
+        resetCells (list, start, end);
+        build();
+        return;
+    }
+
+    if (painting)
+    {
+        if (! paintStep (start, end, rect))
+            return;
+
+        list = getCellsInRange (start, end, false);
+    }
+    else if (list.empty())
+    {
+        return;
+    }
+
+    editCells (list, x, y, isDrag);
+    build();
+}
+
+// On a mouse-down, painting switches to the lower value when the press lies
+// above the step's curve or close under its top; EditAuto picks the nearer edge.
+void Sequencer::chooseEditedEdge (int mouseY, const juce::Rectangle<double>& rect)
+{
+    const double toTop = std::abs (mouseY - rect.getY());
+    const double toBottom = std::abs (mouseY - rect.getBottom());
+
+    if (editMode == SeqEditMode::EditMax && ! isPointShape (selectedShape))
+    {
+        if (rect.getY() > mouseY || (toTop < 50.0 && toTop < toBottom))
+            editMode = SeqEditMode::EditMin;
+    }
+    else if (editMode == SeqEditMode::EditAuto)
+    {
+        autoEditMax = toBottom < toTop || isPointShape (selectedShape);
+    }
+}
+
+// The right button resets what the tool sets; in the painting modes it erases
+// the step, once, after the loop: erasing moves the cells the list points at.
+void Sequencer::resetCells (const std::vector<Cell*>& list, double start, double end)
+{
+    bool erase = false;
+
+    for (auto* cell : list)
+    {
+        if (cell->shape == (int) CellShape::Empty)
+            continue;
+
+        switch (editMode)
+        {
+            case SeqEditMode::EditAuto:
+            case SeqEditMode::EditMin:
+            case SeqEditMode::EditMax:    erase = true; break;
+            case SeqEditMode::Tension:    cell->tensionAtk = cell->tensionRel = 0.0; break;
+            case SeqEditMode::TensionAtk: cell->tensionAtk = 0.0; break;
+            case SeqEditMode::TensionRel: cell->tensionRel = 0.0; break;
+            case SeqEditMode::FlipX:      cell->invertX = false; break;
+            case SeqEditMode::Skew:       cell->skew = 0.0; break;
+        }
+    }
+
+    if (erase)
+        clearSegment (start, end, true);
+}
+
+// Lays the selected shape into the step: a cell that equals the step stays,
+// others make room for a new one. Returns false when the shape was Empty: the
+// step has then been erased and built, and nothing is left to edit.
+bool Sequencer::paintStep (double start, double end, const juce::Rectangle<double>& rect)
+{
+    const bool erasing = selectedShape == CellShape::Empty;
+    clearSegment (start, end, erasing);
+
+    if (erasing)
+    {
+        build();
+        return false;
+    }
+
+    const bool kept = std::any_of (cells.begin(), cells.end(), [&] (const Cell& c) { return liesInside (c, start, end); });
+
+    if (! kept)
+    {
+        cells.erase (std::remove_if (cells.begin(), cells.end(), [&] (const Cell& c) { return crosses (c, start, end); }),
+                     cells.end());
+
+        Cell cell;
+        cell.shape = cell.shape2 = (int) selectedShape;
+        cell.paintTool = audioProcessor.paintTool;
+        cell.minX = start;
+        cell.maxX = end;
+        cell.minY = (rect.getY() - viewBounds.getY()) / viewBounds.getHeight();
+        cell.maxY = (rect.getBottom() - viewBounds.getY()) / viewBounds.getHeight();
+
+        const auto at = std::find_if (cells.begin(), cells.end(), [start] (const Cell& c) { return ! (c.minX < start); });
+        cells.insert (at, cell);
+    }
+
+    auto& first = *getCellsInRange (start, end, false).front();
+
+    if (selectedShape == CellShape::PaintPattern)
+        first.paintTool = audioProcessor.paintTool;
+    else
+        first.invertX = selectedShape == CellShape::RampUp;
+
+    first.shape = first.shape2 = (int) selectedShape;
+    return true;
+}
+
+void Sequencer::editCells (const std::vector<Cell*>& list, double x, double y, bool isDrag)
+{
+    const double v = 2.0 * y - 1.0;
+
+    if (editMode == SeqEditMode::FlipX && ! isDrag)
+    {
+        const auto under = std::find_if (cells.begin(), cells.end(), [x] (const Cell& c) { return c.minX <= x && x <= c.maxX; });
+        dragInvertX = ! (under != cells.end() ? under->invertX : list.front()->invertX);
+    }
+
+    auto mode = editMode;
+
+    if (mode == SeqEditMode::EditAuto)
+        mode = autoEditMax ? SeqEditMode::EditMax : SeqEditMode::EditMin;
+
+    for (auto* cell : list)
+    {
+        switch (mode)
+        {
+            case SeqEditMode::EditMax:
+                cell->maxY = y;
+                cell->minY = std::min (cell->minY, y);
+                break;
+
+            case SeqEditMode::EditMin:
+                cell->minY = y;
+                cell->maxY = std::max (cell->maxY, y);
+                break;
+
+            case SeqEditMode::Tension:    cell->tensionAtk = cell->tensionRel = v; break;
+            case SeqEditMode::TensionAtk: (cell->invertX ? cell->tensionRel : cell->tensionAtk) = v; break;
+            case SeqEditMode::TensionRel: (cell->invertX ? cell->tensionAtk : cell->tensionRel) = v; break;
+            case SeqEditMode::FlipX:      cell->invertX = dragInvertX; break;
+            case SeqEditMode::Skew:       cell->skew = v; break;
+            case SeqEditMode::EditAuto:   break;
+        }
+    }
+}

@@ -95,6 +95,9 @@ public:
     void redo();
     void clear (SeqEditMode mode);
     void randomize (SeqEditMode mode, double min, double max);
+    // Clears the lower and upper values, then randomises them, both tensions
+    // and the mirror flag; one undo step.
+    void randomizeAll (double min, double max);
     void doublePattern();
     juce::Rectangle<double> getSegBounds (int step);
 
@@ -135,7 +138,16 @@ private:
     int gesturePattern = -1;
     std::vector<Cell> gestureCells;
 
+    bool gestureHolds();
+    void endStaleGesture();
+    void editCellsAt (const juce::MouseEvent& e, bool isDrag);
+    void chooseEditedEdge (int mouseY, const juce::Rectangle<double>& rect);
+    void resetCells (const std::vector<Cell*>& list, double start, double end);
+    bool paintStep (double start, double end, const juce::Rectangle<double>& rect);
+    void editCells (const std::vector<Cell*>& list, double x, double y, bool isDrag);
+
     void closeLocked();
+    void clearValues (SeqEditMode mode);
     void buildLocked();
     void addCellPoints (const Cell& cell);
     std::vector<PPoint> shapePoints (const Cell& cell);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CellMaking.h"
 #include "UiTestSupport.h"
 
 #include <cmath>
@@ -16,42 +17,6 @@ struct Pt
     double x, y, tension;
     int type;
 };
-
-Cell makeCell (CellShape shape, double minX, double maxX, double minY, double maxY)
-{
-    Cell cell;
-    cell.shape = cell.shape2 = (int) shape;
-    cell.minX = minX;
-    cell.maxX = maxX;
-    cell.minY = minY;
-    cell.maxY = maxY;
-    return cell;
-}
-
-Cell withTensions (Cell cell, double atk, double rel)
-{
-    cell.tensionAtk = atk;
-    cell.tensionRel = rel;
-    return cell;
-}
-
-Cell withSkew (Cell cell, double skew)
-{
-    cell.skew = skew;
-    return cell;
-}
-
-Cell mirrored (Cell cell)
-{
-    cell.invertX = true;
-    return cell;
-}
-
-Cell withPaintTool (Cell cell, int paintTool)
-{
-    cell.paintTool = paintTool;
-    return cell;
-}
 
 bool sameCellValues (const Cell& a, const Cell& b)
 {

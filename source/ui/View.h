@@ -2,15 +2,116 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "../model/Pattern.h"
+#include "Multiselect.h"
+#include "PaintTool.h"
+
 class KOLVEXAudioProcessor;
 
-class View : public juce::Component
+// The pattern view: draws the shown pattern (the processor's viewPattern) with
+// its grid, handles, play cursor and waveforms, and edits it with mouse and
+// keys. In the sequencer mode the mouse goes to the step sequencer, in the
+// paint mode to the stamp tool.
+//
+// Pixel mapping: a pattern position (x, y) lies at
+// (viewBounds.x + x * viewBounds.w, viewBounds.y + y * viewBounds.h).
+// Indices are only used while they lie within the current point and segment
+// lists, since the shown pattern can be replaced between two timer ticks.
+class View : public juce::Component,
+             private juce::Timer
 {
 public:
-    explicit View (KOLVEXAudioProcessor& p);
+    explicit View (KOLVEXAudioProcessor& audioProcessor);
     ~View() override;
 
-private:
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    void paint (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
+    void resized() override;
+
+    int getHoveredPoint (int x, int y);
+    int getHoveredMidpoint (int x, int y);
+    bool isSnapping (const juce::MouseEvent& e);
+    void insertNewPoint (const juce::MouseEvent& e);
+    void showContextMenu (const juce::MouseEvent& e);
+    void showPointContextMenu (const juce::MouseEvent& e);
+
+    // The two menus and what their choices do. The handlers returned hold the
+    // View through a safe pointer and do nothing once it is gone.
+    juce::PopupMenu createContextMenu();
+    juce::PopupMenu createPointMenu (int pointIndex);
+    std::function<void (int)> contextMenuHandler();
+    std::function<void (int)> pointMenuHandler (int pointIndex);
+    void handleContextMenuResult (int result);
+    // Changes the type of the point at pointIndex, only while that index still
+    // holds the point with pointId.
+    void handlePointMenuResult (int pointIndex, std::uint64_t pointId, int result);
+
+    void drawWave (juce::Graphics& g, std::vector<double>& samples, juce::Colour colour) const;
+
+    juce::Rectangle<int> viewBounds;
+    int selectedPoint = -1;
+    int selectedMidpoint = -1;
+    int hoverPoint = -1;
+    int hoverMidpoint = -1;
+    int rightClickPoint = -1;
+    int lastUIMode = 0;
     KOLVEXAudioProcessor& audioProcessor;
+    double origTension = 0.0;
+    int origY = 0;
+    std::uint64_t patternVersion = 0;
+    std::vector<PPoint> snapshot;
+    int snapshotIndex = 0;
+    Multiselect multiselect;
+    juce::Point<int> selectionStart { -1, -1 };
+    juce::Point<int> selectionEnd { -1, -1 };
+    PaintTool stampTool;
+
+private:
+    void timerCallback() override;
+
+    Pattern& shownPattern() const;
+    int mode() const;
+    // Input is ignored while a pattern switch is queued (the View is disabled)
+    // and from a wholesale replacement of the shown pattern to the next tick.
+    bool ignoringInput() const;
+    juce::Point<double> toPixel (double x, double y) const;
+    juce::Point<double> snapToGrid (juce::Point<double> position) const;
+    void reportViewWidthAsync();
+    void resyncWithPattern (bool modeChanged);
+
+    // Gestures in the Normal and PaintEdit modes
+    void startPointOrTensionDrag (const juce::MouseEvent& e);
+    void dragPoint (const juce::MouseEvent& e);
+    void dragTension (const juce::MouseEvent& e);
+    void finishGesture (const juce::MouseEvent& e);
+    void returnPointerToCurve (const juce::MouseEvent& e);
+    void recordUndoPoint();
+    void deleteSelection();
+    void stepWheelParameter (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel);
+    void showMenu (juce::PopupMenu menu, std::function<void (int)> handler);
+
+    // Drawing layers, back to front
+    void drawBackground (juce::Graphics& g, int uiMode) const;
+    void drawSequencerStep (juce::Graphics& g) const;
+    void drawReference (juce::Graphics& g) const;
+    void drawGrid (juce::Graphics& g) const;
+    void drawDiagonals (juce::Graphics& g) const;
+    void drawCurve (juce::Graphics& g, Pattern& pattern) const;
+    void drawHandlesAndPoints (juce::Graphics& g, Pattern& pattern) const;
+    void drawRubberBand (juce::Graphics& g) const;
+    void drawPlayCursor (juce::Graphics& g) const;
+    void drawSequencerOverlay (juce::Graphics& g) const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (View)
 };

@@ -1694,22 +1694,10 @@ void KOLVEXAudioProcessor::restoreOptions (const juce::XmlElement& xml)
     midiTriggerChn = inRangeOr (readInt (xml, "midiTriggerChn", 0), -1, 16, -1);
 }
 
-// Replaces a pattern's points by those of a point text, with the current tensions.
-// Stored texts come from outside: x and y are held to the cycle's 0..1 and the
-// tension to -1..1, where every writer keeps them, since a value of some 1e308
-// would turn the envelope into NaN. Point types are kept as read.
+// Replaces a pattern's points by those of a stored point text, with the current tensions.
 void KOLVEXAudioProcessor::restorePattern (Pattern& target, const juce::String& text)
 {
-    target.loadText (text.toStdString());
-
-    auto points = target.getPoints();
-    for (auto& point : points)
-    {
-        point.x = juce::jlimit (0.0, 1.0, point.x);
-        point.y = juce::jlimit (0.0, 1.0, point.y);
-        point.tension = juce::jlimit (-1.0, 1.0, point.tension);
-    }
-    target.setPoints (std::move (points));
+    target.loadStoredText (text.toStdString());
     handTensionsTo (target);
 }
 

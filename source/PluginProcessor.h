@@ -12,6 +12,7 @@
 #include "model/Filter.h"
 #include "model/Pattern.h"
 #include "model/Transient.h"
+#include "ui/PatternManager.h"
 #include "ui/Sequencer.h"
 
 enum class UIMode
@@ -191,6 +192,7 @@ public:
     juce::ApplicationProperties settings;
     std::vector<MidiInMsg> midiIn;
     std::vector<MidiOutMsg> midiOut;
+    PatternManager patternManager { *this };   // last: its dialogs and boxes close before anything else goes
 
     // juce::AudioProcessor
     const juce::String getName() const override { return "KOL-VEX"; }

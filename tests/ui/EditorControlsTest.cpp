@@ -189,7 +189,9 @@ TEST (EditorControls, OptionButtons)
             probe.click (c.button);
             EXPECT_EQ (w.processor.*c.field, expected) << c.button;
             if (c.showsToggle)
+            {
                 EXPECT_EQ (probe.button (c.button).getToggleState(), expected) << c.button;
+            }
         }
     }
 }

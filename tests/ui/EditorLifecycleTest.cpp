@@ -2,6 +2,10 @@
 
 #include "CustomLookAndFeel.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace
 {
     float windowScale (const juce::Component& c)
@@ -85,4 +89,34 @@ TEST (EditorLifecycle, DefaultLookWithTwoWindows)
 
         EXPECT_EQ (dynamic_cast<CustomLookAndFeel*> (defaultLook()), nullptr) << where << ": JUCE's own look once all are closed";
     }
+}
+
+// Host automation calls the editor's listener on the audio thread while the
+// window opens and closes; what it posts must never reach a closed window.
+TEST (EditorLifecycle, AutomationWhileTheWindowOpensAndCloses)
+{
+    KOLVEXAudioProcessor processor;
+    std::atomic<bool> running { true };
+
+    std::thread automation ([&]
+    {
+        for (int i = 0; running; ++i)
+        {
+            setRawParameter (processor, i % 2 == 0 ? "sync" : "trigger", (float) (i % 3));
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    for (int i = 0; i < 5; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+        pumpMessages (10);
+        editor.reset();
+        pumpMessages (5);
+    }
+
+    running = false;
+    automation.join();
+    pumpMessages();
+    storeWindowSettings (processor, 640, 640, 1.0f);
 }

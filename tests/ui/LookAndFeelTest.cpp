@@ -89,9 +89,13 @@ TEST (LookAndFeel, EmbeddedFontResource)
 
         const char* file = BinaryData::getNamedResourceOriginalFilename (c.name);
         if (c.originalFile == nullptr)
+        {
             EXPECT_EQ (file, nullptr) << what;
+        }
         else
+        {
             EXPECT_STREQ (file, c.originalFile) << what;
+        }
     }
 }
 

@@ -148,6 +148,13 @@ TEST_F (PaintToolTest, RightDragChangesThePaintPatternsTensions)
 
     EXPECT_TRUE (samePoints (shown.getPoints(), shownBefore));
 
+    // the view gives a right-button release to its menu, not to the stamp: the next hover ends the drag
+    mouse.down (100, 100, rightButton);
+    mouse.drag (120, 100);
+    EXPECT_TRUE (stamp.dragging);
+    mouse.move (120, 100);
+    EXPECT_FALSE (stamp.dragging);
+
     paint.clear();
     gesture ({ 100, 100 }, { 140, 100 }, rightButton);
     EXPECT_TRUE (paint.getPoints().empty());

@@ -28,7 +28,8 @@ class PatternManager : private juce::ComponentListener
 {
 public:
     static constexpr const char* extension = ".kvpat";
-    // Twelve lines of 64 points each take some 20 kB; anything near this is no pattern file.
+    // A point takes some 30 bytes: 1 MB holds near 3000 in each of the 12 patterns,
+    // far more than drawing or the sequencer make. A larger file is no pattern file.
     static constexpr juce::int64 maxFileSize = 1 << 20;
 
     explicit PatternManager (KOLVEXAudioProcessor& processor);

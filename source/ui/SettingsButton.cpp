@@ -43,6 +43,13 @@ juce::PopupMenu channelMenu (int offId, int channel)
     return menu;
 }
 
+// "60 C4": the number, the note name and the octave, note 0 being C-1.
+juce::String noteText (int note)
+{
+    static const char* const names[] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    return juce::String (note) + " " + names[note % 12] + juce::String (note / 12 - 1);
+}
+
 // Off, then 128 numbers; the stored value is the number + 1, 0 for off.
 juce::PopupMenu numberMenu (int offId, int stored, const std::function<juce::String (int)>& text)
 {
@@ -196,12 +203,6 @@ juce::PopupMenu SettingsButton::loadMenu() const
     other.addItem (ids::restorePaint, "Restore paint patterns", true, false);
     menu.addSubMenu ("Other", other);
     return menu;
-}
-
-juce::String SettingsButton::noteText (int note)
-{
-    static const char* const names[] { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    return juce::String (note) + " " + names[note % 12] + juce::String (note / 12 - 1);
 }
 
 //==============================================================================

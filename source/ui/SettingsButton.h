@@ -27,8 +27,6 @@ public:
     // What the chosen item does (0: the menu was dismissed). Message thread.
     void handleMenuResult (int id);
 
-    static juce::String noteText (int note);   // "60 C4"
-
 private:
     KOLVEXAudioProcessor& audioProcessor;
 

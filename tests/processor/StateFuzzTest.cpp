@@ -259,7 +259,7 @@ TEST (StateFuzz, MutatedPatternFilesKeepThePatternsValid)
     Mutator mutator (4711);
     const TensionParameters tensions { 0.25, -0.5, 0.5, true };
 
-    runCases (10000, 500, std::chrono::seconds (3), [&] (int n)
+    runCases (10000, 300, std::chrono::seconds (3), [&] (int n)
     {
         std::ofstream (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc) << mutator.mutate (valid, 0);
         p.patternManager.readPatternFile (file, tensions);

@@ -447,8 +447,8 @@ TEST_F (SettingsMenu, APressOpensTheRealMenuBelowTheButton)
     pumpMessages();
 
     const int before = juce::Desktop::getInstance().getNumComponents();
-    Mouse (button).down (5, 5);
-    pumpMessages (100);
+    Mouse (button).down (5, 5);   // the menu window opens at once; the loop would let JUCE dismiss it,
+                                  // since no real button is held on the display
     ASSERT_EQ (juce::Desktop::getInstance().getNumComponents(), before + 1);
 
     auto* menuWindow = juce::Desktop::getInstance().getComponent (before);

@@ -6,7 +6,8 @@
 // test that puts a window on the desktop under Xvfb, where no window manager
 // defines the atoms JUCE sets, would end on the first such error; this makes
 // them non-fatal, as JUCE's own handler does. libX11 is the one JUCE loads.
-inline void keepXErrorsNonFatal()
+// Returns false where there is no X library.
+inline bool keepXErrorsNonFatal()
 {
     using Handler = int (*) (void*, void*);
     using SetHandler = Handler (*) (Handler);
@@ -20,5 +21,5 @@ inline void keepXErrorsNonFatal()
         return setHandler != nullptr;
     }();
 
-    (void) installed;
+    return installed;
 }

@@ -4,28 +4,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "MouseEvents.h"
+#include "XErrors.h"
 
-#include <dlfcn.h>
 #include <functional>
-
-// Lets a test put a window on the X display. Without a window manager, Xvfb
-// rejects some of the properties JUCE sets on a new window; JUCE installs its
-// own X error handlers only in a JUCEApplication, so a plain test process
-// would die on the first such error. Returns false where there is no X.
-inline bool tolerateXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    auto* x11 = dlopen ("libX11.so.6", RTLD_LAZY);
-    if (x11 == nullptr)
-        return false;
-
-    auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler"));
-    if (setHandler == nullptr)
-        return false;
-
-    setHandler ([] (void*, void*) { return 0; });
-    return true;
-}
 
 // What a parameter tells its listeners (the host among them): value changes
 // and the change gestures around them.

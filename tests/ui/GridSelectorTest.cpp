@@ -163,7 +163,7 @@ TEST_F (GridSelectorTest, WithoutTheLinkOrTheSelectorsTheParametersStayApart)
 // the menu closes itself on its first timer tick.
 TEST_F (GridSelectorTest, PressOpensTheMenuBelowTheControl)
 {
-    ASSERT_TRUE (tolerateXErrors());
+    ASSERT_TRUE (keepXErrorsNonFatal());
     GridSelector grid (processor, false);
     grid.setBounds (200, 300, 80, 20);
     grid.addToDesktop (0);

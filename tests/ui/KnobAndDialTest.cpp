@@ -180,7 +180,7 @@ namespace
 // gone does nothing.
 TEST_P (KnobAndDial, ParameterChangeRepaintsAndNothingAfterTheControlIsGone)
 {
-    ASSERT_TRUE (tolerateXErrors());
+    ASSERT_TRUE (keepXErrorsNonFatal());
     PaintCounter window;
     window.setBounds (100, 100, 80, 65);
     window.addAndMakeVisible (*control);

@@ -2,6 +2,8 @@
 
 #include "../PluginProcessor.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <mutex>
@@ -10,6 +9,11 @@
 #include "../model/Pattern.h"
 
 class KOLVEXAudioProcessor;
+
+namespace juce
+{
+class MouseEvent;
+}
 
 enum class CellShape
 {

@@ -484,18 +484,32 @@ void Sequencer::clearSegment (double start, double end, bool removeAll)
 
 void Sequencer::mouseDownSegment (const juce::MouseEvent& e)
 {
+    buttonHeld = true;
     cellsSnapshot = cells;
     onMouseSegment (e, false);
 }
 
+// A double-click arrives after its second mouse-up: it edits as a drag would
+// and records its own undo step.
 void Sequencer::mouseDragSegment (const juce::MouseEvent& e)
 {
     mousePos = e.getPosition();
+
+    if (buttonHeld)
+    {
+        onMouseSegment (e, true);
+        return;
+    }
+
+    cellsSnapshot = cells;
     onMouseSegment (e, true);
+    createUndo (cellsSnapshot);
 }
 
 void Sequencer::mouseUpSegment()
 {
+    buttonHeld = false;
+
     if (editMode == SeqEditMode::EditMin)
         editMode = SeqEditMode::EditMax;
 

@@ -278,6 +278,31 @@ TEST_F (SequencerMouseTest, GestureEndsWhenItsCellsAreReplaced)
     expectPatternBuiltFromCells();
 }
 
+// Clicks just above a cell's top edit its lower value; the double-click that
+// follows their mouse-ups edits the upper one, as a drag in EditMax, and is an
+// undo step of its own.
+TEST_F (SequencerMouseTest, DoubleClickEditsLikeADragWithItsOwnUndoStep)
+{
+    setUp (2, 2, false, SeqEditMode::EditMax, CellShape::PaintPattern, { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5) });
+    const juce::Point<float> at { 0.3f, 0.46875f };
+
+    press (at);
+    release();
+    const auto afterClick = seq().cells;
+    press (at);
+    release();
+    EXPECT_EQ (seq().undoStack.size(), 1u) << "the second click changed nothing";
+
+    seq().mouseDragSegment (mouse.at ({ px (at.x), py (at.y) }, buttons, 2));
+    EXPECT_TRUE (sameCells (seq().cells, { withPaintTool (makeCell (CellShape::PaintPattern, 0.25, 0.3125, 0.46875, 0.46875), 3) }))
+        << describeCells (seq().cells);
+    EXPECT_EQ (seq().undoStack.size(), 2u);
+    expectPatternBuiltFromCells();
+
+    seq().undo();
+    EXPECT_TRUE (sameCells (seq().cells, afterClick)) << describeCells (seq().cells);
+}
+
 TEST_F (SequencerMouseTest, PressWhileClosedEditsNothing)
 {
     setUp (2, 2, false, SeqEditMode::EditMax, CellShape::Flat, {});

@@ -303,6 +303,25 @@ TEST_F (SequencerMouseTest, DoubleClickEditsLikeADragWithItsOwnUndoStep)
     EXPECT_TRUE (sameCells (seq().cells, afterClick)) << describeCells (seq().cells);
 }
 
+TEST_F (SequencerMouseTest, GestureEndsWhenAStateIsLoaded)
+{
+    KOLVEXAudioProcessor saved;
+    saved.patterns[0]->setPoints ({ { 701, 0.0, 0.2, 0.0, Curve }, { 702, 1.0, 0.9, 0.0, Curve } });
+    saved.sequencer->cells = { makeCell (CellShape::Flat, 0.5, 0.5625, 0.0, 0.25) };
+    juce::MemoryBlock state;
+    saved.getStateInformation (state);
+
+    setUp (2, 2, false, SeqEditMode::EditMax, CellShape::Flat, {});
+    press ({ 0.3f, 0.75f });
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    dragTo ({ 0.4f, 0.5f });
+    release();
+
+    EXPECT_TRUE (sameCells (seq().cells, saved.sequencer->cells)) << describeCells (seq().cells);
+    EXPECT_TRUE (seq().undoStack.empty());
+    EXPECT_TRUE (samePositions (processor.patterns[0]->getPoints(), saved.patterns[0]->getPoints()));
+}
+
 TEST_F (SequencerMouseTest, PressWhileClosedEditsNothing)
 {
     setUp (2, 2, false, SeqEditMode::EditMax, CellShape::Flat, {});

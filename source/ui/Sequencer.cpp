@@ -516,7 +516,8 @@ void Sequencer::mouseUpSegment()
     if (gestureLive && ! gestureHolds())
         endStaleGesture();
 
-    createUndo (cellsSnapshot);
+    if (gestureLive)
+        createUndo (cellsSnapshot);
 }
 
 // A gesture goes on editing only the pattern it began on, while the sequencer
@@ -675,11 +676,8 @@ bool Sequencer::paintStep (double start, double end, const juce::Rectangle<doubl
 
     const bool kept = std::any_of (cells.begin(), cells.end(), [&] (const Cell& c) { return liesInside (c, start, end); });
 
-    if (! kept)
+    if (! kept)   // nothing covers the step any more
     {
-        cells.erase (std::remove_if (cells.begin(), cells.end(), [&] (const Cell& c) { return crosses (c, start, end); }),
-                     cells.end());
-
         Cell cell;
         cell.shape = cell.shape2 = (int) selectedShape;
         cell.paintTool = audioProcessor.paintTool;

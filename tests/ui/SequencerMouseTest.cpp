@@ -328,9 +328,11 @@ TEST_F (SequencerMouseTest, PressWhileClosedEditsNothing)
     seq().close();
     press ({ 0.3f, 0.75f });
     dragTo ({ 0.4f, 0.5f });
-    release();
-
     EXPECT_TRUE (seq().cells.empty());
+
+    const std::vector<Cell> loaded { makeCell (CellShape::Flat, 0.5, 0.5625, 0.0, 0.25) };
+    seq().cells = loaded;   // as a state load while the button is held
+    release();
     EXPECT_TRUE (seq().undoStack.empty());
 }
 } // namespace

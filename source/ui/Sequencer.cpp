@@ -2,6 +2,8 @@
 
 #include "../PluginProcessor.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -482,25 +484,40 @@ void Sequencer::clearSegment (double start, double end, bool removeAll)
 
 void Sequencer::mouseDownSegment (const juce::MouseEvent& e)
 {
+    buttonHeld = true;
     cellsSnapshot = cells;
     onMouseSegment (e, false);
 }
 
+// A double-click arrives after its second mouse-up: it edits as a drag would
+// and records its own undo step.
 void Sequencer::mouseDragSegment (const juce::MouseEvent& e)
 {
     mousePos = e.getPosition();
+
+    if (buttonHeld)
+    {
+        onMouseSegment (e, true);
+        return;
+    }
+
+    cellsSnapshot = cells;
     onMouseSegment (e, true);
+    createUndo (cellsSnapshot);
 }
 
 void Sequencer::mouseUpSegment()
 {
+    buttonHeld = false;
+
     if (editMode == SeqEditMode::EditMin)
         editMode = SeqEditMode::EditMax;
 
     if (gestureLive && ! gestureHolds())
         endStaleGesture();
 
-    createUndo (cellsSnapshot);
+    if (gestureLive)
+        createUndo (cellsSnapshot);
 }
 
 // A gesture goes on editing only the pattern it began on, while the sequencer
@@ -659,11 +676,8 @@ bool Sequencer::paintStep (double start, double end, const juce::Rectangle<doubl
 
     const bool kept = std::any_of (cells.begin(), cells.end(), [&] (const Cell& c) { return liesInside (c, start, end); });
 
-    if (! kept)
+    if (! kept)   // nothing covers the step any more
     {
-        cells.erase (std::remove_if (cells.begin(), cells.end(), [&] (const Cell& c) { return crosses (c, start, end); }),
-                     cells.end());
-
         Cell cell;
         cell.shape = cell.shape2 = (int) selectedShape;
         cell.paintTool = audioProcessor.paintTool;

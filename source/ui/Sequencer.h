@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>
-#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <mutex>
@@ -10,6 +9,11 @@
 #include "../model/Pattern.h"
 
 class KOLVEXAudioProcessor;
+
+namespace juce
+{
+class MouseEvent;
+}
 
 enum class CellShape
 {
@@ -115,8 +119,9 @@ public:
     // mouse-double-click after storing the position in `mousePos`; on mouse-up
     // it returns `editMode` from EditMin to EditMax and records the gesture
     // with createUndo(cellsSnapshot). mouseDownSegment, mouseDragSegment and
-    // mouseUpSegment do exactly that and skip the undo entry of a gesture whose
-    // pattern or cells were replaced meanwhile.
+    // mouseUpSegment do exactly that, skip the undo entry of a gesture whose
+    // pattern or cells were replaced meanwhile, and give a double-click (which
+    // comes after its mouse-up) an undo entry of its own.
     void onMouseSegment (const juce::MouseEvent& e, bool isDrag);
     void mouseDownSegment (const juce::MouseEvent& e);
     void mouseDragSegment (const juce::MouseEvent& e);   // also for mouse-double-click
@@ -135,6 +140,7 @@ private:
     // The mouse gesture in progress: the pattern it edits and the cells it left
     // behind. Its drags apply only while both still hold.
     bool gestureLive = false;
+    bool buttonHeld = false;   // between mouseDownSegment and mouseUpSegment
     int gesturePattern = -1;
     std::vector<Cell> gestureCells;
 

@@ -278,15 +278,61 @@ TEST_F (SequencerMouseTest, GestureEndsWhenItsCellsAreReplaced)
     expectPatternBuiltFromCells();
 }
 
+// Clicks just above a cell's top edit its lower value; the double-click that
+// follows their mouse-ups edits the upper one, as a drag in EditMax, and is an
+// undo step of its own.
+TEST_F (SequencerMouseTest, DoubleClickEditsLikeADragWithItsOwnUndoStep)
+{
+    setUp (2, 2, false, SeqEditMode::EditMax, CellShape::PaintPattern, { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5) });
+    const juce::Point<float> at { 0.3f, 0.46875f };
+
+    press (at);
+    release();
+    const auto afterClick = seq().cells;
+    press (at);
+    release();
+    EXPECT_EQ (seq().undoStack.size(), 1u) << "the second click changed nothing";
+
+    seq().mouseDragSegment (mouse.at ({ px (at.x), py (at.y) }, buttons, 2));
+    EXPECT_TRUE (sameCells (seq().cells, { withPaintTool (makeCell (CellShape::PaintPattern, 0.25, 0.3125, 0.46875, 0.46875), 3) }))
+        << describeCells (seq().cells);
+    EXPECT_EQ (seq().undoStack.size(), 2u);
+    expectPatternBuiltFromCells();
+
+    seq().undo();
+    EXPECT_TRUE (sameCells (seq().cells, afterClick)) << describeCells (seq().cells);
+}
+
+TEST_F (SequencerMouseTest, GestureEndsWhenAStateIsLoaded)
+{
+    KOLVEXAudioProcessor saved;
+    saved.patterns[0]->setPoints ({ { 701, 0.0, 0.2, 0.0, Curve }, { 702, 1.0, 0.9, 0.0, Curve } });
+    saved.sequencer->cells = { makeCell (CellShape::Flat, 0.5, 0.5625, 0.0, 0.25) };
+    juce::MemoryBlock state;
+    saved.getStateInformation (state);
+
+    setUp (2, 2, false, SeqEditMode::EditMax, CellShape::Flat, {});
+    press ({ 0.3f, 0.75f });
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    dragTo ({ 0.4f, 0.5f });
+    release();
+
+    EXPECT_TRUE (sameCells (seq().cells, saved.sequencer->cells)) << describeCells (seq().cells);
+    EXPECT_TRUE (seq().undoStack.empty());
+    EXPECT_TRUE (samePositions (processor.patterns[0]->getPoints(), saved.patterns[0]->getPoints()));
+}
+
 TEST_F (SequencerMouseTest, PressWhileClosedEditsNothing)
 {
     setUp (2, 2, false, SeqEditMode::EditMax, CellShape::Flat, {});
     seq().close();
     press ({ 0.3f, 0.75f });
     dragTo ({ 0.4f, 0.5f });
-    release();
-
     EXPECT_TRUE (seq().cells.empty());
+
+    const std::vector<Cell> loaded { makeCell (CellShape::Flat, 0.5, 0.5625, 0.0, 0.25) };
+    seq().cells = loaded;   // as a state load while the button is held
+    release();
     EXPECT_TRUE (seq().undoStack.empty());
 }
 } // namespace

@@ -520,14 +520,18 @@ void View::finishGesture (const juce::MouseEvent& e)
 }
 
 // The pointer, hidden and unbounded during the drag, reappears on the curve at
-// the x where the drag began. The point goes through the component's screen
-// transform, so it lands right at every scale.
+// the x where the drag began.
 void View::returnPointerToCurve (const juce::MouseEvent& e)
 {
-    const int sx = e.getMouseDownPosition().x;
+    juce::Desktop::setMousePosition (curvePointOnScreen (e.getMouseDownPosition().x));
+}
+
+// Goes through the component's screen transform, so it lands right at every scale.
+juce::Point<int> View::curvePointOnScreen (int sx)
+{
     const double y = shownPattern().get_y_at ((sx - viewBounds.getX()) / (double) viewBounds.getWidth());
     const int py = (int) (y * viewBounds.getHeight() + viewBounds.getY());
-    juce::Desktop::setMousePosition (localPointToGlobal (juce::Point<int> (sx, py)));
+    return localPointToGlobal (juce::Point<int> (sx, py));
 }
 
 // One undo step per gesture, from the points as they were at mouse-down; none

@@ -45,6 +45,9 @@ public:
     void insertNewPoint (const juce::MouseEvent& e);
     void showContextMenu (const juce::MouseEvent& e);
     void showPointContextMenu (const juce::MouseEvent& e);
+    // Where the pointer reappears after a tension drag that began at x = sx:
+    // on the curve, in screen coordinates.
+    juce::Point<int> curvePointOnScreen (int sx);
 
     // The two menus and what their choices do. The handlers returned hold the
     // View through a safe pointer and do nothing once it is gone.

@@ -106,6 +106,7 @@ private:
 
     // Drawing layers, back to front
     void drawBackground (juce::Graphics& g, int uiMode) const;
+    static juce::Colour backgroundColour (bool tinted, bool band);
     void drawSequencerStep (juce::Graphics& g) const;
     void drawReference (juce::Graphics& g) const;
     void drawGrid (juce::Graphics& g) const;

@@ -125,7 +125,7 @@ TEST (ViewDrawing, GridLineWeightsForGrid16And12)
 }
 
 // The PaintEdit mode tints the window blue and draws neither waveforms nor
-// the play cursor; the Normal mode draws both.
+// the play cursor; the Normal mode draws both. Both darken the beat bands.
 TEST (ViewDrawing, PaintEditIsTintedWithoutWaveformsOrPlayCursor)
 {
     ViewRig rig;
@@ -135,7 +135,7 @@ TEST (ViewDrawing, PaintEditIsTintedWithoutWaveformsOrPlayCursor)
     rig.processor.playheadX = (220.5 - 15) / 400;   // the line fills pixel column 220
     rig.processor.showPlayhead = true;
 
-    const juce::Point<int> inWave { 60, 380 }, aboveWave { 60, 190 }, onCursor { 220, 310 }, besideCursor { 224, 310 };
+    const juce::Point<int> inWave { 60, 380 }, aboveWave { 60, 190 }, inBand { 160, 190 }, onCursor { 220, 310 }, besideCursor { 224, 310 };
 
     for (const int mode : { (int) UIMode::Normal, (int) UIMode::PaintEdit })
     {
@@ -151,6 +151,7 @@ TEST (ViewDrawing, PaintEditIsTintedWithoutWaveformsOrPlayCursor)
         EXPECT_EQ (isGreen (at (inWave)), ! paintEdit);
         EXPECT_EQ (at (onCursor).getGreen() > at (besideCursor).getGreen() + 30, ! paintEdit);
         EXPECT_EQ (at (aboveWave).getBlue() > at (aboveWave).getRed() + 2, paintEdit);
+        EXPECT_LT (at (inBand).getRed() + 3, at (aboveWave).getRed());   // the second quarter is darker
     }
 }
 

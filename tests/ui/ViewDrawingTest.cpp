@@ -286,3 +286,34 @@ TEST (ViewDrawing, CountLabelWhileATensionHandleIsDragged)
         writePng (dragging, juce::File ("/tmp/kolvex-view-label-" + juce::String (c.type) + ".png"));
     }
 }
+
+// The sequencer's tool modes draw the cells' attribute over a dimmed window:
+// FlipX tints the mirrored cells, Tension draws a bar from the middle (below it
+// for a positive tension).
+TEST (ViewDrawing, SequencerAttributeOverlay)
+{
+    ViewRig rig;
+    rig.processor.uiMode = (int) UIMode::Seq;
+    Cell mirrored, plain;
+    mirrored.minX = 0.25, mirrored.maxX = 0.5, mirrored.invertX = true, mirrored.tensionAtk = 0.5;
+    plain.minX = 0.5, plain.maxX = 0.75;
+    rig.processor.sequencer->cells = { mirrored, plain };
+    rig.tick();
+
+    const auto cyan = [] (juce::Colour c) { return c.getBlue() - c.getRed(); };
+
+    rig.processor.sequencer->editMode = SeqEditMode::FlipX;
+    auto image = snapshotOf (*rig.view);
+    EXPECT_GT (cyan (image.getPixelAt (150, 100)), cyan (image.getPixelAt (250, 100)) + 20);
+
+    rig.processor.sequencer->editMode = SeqEditMode::Tension;
+    image = snapshotOf (*rig.view);
+    writePng (image, juce::File ("/tmp/kolvex-view-seq-tension.png"));
+    EXPECT_GT (image.getPixelAt (150, 270).getRed(), image.getPixelAt (150, 180).getRed() + 10);
+    EXPECT_LT (cyan (image.getPixelAt (150, 100)), 5);
+
+    rig.processor.sequencer->editMode = SeqEditMode::EditMax;   // no overlay
+    const auto undimmed = snapshotOf (*rig.view).getPixelAt (250, 100);
+    EXPECT_GT (undimmed.getRed(), image.getPixelAt (250, 100).getRed() + 3);
+    rig.processor.uiMode = (int) UIMode::Normal;
+}

@@ -472,6 +472,7 @@ TEST (ViewEditing, WheelStepsTheGridWithinItsTwoRows)
         { "4 does not go to 5", normal, 4, -0.5f, {}, 4, 2, 1 },
         { "5 does not go to 4", normal, 5, 0.5f, {}, 5, 2, 1 },
         { "5 goes to 6", normal, 5, -0.5f, {}, 6, 2, 1 },
+        { "a sideways scroll changes nothing", normal, 2, 0.0f, {}, 2, 2, 1 },
         { "Shift outside the sequencer is the grid", normal, 2, -0.5f, shift, 3, 2, 1 },
         { "sequencer without modifier is the grid", seq, 2, -0.5f, {}, 3, 2, 1 },
         { "sequencer with Shift is the step", seq, 2, -0.5f, shift, 2, 3, 0 },

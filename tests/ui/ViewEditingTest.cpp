@@ -326,7 +326,9 @@ TEST (ViewEditing, BackgroundMenuCopyPasteClear)
     EXPECT_EQ (rig.view->multiselect.selectionPoints.size(), 2u);
     int deleteItems = 0;
 
-    for (juce::PopupMenu::MenuItemIterator it (rig.view->createContextMenu()); it.next();)
+    const auto withSelection = rig.view->createContextMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (withSelection); it.next();)
         deleteItems += it.getItem().itemID == 4 && it.getItem().text == "Delete points" ? 1 : 0;
 
     EXPECT_EQ (deleteItems, 1);

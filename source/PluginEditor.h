@@ -3,9 +3,24 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "PluginProcessor.h"
+#include "ui/About.h"
+#include "ui/AudioDisplay.h"
 #include "ui/CustomLookAndFeel.h"
+#include "ui/GridSelector.h"
+#include "ui/PaintToolWidget.h"
+#include "ui/Rotary.h"
+#include "ui/SequencerWidget.h"
+#include "ui/SettingsButton.h"
+#include "ui/TextDial.h"
 #include "ui/View.h"
 
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The plug-in's window. It keeps almost no state of its own: which panels show,
+// the mode and the lit pattern are re-read from the processor by every
+// toggleUIComponents().
 class KOLVEXAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    private juce::AudioProcessorValueTreeState::Listener,
                                    public juce::ChangeListener
@@ -19,13 +34,93 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void toggleUIComponents();
 
+    // The host's scale (JUCE's VST3 layer calls this after creating the window and on
+    // every host change); the window is drawn at the host's scale times the user's.
+    void setScaleFactor (float newHostScale) override;
+
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    void drawUndoButton (juce::Graphics& g, juce::Rectangle<float> bounds, bool isUndo, juce::Colour colour);
+
+    // Construction, one group of children each
+    void addTopRow();
+    void addPatternButtons();
+    void addAudioControls();
+    void addToolRow();
+    void addPanels();
+    void installLookAndFeel();
+
+    // Re-layout steps
+    void placeTopRow();
+    void showAudioControls (bool show);
+    void placePanelsAndView();
+    void showModeStates();
+
+    // Control actions
+    void toggleAudioKnobs();
+    void toggleMode (UIMode mode);
+    void rotate (int step);
+    void undoOrRedo (bool isUndo);
+    void applyScale();
+
+    // Posts fn to the message thread; it runs only while this window lives.
+    void post (std::function<void (KOLVEXAudioProcessorEditor&)> fn);
+    void postToggleUIComponents();
+
+    // Painting, in the order paint() calls them
+    void paintShadow (juce::Graphics& g);
+    void paintPointModeIcon (juce::Graphics& g);
+    void paintLoopIcon (juce::Graphics& g);
+    void paintAudioKnobsIcon (juce::Graphics& g);
+    void paintRotateIcons (juce::Graphics& g);
+    void paintUndoRedoIcons (juce::Graphics& g);
 
     bool init = false;
     KOLVEXAudioProcessor& audioProcessor;
     std::unique_ptr<CustomLookAndFeel> customLookAndFeel;
+    std::unique_ptr<About> about;
+    std::vector<std::unique_ptr<juce::TextButton>> patternButtons;
+    juce::Label titleLabel;
+    juce::ComboBox syncMenu;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> syncAttachment;
+    juce::Label patSyncLabel;
+    juce::ComboBox patSyncMenu;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> patSyncAttachment;
+    std::unique_ptr<SettingsButton> settingsButton;
+    std::unique_ptr<TextDial> mixDial;
+    std::unique_ptr<TextDial> rateDial;
+    std::unique_ptr<Rotary> thresholdKnob, senseKnob, lowCutKnob, highCutKnob, offsetKnob;
+    juce::ComboBox algoMenu;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> algoAttachment;
+    juce::TextButton sidechainButton, monitorButton;
+    juce::TextButton rotRightButton;
+    juce::TextButton rotLeftButton;
+    juce::TextButton undoButton, redoButton;
+    std::unique_ptr<AudioDisplay> audioDisplay;
+    juce::TextButton paintButton, seqButton;
+    juce::ComboBox pointMenu;
+    juce::Label pointLabel;
+    juce::TextButton loopButton;
+    juce::Label triggerLabel;
+    juce::ComboBox triggerMenu;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> triggerAttachment;
+    juce::TextButton audioKnobsButton;
+    juce::TextButton snapButton;
+    std::unique_ptr<GridSelector> gridSelector;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> snapAttachment;
     std::unique_ptr<View> view;
+    std::unique_ptr<PaintToolWidget> paintWidget;
+    std::unique_ptr<SequencerWidget> sequencerWidget;
+    juce::Label latencyWarning;
+    std::vector<std::reference_wrapper<juce::Component>> toolRow;
+    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+
+    float hostScale = 1.0f;
+    // Made here, on the message thread, so the listeners only copy it from any thread.
+    const juce::Component::SafePointer<KOLVEXAudioProcessorEditor> self { this };
+
+    friend struct EditorProbe;   // lets the window tests reach the children
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KOLVEXAudioProcessorEditor)
 };

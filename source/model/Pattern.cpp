@@ -526,8 +526,27 @@ std::vector<PPoint> Pattern::parseText (const std::string& text)
 
 void Pattern::loadText (const std::string& text)
 {
+    loadParsed (parseText (text));
+}
+
+void Pattern::loadStoredText (const std::string& text)
+{
     auto list = parseText (text);
 
+    for (auto& p : list)
+    {
+        p.x = std::clamp (p.x, 0.0, 1.0);
+        p.y = std::clamp (p.y, 0.0, 1.0);
+        p.tension = std::clamp (p.tension, -1.0, 1.0);
+    }
+
+    sortByX (list);
+    loadParsed (std::move (list));
+}
+
+// The parsed points, with new ids, become the points in one step.
+void Pattern::loadParsed (std::vector<PPoint> list)
+{
     for (auto& p : list)
         p.id = pointsIDCounter++;
 

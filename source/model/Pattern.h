@@ -113,6 +113,12 @@ public:
     // Replaces the points by those of `text`, in text order with new ids and
     // without sorting, and clears the undo history. Segments are left to the caller.
     void loadText (const std::string& text);
+    // loadText for texts from outside (a state, the settings file, a pattern file):
+    // x and y are held to the cycle's 0..1 and the tension to -1..1, where every
+    // writer keeps them, and the points are put in ascending x, keeping the order
+    // of equal-x pairs. So no stored value can turn the envelope into NaN. Point
+    // types are kept as read.
+    void loadStoredText (const std::string& text);
 
 private:
     // Segments are written only from a copy of the points at least as new as the
@@ -122,5 +128,6 @@ private:
     std::uint64_t segmentsBuiltFrom = 0;    // guarded by segmentsMutex
 
     void sortPointsLocked();
+    void loadParsed (std::vector<PPoint> list);
     void stepThroughHistory (std::vector<std::vector<PPoint>>& from, std::vector<std::vector<PPoint>>& to);
 };

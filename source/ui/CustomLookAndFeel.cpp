@@ -1,10 +1,114 @@
 #include "CustomLookAndFeel.h"
 
 #include "BinaryData.h"
+#include "globals.h"
+
+namespace
+{
+    constexpr float cornerSize = 3.0f;
+    constexpr int comboArrowInset = 13;   // chevron centre from the right edge
+    constexpr int comboArrowZone = 20;    // kept free of the box's text
+}
 
 CustomLookAndFeel::CustomLookAndFeel()
-    : typeface (juce::Typeface::createSystemTypefaceFor (BinaryData::UbuntuMedium_ttf, BinaryData::UbuntuMedium_ttfSize))
+    : typeface (juce::Typeface::createSystemTypefaceFor (BinaryData::UbuntuMedium_ttf, (size_t) BinaryData::UbuntuMedium_ttfSize))
 {
+    setColour (juce::ComboBox::backgroundColourId, globals::COLOR_BG);
+    setColour (juce::ComboBox::textColourId, globals::COLOR_ACTIVE);
+    setColour (juce::ComboBox::arrowColourId, globals::COLOR_ACTIVE);
+    setColour (juce::ComboBox::outlineColourId, globals::COLOR_ACTIVE);
+    setColour (juce::TooltipWindow::backgroundColourId, juce::Colour (0xff363636));
+    setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xfc00994c));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff007f3f));
+    setColour (juce::TextButton::buttonColourId, globals::COLOR_ACTIVE);
+    setColour (juce::TextButton::buttonOnColourId, globals::COLOR_ACTIVE);
+    setColour (juce::TextButton::textColourOnId, globals::COLOR_BG);
+    setColour (juce::TextButton::textColourOffId, globals::COLOR_ACTIVE);
+
+    setDefaultSansSerifTypeface (typeface);
 }
 
 CustomLookAndFeel::~CustomLookAndFeel() = default;
+
+// Whatever family, style or weight a font asks for.
+juce::Typeface::Ptr CustomLookAndFeel::getTypefaceForFont (const juce::Font&)
+{
+    return typeface;
+}
+
+void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& colour, bool highlighted,
+                                              bool down)
+{
+    const auto id = button.getComponentID();
+    const auto bounds = button.getLocalBounds().toFloat();
+
+    if (id == "button")
+    {
+        g.setColour (colour);
+
+        if (button.getToggleState())
+            g.fillRoundedRectangle (bounds, cornerSize);
+        else
+            g.drawRoundedRectangle (bounds.reduced (0.5f), cornerSize, 1.0f);
+
+        const auto shade = bounds.expanded (1.0f);
+
+        if (highlighted)
+        {
+            g.setColour (juce::Colour (0x33000000));
+            g.fillRoundedRectangle (shade, cornerSize);
+        }
+
+        if (down)
+        {
+            g.setColour (juce::Colour (0x66000000));
+            g.fillRoundedRectangle (shade, cornerSize);
+        }
+    }
+    else if (id == "leftPattern" || id == "rightPattern" || id == "pattern")
+    {
+        const bool left = id == "leftPattern";
+        const bool right = id == "rightPattern";
+        juce::Path bar;
+        bar.addRoundedRectangle (bounds.getX(), bounds.getY(), bounds.getWidth(), bounds.getHeight(), cornerSize, cornerSize,
+                                 left, right, left, right);
+        g.setColour (colour);
+        g.fillPath (bar);
+    }
+    else
+    {
+        juce::LookAndFeel_V4::drawButtonBackground (g, button, colour, highlighted, down);
+    }
+}
+
+int CustomLookAndFeel::getPopupMenuBorderSize()
+{
+    return 5;
+}
+
+void CustomLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
+{
+    const auto bounds = juce::Rectangle<int> (width, height).toFloat();
+
+    g.setColour (box.findColour (juce::ComboBox::backgroundColourId));
+    g.fillRoundedRectangle (bounds, cornerSize);
+
+    g.setColour (box.findColour (juce::ComboBox::outlineColourId));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), cornerSize, 1.0f);
+
+    const float cx = (float) (width - comboArrowInset);
+    const float cy = (float) height * 0.5f;
+    juce::Path chevron;
+    chevron.startNewSubPath (cx - 4.0f, cy - 2.0f);
+    chevron.lineTo (cx, cy + 2.0f);
+    chevron.lineTo (cx + 4.0f, cy - 2.0f);
+
+    g.setColour (box.findColour (juce::ComboBox::arrowColourId).withAlpha (box.isEnabled() ? 0.9f : 0.2f));
+    g.strokePath (chevron, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+void CustomLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
+{
+    label.setBounds (1, 1, box.getWidth() - comboArrowZone, box.getHeight() - 2);
+    label.setFont (getComboBoxFont (box));
+}

@@ -2,11 +2,23 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+// The window's look: its colours, the embedded typeface for every text, button
+// shapes chosen by the button's component ID ("button" for outlined or filled
+// boxes, "leftPattern", "pattern" and "rightPattern" for the segmented pattern
+// bar), the combo-box body and the popup-menu border.
 class CustomLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
     CustomLookAndFeel();
     ~CustomLookAndFeel() override;
+
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& colour, bool highlighted,
+                               bool down) override;
+    int getPopupMenuBorderSize() override;
+    void drawComboBox (juce::Graphics& g, int width, int height, bool down, int buttonX, int buttonY, int buttonW, int buttonH,
+                       juce::ComboBox& box) override;
+    void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
 
 private:
     juce::Typeface::Ptr typeface;

@@ -231,6 +231,7 @@ void Multiselect::mouseDrag (const juce::MouseEvent& e)
     if (! dragIsCurrent())
     {
         dragPattern = nullptr;
+        flippedX = flippedY = false;
         return;
     }
 
@@ -378,11 +379,15 @@ void Multiselect::moveScaleDrag (const juce::MouseEvent& e)
 
 void Multiselect::mouseUp (const juce::MouseEvent&)
 {
-    // The mirroring becomes part of the points' places in the area
-    for (auto& s : selectionPoints)
+    // The mirroring becomes part of the points' places in the area, unless the
+    // pattern was replaced meanwhile and the places were taken afresh from it
+    if (dragIsCurrent())
     {
-        if (flippedY) s.areaY = 1.0 - s.areaY;
-        if (flippedX) s.areaX = 1.0 - s.areaX;
+        for (auto& s : selectionPoints)
+        {
+            if (flippedY) s.areaY = 1.0 - s.areaY;
+            if (flippedX) s.areaX = 1.0 - s.areaX;
+        }
     }
 
     flippedX = flippedY = false;

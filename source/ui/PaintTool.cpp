@@ -80,6 +80,9 @@ juce::Rectangle<double> PaintTool::getBounds() const
 
 void PaintTool::mouseMove (const juce::MouseEvent& e)
 {
+    // a hover means no button is held: a drag whose release did not come here (the
+    // view sends a right-button release to its menu) is over
+    dragging = false;
     mousePos = e.getPosition();
     snap = isSnapping (e);
 }

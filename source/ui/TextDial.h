@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class KOLVEXAudioProcessor;
@@ -11,20 +12,43 @@ enum class TextDialMode
     Frequency
 };
 
-class TextDial : public juce::SettableTooltipClient, public juce::Component
+// A control that is nothing but text: it writes a parameter's value and changes
+// it when dragged over, wheeled or double-clicked.
+class TextDial : public juce::SettableTooltipClient,
+                 public juce::Component,
+                 private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     TextDial (KOLVEXAudioProcessor& audioProcessor, juce::String paramId, juce::String name, TextDialMode mode,
               float fontSize, juce::Colour colour);
     ~TextDial() override;
 
+    void paint (juce::Graphics& g) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+
+    // The texts the two modes write for the real value v.
+    static juce::String frequencyText (float v);
+    static juce::String percentText (float v);
+
 private:
-    KOLVEXAudioProcessor& audioProcessor;
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    juce::RangedAudioParameter& parameter() const;
+
     juce::String paramId;
     juce::String name;
     TextDialMode mode;
     float fontSize;
     juce::Colour colour;
+    KOLVEXAudioProcessor& audioProcessor;
+    float dragValue = 0.0f;
+    juce::Point<int> lastMousePos;
+
+    // Made on the message thread, so listener calls on the audio thread only copy it.
+    juce::Component::SafePointer<TextDial> safeThis { this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TextDial)
 };

@@ -244,3 +244,40 @@ TEST (StateFuzz, MutatedSettingsFilesKeepTheInstanceWorking)
 
     file.deleteFile();
 }
+
+// Mutated pattern files, read as the import reads them: whatever a file holds,
+// every pattern is left with points in 0..1 in ascending x and finite values.
+TEST (StateFuzz, MutatedPatternFilesKeepThePatternsValid)
+{
+    Instance instance;
+    auto& p = instance.processor;
+    for (int i = 0; i < (int) p.patterns.size(); ++i)
+        p.patterns[(size_t) i]->loadText (richPatternText (i));
+    const auto valid = p.patternManager.patternFileText();
+
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("fuzz", ".kvpat");
+    Mutator mutator (4711);
+    const TensionParameters tensions { 0.25, -0.5, 0.5, true };
+
+    runCases (10000, 500, std::chrono::seconds (3), [&] (int n)
+    {
+        std::ofstream (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc) << mutator.mutate (valid, 0);
+        p.patternManager.readPatternFile (file, tensions);
+
+        for (auto& pattern : p.patterns)
+        {
+            const auto points = pattern->getPoints();
+            for (size_t k = 0; k < points.size(); ++k)
+            {
+                const auto& point = points[k];
+                ASSERT_TRUE (point.x >= 0.0 && point.x <= 1.0 && point.y >= 0.0 && point.y <= 1.0) << "case " << n;
+                ASSERT_TRUE (point.tension >= -1.0 && point.tension <= 1.0) << "case " << n;
+                ASSERT_TRUE (k == 0 || points[k - 1].x <= point.x) << "case " << n;
+            }
+        }
+
+        ASSERT_TRUE (instance.processIsFinite()) << "case " << n;
+    });
+
+    file.deleteFile();
+}

@@ -234,6 +234,21 @@ TEST_F (SelectionTest, APatternReplacedMidDragIsNotWritten)
     }
 }
 
+TEST_F (SelectionTest, MirroringOfADragWhosePatternWasReplacedIsDropped)
+{
+    const auto original = shown.getPoints();
+    selectAllByBand();
+    mouse.move (223, 125);
+    mouse.down (223, 125);
+    mouse.drag (23, 125);             // mirrored while held
+    shown.replacePoints (original);   // an undo meanwhile
+    selection.recalcSelectionArea();  // the view's resync takes the places afresh
+    mouse.up (23, 125);
+
+    dragFrom ({ 165, 125 }, { 175, 125 });   // a plain move afterwards
+    expectPositions (shown.getPoints(), { { 0.275, 0.25 }, { 0.525, 0.75 } });
+}
+
 TEST_F (SelectionTest, SelectedPointsThatWereErasedDropOut)
 {
     selectAllByBand();

@@ -108,6 +108,44 @@ TEST_F (PaintToolTest, ClickReplacesTheCoveredRangeAsOneUndoStep)
     EXPECT_EQ (shown.undoStack.size(), afterUndo);
 }
 
+TEST_F (PaintToolTest, MirroredStampsGoInReversedOrUpsideDown)
+{
+    paint.setPoints ({ { 1, 0.0, 0.2, 0.1, Curve }, { 2, 0.5, 1.0, 0.3, SCurve }, { 3, 1.0, 0.4, -0.5, Hold } });
+    paint.buildSegments();
+    stamp.stampWidth = stamp.stampHeight = 100;
+
+    struct Point { double x, y, tension; int type; };
+    struct Row { bool invertX, invertY; std::vector<Point> expected; };
+    const Row rows[] = {
+        // x 0.25 .. 0.5, y 0.5 .. 1: reversed, each point taking the negated tension
+        // and the type of the point after it
+        { true, false, { { 0.0, 0.0, 0.0, Hold }, { 0.25, 0.7, -0.3, SCurve }, { 0.375, 1.0, -0.1, Curve },
+                         { 0.5, 0.6, 0.5, Hold }, { 1.0, 0.0, 0.0, Hold } } },
+        // x 0.5 .. 0.75, y 0 .. 0.5: upside down
+        { false, true, { { 0.0, 0.0, 0.0, Hold }, { 0.5, 0.4, 0.1, Curve }, { 0.625, 0.0, 0.3, SCurve },
+                         { 0.75, 0.3, -0.5, Hold }, { 1.0, 0.0, 0.0, Hold } } },
+    };
+
+    for (const auto& row : rows)
+    {
+        shown.setPoints ({ { 10, 0.0, 0.0, 0.0, Hold }, { 11, 1.0, 0.0, 0.0, Hold } });
+        stamp.invertX = row.invertX;
+        stamp.invertY = row.invertY;
+        click (215, 125);
+
+        const auto points = shown.getPoints();
+        ASSERT_EQ (points.size(), row.expected.size());
+
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            EXPECT_NEAR (points[i].x, row.expected[i].x, 1e-12) << i;
+            EXPECT_NEAR (points[i].y, row.expected[i].y, 1e-12) << i;
+            EXPECT_EQ (points[i].tension, row.expected[i].tension) << i;
+            EXPECT_EQ (points[i].type, row.expected[i].type) << i;
+        }
+    }
+}
+
 TEST_F (PaintToolTest, EmptyPaintPatternErasesTheCoveredRange)
 {
     paint.clear();
@@ -147,6 +185,13 @@ TEST_F (PaintToolTest, RightDragChangesThePaintPatternsTensions)
     }
 
     EXPECT_TRUE (samePoints (shown.getPoints(), shownBefore));
+
+    // the view gives a right-button release to its menu, not to the stamp: the next hover ends the drag
+    mouse.down (100, 100, rightButton);
+    mouse.drag (120, 100);
+    EXPECT_TRUE (stamp.dragging);
+    mouse.move (120, 100);
+    EXPECT_FALSE (stamp.dragging);
 
     paint.clear();
     gesture ({ 100, 100 }, { 140, 100 }, rightButton);

@@ -134,16 +134,31 @@ TEST_F (PaintStripTest, EditButtonEntersAndLeavesPaintEdit)
     EXPECT_EQ (processor.uiMode, (int) UIMode::Paint);
 }
 
-TEST_F (PaintStripTest, RightDragOnAPaintPatternChangesItsThumbnail)
+TEST_F (PaintStripTest, TensionDragOnThePaintPatternBendsItsThumbnail)
 {
-    // the tension drag runs in the stamp; the strip draws the changed curve
-    loadPositions (*processor.paintPatterns[0], { { 0.0, 0.0 }, { 1.0, 1.0 } });
-    const double before = processor.paintPatterns[0]->get_y_at (0.5);
+    loadPositions (*processor.paintPatterns[0], { { 0.0, 0.0 }, { 1.0, 1.0 } });   // a straight line
+    // the row of the thumbnail curve in the middle column of thumbnail 0 (x 115 .. 173)
+    const auto curveRow = [this]
+    {
+        juce::Image image (juce::Image::RGB, strip->getWidth(), strip->getHeight(), true);
+        {
+            juce::Graphics g (image);
+            strip->paintEntireComponent (g, true);
+        }
+        int brightest = 0, row = -1;
+        for (int y = 1; y < image.getHeight() - 1; ++y)
+            if (image.getPixelAt (144, y).getGreen() > brightest)
+                brightest = image.getPixelAt (144, y).getGreen(), row = y;
+        return row;
+    };
+    const int straight = curveRow();
+
     PaintTool stamp (processor);
-    ToolSurface<PaintTool> surface (processor, stamp);
-    Mouse viewMouse (surface);
+    ToolSurface<PaintTool> view (processor, stamp);
+    Mouse viewMouse (view);
     hoverPressDragRelease (viewMouse, { 100, 100 }, { 140, 60 }, rightButton);
-    EXPECT_NE (processor.paintPatterns[0]->get_y_at (0.5), before);
+    EXPECT_EQ (straight, 20);
+    EXPECT_NE (curveRow(), straight);
 }
 
 TEST_F (PaintStripTest, DrawsThumbnailsSelectionAndArrows)

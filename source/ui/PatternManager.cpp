@@ -1,0 +1,277 @@
+#include "PatternManager.h"
+
+#include "PluginProcessor.h"
+
+#include <string_view>
+
+PatternManager::PatternManager (KOLVEXAudioProcessor& p) : audioProcessor (p)
+{
+}
+
+PatternManager::~PatternManager()
+{
+    closeBox();
+    chooser.reset();
+    setOwner (nullptr);
+}
+
+//==============================================================================
+// Dialogs
+
+void PatternManager::exportPatterns (juce::Component* newOwner)
+{
+    setOwner (newOwner);
+    // commonDocumentsDirectory is /opt on Linux: start in the user's own documents
+    chooser = std::make_unique<juce::FileChooser> ("Export Patterns to a file",
+                                                   juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+                                                   "*.kvpat");
+    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                              | juce::FileBrowserComponent::warnAboutOverwriting,
+                          [this] (const juce::FileChooser& c) { exportPatternsWriter (c.getResult()); });
+}
+
+// The chooser is kept until the next one replaces it: releasing it inside its own
+// callback would delete it while JUCE is still returning through it.
+void PatternManager::importPatterns (const TensionParameters& tensions, juce::Component* newOwner)
+{
+    setOwner (newOwner);
+    chooser = std::make_unique<juce::FileChooser> ("Import Patterns from a file", juce::File(), "*.kvpat");
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [this, tensions] (const juce::FileChooser& c) { importPatternsReader (c.getResult(), tensions); });
+}
+
+void PatternManager::setOwner (juce::Component* newOwner)
+{
+    if (owner == newOwner)
+        return;
+
+    if (owner != nullptr)
+        owner->removeComponentListener (this);
+
+    owner = newOwner;
+
+    if (owner != nullptr)
+        owner->addComponentListener (this);
+}
+
+void PatternManager::componentBeingDeleted (juce::Component& component)
+{
+    component.removeComponentListener (this);
+    owner = nullptr;
+    closeBox();
+    chooser.reset();
+}
+
+//==============================================================================
+// Export
+
+juce::File PatternManager::withExtension (const juce::File& chosen)
+{
+    if (chosen.getFileExtension().isNotEmpty() || chosen.existsAsFile())   // an existing file was confirmed in the dialog
+        return chosen;
+
+    return chosen.withFileExtension (extension);
+}
+
+void PatternManager::exportPatternsWriter (const juce::File& chosen)
+{
+    if (chosen == juce::File())
+        return;
+
+    const auto target = withExtension (chosen);
+
+    // The dialog asked about the name the user typed, not about this one.
+    if (target != chosen && target.exists())
+        confirmReplacing (target);
+    else
+        writeAndReport (target);
+}
+
+void PatternManager::confirmReplacing (const juce::File& target)
+{
+    showBox (juce::MessageBoxIconType::QuestionIcon, "Replace File?",
+             target.getFullPathName() + "\nexists already. Do you want to replace it?", { "Replace", "Cancel" },
+             [this, target] (int result)
+             {
+                 if (result == 1)
+                     writeAndReport (target);
+             });
+}
+
+void PatternManager::writeAndReport (const juce::File& target)
+{
+    if (writeFileReplacing (target, patternFileText()))
+        showBox (juce::MessageBoxIconType::InfoIcon, "Export Successful",
+                 "Patterns exported successfully to:\n" + target.getFullPathName(), { "OK" });
+    else
+        showBox (juce::MessageBoxIconType::WarningIcon, "Export Failed",
+                 "Failed to write pattern file:\n" + target.getFullPathName(), { "OK" });
+}
+
+// The user's own points of each pattern, also of one the sequencer was opened on
+// again while the dialog was open.
+std::string PatternManager::patternFileText() const
+{
+    std::string text;
+    std::vector<PPoint> points;
+
+    for (int i = 0; i < (int) audioProcessor.patterns.size(); ++i)
+    {
+        if (! audioProcessor.sequencer->copyOwnPoints (i, points))
+            points = audioProcessor.patterns[(size_t) i]->getPoints();
+
+        text += Pattern::toText (points);
+        text += "\r\n";
+    }
+
+    return text;
+}
+
+// Written beside the target and moved over it, so the target holds the old
+// content or the new one, never a part. Every byte is checked on disk: a write
+// that a full disk or a size limit cut short reports no error of its own.
+bool PatternManager::writeFileReplacing (const juce::File& target, const std::string& text)
+{
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    bool written;
+    {
+        juce::FileOutputStream out (temporary.getFile(), 16384);
+        written = out.openedOk() && out.write (text.data(), text.size());
+        out.flush();
+        written = written && out.getStatus().wasOk();
+    }
+
+    return written && temporary.getFile().getSize() == (juce::int64) text.size()
+           && temporary.overwriteTargetFileWithTemporary();
+}
+
+//==============================================================================
+// Import
+
+void PatternManager::importPatternsReader (const juce::File& chosen, const TensionParameters& tensions)
+{
+    if (chosen == juce::File())
+        return;
+
+    const auto path = chosen.getFullPathName();
+
+    switch (readPatternFile (chosen, tensions))
+    {
+        case ReadResult::imported:
+        case ReadResult::missing:
+            break;
+        case ReadResult::unreadable:
+            showBox (juce::MessageBoxIconType::WarningIcon, "Import Failed", "Failed to read pattern file:\n" + path, { "OK" });
+            break;
+        case ReadResult::notPatternFile:
+            showBox (juce::MessageBoxIconType::WarningIcon, "Import Failed", "Not a pattern file:\n" + path, { "OK" });
+            break;
+    }
+}
+
+// Text, and nothing else: valid UTF-8 without the control characters that only
+// binary files (a WAV picked by mistake) hold.
+bool PatternManager::isPatternFileText (const juce::MemoryBlock& content)
+{
+    const auto* bytes = static_cast<const char*> (content.getData());
+    const auto size = content.getSize();
+
+    if ((juce::int64) size > maxFileSize)
+        return false;
+
+    for (size_t i = 0; i < size; ++i)
+    {
+        const auto c = (unsigned char) bytes[i];
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r') || c == 0x7f)
+            return false;
+    }
+
+    return juce::CharPointer_UTF8::isValidString (bytes, (int) size);
+}
+
+PatternManager::ReadResult PatternManager::readPatternFile (const juce::File& file, const TensionParameters& tensions)
+{
+    if (! file.existsAsFile())
+        return ReadResult::missing;
+
+    // Read at most one byte past the limit: a device or a growing file ends here too.
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return ReadResult::unreadable;
+
+    juce::MemoryBlock content;
+    in.readIntoMemoryBlock (content, maxFileSize + 1);
+
+    if (in.getStatus().failed())
+        return ReadResult::unreadable;
+
+    if (! isPatternFileText (content))
+        return ReadResult::notPatternFile;
+
+    // An open sequencer would give the pattern it was opened on its backup back
+    // over the imported points when it closes.
+    if (audioProcessor.sequencer->isOpen)
+    {
+        audioProcessor.sequencer->close();
+        audioProcessor.setUIMode (UIMode::Normal);
+    }
+
+    std::string_view text (static_cast<const char*> (content.getData()), content.getSize());
+    if (text.substr (0, 3) == "\xef\xbb\xbf")   // a byte-order mark, as an editor may add one
+        text.remove_prefix (3);
+
+    // A pattern is replaced only when its line is there: one past the end of a
+    // short file keeps its points.
+    for (auto& pattern : audioProcessor.patterns)
+    {
+        if (text.empty())
+            break;
+
+        const auto end = std::min (text.find ('\n'), text.size());
+        pattern->loadStoredText (std::string (text.substr (0, end)));
+        text.remove_prefix (std::min (end + 1, text.size()));
+
+        pattern->tension = tensions.tension;
+        pattern->tensionAtk = tensions.tensionAtk;
+        pattern->tensionRel = tensions.tensionRel;
+        pattern->dualTension = tensions.dualTension;
+        pattern->buildSegments();
+    }
+
+    return ReadResult::imported;
+}
+
+//==============================================================================
+// Boxes
+
+// A box of this manager's own, associated with the window that asked: it is
+// closed when that window goes or the next box replaces it.
+void PatternManager::showBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                              const juce::StringArray& buttons, std::function<void (int)> onResult)
+{
+    closeBox();
+
+    auto* associated = owner.getComponent();
+    auto& lookAndFeel = associated != nullptr ? associated->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
+    messageBox.reset (lookAndFeel.createAlertWindow (title, message, buttons[0], buttons[1], buttons[2], icon,
+                                                     buttons.size(), associated));
+
+    // A box deleted by closeBox() still reports to the modal manager later: it is
+    // then gone, and the result means nothing.
+    juce::Component::SafePointer<juce::AlertWindow> box (messageBox.get());
+
+    messageBox->enterModalState (true, juce::ModalCallbackFunction::create ([this, box, onResult] (int result)
+    {
+        if (box == nullptr)
+            return;
+
+        const auto finished = std::move (messageBox);   // released when this returns, after any box that follows is shown
+        if (onResult)
+            onResult (result);
+    }), false);
+}
+
+void PatternManager::closeBox()
+{
+    messageBox.reset();
+}

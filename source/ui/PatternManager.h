@@ -1,0 +1,79 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <string>
+
+class KOLVEXAudioProcessor;
+
+// The tension values handed to an import: those current when it was started.
+struct TensionParameters
+{
+    double tension = 0.0;
+    double tensionAtk = 0.0;
+    double tensionRel = 0.0;
+    bool dualTension = false;
+};
+
+// Writes the processor's 12 patterns to a pattern file and reads them back: one
+// line of point text per pattern, each ended by CR LF. The dialogs hand the
+// chosen file to exportPatternsWriter / importPatternsReader, which tests call
+// directly. Message thread only.
+//
+// Everything the window starts here ends with it: the chooser and a result box
+// are closed when the component that started them is deleted, so no box
+// outlives the window and no dialog writes or reads after it has gone.
+class PatternManager : private juce::ComponentListener
+{
+public:
+    static constexpr const char* extension = ".kvpat";
+    // Twelve lines of 64 points each take some 20 kB; anything near this is no pattern file.
+    static constexpr juce::int64 maxFileSize = 1 << 20;
+
+    explicit PatternManager (KOLVEXAudioProcessor& processor);
+    ~PatternManager() override;
+
+    // Open the save or open dialog and return at once. `owner` is the window
+    // component that asked; boxes are associated with it.
+    void exportPatterns (juce::Component* owner);
+    void importPatterns (const TensionParameters& tensions, juce::Component* owner);
+
+    // What the dialogs call when they close; an empty file means cancelled.
+    void exportPatternsWriter (const juce::File& chosen);
+    void importPatternsReader (const juce::File& chosen, const TensionParameters& tensions);
+
+    enum class ReadResult { imported, missing, unreadable, notPatternFile };
+
+    // The file text of the 12 patterns, every line ended by CR LF.
+    std::string patternFileText() const;
+    // Replaces `target` in one step with `text`; false, leaving it as it was,
+    // when any byte could not be written.
+    static bool writeFileReplacing (const juce::File& target, const std::string& text);
+    // Reads a pattern file into the patterns, closing the sequencer first.
+    // Anything but a pattern file changes nothing.
+    ReadResult readPatternFile (const juce::File& file, const TensionParameters& tensions);
+    static bool isPatternFileText (const juce::MemoryBlock& content);
+
+    // The chosen file of a save dialog, which on Linux appends no extension.
+    static juce::File withExtension (const juce::File& chosen);
+
+    juce::AlertWindow* getMessageBox() const noexcept { return messageBox.get(); }
+    bool isChooserOpen() const noexcept { return chooser != nullptr; }
+
+private:
+    KOLVEXAudioProcessor& audioProcessor;
+    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<juce::AlertWindow> messageBox;
+    juce::Component::SafePointer<juce::Component> owner;
+
+    void setOwner (juce::Component* newOwner);
+    void componentBeingDeleted (juce::Component&) override;
+    void writeAndReport (const juce::File& target);
+    void confirmReplacing (const juce::File& target);
+    void showBox (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                  const juce::StringArray& buttons, std::function<void (int)> onResult = {});
+    void closeBox();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PatternManager)
+};

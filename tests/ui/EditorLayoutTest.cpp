@@ -1,0 +1,267 @@
+#include "EditorProbe.h"
+
+namespace
+{
+    using Bounds = juce::Rectangle<int>;
+
+    void expectBounds (const EditorProbe& probe, const std::map<std::string, Bounds>& expected, const std::string& where)
+    {
+        for (const auto& [name, bounds] : expected)
+            EXPECT_EQ (probe[name].getBounds(), bounds) << name << " at " << where << ": " << probe[name].getBounds().toString();
+    }
+
+    void expectVisible (const EditorProbe& probe, const std::map<std::string, bool>& expected, const std::string& where)
+    {
+        for (const auto& [name, visible] : expected)
+            EXPECT_EQ (probe[name].isVisible(), visible) << name << " at " << where;
+    }
+}
+
+TEST (EditorLayout, DefaultWindowAt640)
+{
+    OpenEditor w;
+    auto probe = w.probe();
+
+    expectBounds (probe, { { "titleLabel", { 15, 12, 100, 30 } }, { "syncMenu", { 125, 15, 90, 25 } },
+                           { "triggerLabel", { 225, 15, 60, 25 } }, { "triggerMenu", { 295, 15, 75, 25 } },
+                           { "mixDial", { 560, 15, 30, 25 } }, { "settingsButton", { 600, 15, 25, 25 } },
+                           { "patSyncLabel", { 290, 50, 80, 25 } }, { "patSyncMenu", { 380, 50, 75, 25 } },
+                           { "paintButton", { 15, 85, 75, 25 } }, { "seqButton", { 100, 85, 75, 25 } },
+                           { "pointLabel", { 183, 85, 25, 25 } }, { "pointMenu", { 216, 85, 75, 25 } },
+                           { "loopButton", { 301, 85, 25, 25 } }, { "undoButton", { 390, 85, 20, 25 } },
+                           { "redoButton", { 425, 85, 20, 25 } }, { "rotLeftButton", { 455, 85, 20, 25 } },
+                           { "rotRightButton", { 475, 85, 20, 25 } }, { "gridSelector", { 505, 85, 50, 25 } },
+                           { "snapButton", { 565, 85, 60, 25 } }, { "view", { 0, 110, 640, 530 } },
+                           { "latencyWarning", { 170, 595, 300, 25 } }, { "about", { 0, 0, 640, 640 } },
+                           { "paintWidget", { 15, 120, 610, 40 } } },
+                  "640");
+
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ (probe.patternButton (i).getBounds(), Bounds (15 + 22 * i, 50, 23, 25)) << "pattern button " << i;
+
+    expectVisible (probe, { { "latencyWarning", false }, { "about", false }, { "pointLabel", false }, { "rateDial", false },
+                            { "algoMenu", false }, { "audioKnobsButton", false }, { "loopButton", false },
+                            { "thresholdKnob", false }, { "audioDisplay", false }, { "sidechainButton", false },
+                            { "paintWidget", false }, { "sequencerWidget", false }, { "view", true } },
+                   "640");
+}
+
+// A window restored at the largest size anchors the right-hand controls to the right edge.
+TEST (EditorLayout, RestoredWindowAt1920)
+{
+    OpenEditor w (1920, 1920);
+    auto probe = w.probe();
+
+    EXPECT_EQ (w.editor->getWidth(), 1920);
+    expectBounds (probe, { { "settingsButton", { 1880, 15, 25, 25 } }, { "mixDial", { 1840, 15, 30, 25 } },
+                           { "audioDisplay", { 390, 85, 1425, 65 } }, { "sidechainButton", { 1825, 85, 80, 25 } },
+                           { "monitorButton", { 1825, 120, 80, 25 } }, { "snapButton", { 1845, 85, 60, 25 } },
+                           { "gridSelector", { 1785, 85, 50, 25 } }, { "undoButton", { 1670, 85, 20, 25 } },
+                           { "view", { 0, 110, 1920, 1810 } }, { "paintWidget", { 15, 120, 610, 40 } },
+                           { "sequencerWidget", { 15, 120, 1890, 60 } }, { "latencyWarning", { 810, 1875, 300, 25 } },
+                           { "about", { 0, 0, 1920, 1920 } } },
+                  "1920");
+
+    // the size the window ends with reaches the settings file for the next window
+    w.editor.reset();
+    KOLVEXAudioProcessor next;
+    EXPECT_EQ (next.width, 1920);
+    EXPECT_EQ (next.height, 1920);
+}
+
+TEST (EditorLayout, HostResizeIsHeldToTheLimitsAndMovesTheRightGroup)
+{
+    OpenEditor w;
+    auto probe = w.probe();
+
+    struct Case { int askedW, askedH, w, h; };
+    for (auto c : { Case { 1000, 700, 1000, 700 }, Case { 300, 5000, 640, 1920 }, Case { 2500, 640, 1920, 640 } })
+    {
+        w.editor->setBoundsConstrained ({ 0, 0, c.askedW, c.askedH });
+        const auto where = std::to_string (c.askedW) + "x" + std::to_string (c.askedH);
+        EXPECT_EQ (w.editor->getWidth(), c.w) << where;
+        EXPECT_EQ (w.editor->getHeight(), c.h) << where;
+        EXPECT_EQ (probe["snapButton"].getRight(), c.w - 15) << where;
+        EXPECT_EQ (probe["undoButton"].getX(), c.w - 250) << where;
+        EXPECT_EQ (probe["view"].getBounds(), Bounds (0, 110, c.w, c.h - 110)) << where;
+        EXPECT_EQ (w.processor.width, c.w) << where;
+        EXPECT_EQ (w.processor.height, c.h) << where;
+    }
+}
+
+// The top row follows the trigger and sync choices; the audio knobs move the tool row.
+TEST (EditorLayout, TriggerSyncAndAudioKnobsTable)
+{
+    struct Case
+    {
+        int trigger, sync;
+        bool openKnobs;
+        int triggerLabelX, triggerMenuX, algoX, knobsButtonX;
+        bool algoShown, loopShown, knobsShown;
+        int toolRowY, viewY;
+    };
+
+    const Case cases[] = {
+        { 0, 3, false, 225, 295, 380, 465, false, false, false, 85, 110 },
+        { 0, 0, false, 280, 350, 435, 520, false, false, false, 85, 110 },
+        { 1, 3, false, 225, 295, 380, 465, false, true, false, 85, 110 },
+        { 2, 3, false, 225, 295, 380, 465, true, true, false, 85, 110 },
+        { 2, 0, false, 280, 350, 435, 520, true, true, false, 85, 110 },
+        { 2, 3, true, 225, 295, 380, 465, true, true, true, 160, 185 },
+    };
+
+    for (const auto& c : cases)
+    {
+        OpenEditor w;
+        auto probe = w.probe();
+        w.setParameter ("trigger", (float) c.trigger);
+        w.setParameter ("sync", (float) c.sync);
+
+        if (c.openKnobs)
+            probe.click ("audioKnobsButton");
+
+        const auto where = "trigger " + std::to_string (c.trigger) + ", sync " + std::to_string (c.sync)
+                         + (c.openKnobs ? ", knobs open" : "");
+
+        EXPECT_EQ (probe["rateDial"].isVisible(), c.sync == 0) << where;
+        EXPECT_EQ (probe["triggerLabel"].getX(), c.triggerLabelX) << where;
+        EXPECT_EQ (probe["triggerMenu"].getX(), c.triggerMenuX) << where;
+        EXPECT_EQ (probe["algoMenu"].getX(), c.algoX) << where;
+        EXPECT_EQ (probe["audioKnobsButton"].getX(), c.knobsButtonX) << where;
+
+        expectVisible (probe, { { "algoMenu", c.algoShown }, { "audioKnobsButton", c.algoShown }, { "loopButton", c.loopShown },
+                                { "thresholdKnob", c.knobsShown }, { "senseKnob", c.knobsShown }, { "lowCutKnob", c.knobsShown },
+                                { "highCutKnob", c.knobsShown }, { "offsetKnob", c.knobsShown }, { "audioDisplay", c.knobsShown },
+                                { "sidechainButton", c.knobsShown }, { "monitorButton", c.knobsShown } },
+                       where);
+
+        for (const char* name : { "paintButton", "loopButton", "seqButton", "pointLabel", "pointMenu", "snapButton", "rotRightButton",
+                                  "rotLeftButton", "redoButton", "undoButton", "gridSelector" })
+            EXPECT_EQ (probe[name].getY(), c.toolRowY) << name << " at " << where;
+
+        EXPECT_EQ (probe["view"].getY(), c.viewY) << where;
+        EXPECT_EQ (probe["view"].getBottom(), 640) << where;
+    }
+}
+
+TEST (EditorLayout, LeavingAudioModeForgetsOpenKnobs)
+{
+    OpenEditor w;
+    auto probe = w.probe();
+    w.openAudioKnobs();
+    ASSERT_TRUE (probe["thresholdKnob"].isVisible());
+
+    w.setParameter ("trigger", 0.0f);
+    EXPECT_FALSE (w.processor.showAudioKnobs);
+    EXPECT_FALSE (probe["thresholdKnob"].isVisible());
+    EXPECT_FALSE (probe["audioKnobsButton"].isVisible());
+
+    w.setParameter ("trigger", 2.0f);
+    EXPECT_TRUE (probe["audioKnobsButton"].isVisible());
+    EXPECT_FALSE (probe["thresholdKnob"].isVisible());
+    EXPECT_EQ (probe["paintButton"].getY(), 85);
+}
+
+// The panels stack under the tool row and push the view's top edge down.
+TEST (EditorLayout, PanelsTable)
+{
+    struct Case
+    {
+        const char* name;
+        bool openKnobs;
+        UIMode mode;
+        bool paintShape;
+        bool paintShown, seqShown;
+        int paintY, seqY, viewY;
+    };
+
+    const Case cases[] = {
+        { "none, knobs open", true, UIMode::Normal, false, false, false, 195, 195, 185 },
+        { "paint strip", false, UIMode::Paint, false, true, false, 120, 170, 160 },
+        { "sequencer", false, UIMode::Seq, false, false, true, 120, 120, 180 },
+        { "both, knobs open", true, UIMode::Seq, true, true, true, 195, 245, 305 },
+    };
+
+    for (const auto& c : cases)
+    {
+        OpenEditor w;
+        auto probe = w.probe();
+
+        if (c.openKnobs)
+        {
+            w.openAudioKnobs();
+        }
+
+        if (c.paintShape)
+            w.processor.sequencer->selectedShape = CellShape::PaintPattern;
+
+        w.processor.setUIMode (c.mode);
+        pumpMessages();
+
+        EXPECT_EQ (probe["paintWidget"].isVisible(), c.paintShown) << c.name;
+        EXPECT_EQ (probe["sequencerWidget"].isVisible(), c.seqShown) << c.name;
+        EXPECT_EQ (probe["paintWidget"].getY(), c.paintY) << c.name;
+        EXPECT_EQ (probe["sequencerWidget"].getY(), c.seqY) << c.name;
+        EXPECT_EQ (probe["view"].getY(), c.viewY) << c.name;
+        EXPECT_EQ (probe["view"].getBottom(), 640) << c.name;
+        EXPECT_EQ (probe["paintWidget"].getWidth(), 610) << c.name;
+        EXPECT_EQ (probe["sequencerWidget"].getWidth(), 610) << c.name;
+    }
+}
+
+// The paint strip's own controls follow the mode and the page.
+TEST (EditorLayout, PaintStripControls)
+{
+    OpenEditor w;
+    auto probe = w.probe();
+    auto& strip = probe.paintWidget();
+
+    struct Case { UIMode mode; int page; bool shown, editLit; const char* pageText; };
+    for (auto c : { Case { UIMode::Normal, 0, false, false, "1-8" }, Case { UIMode::Paint, 1, true, false, "9-16" },
+                    Case { UIMode::PaintEdit, 3, true, true, "25-32" } })
+    {
+        w.processor.paintPage = c.page;
+        w.processor.setUIMode (c.mode);
+        pumpMessages();
+
+        EXPECT_EQ (strip.editButton.isVisible(), c.shown) << c.pageText;
+        EXPECT_EQ (strip.prevButton.isVisible(), c.shown) << c.pageText;
+        EXPECT_EQ (strip.nextButton.isVisible(), c.shown) << c.pageText;
+        EXPECT_EQ (strip.pageLabel.isVisible(), c.shown) << c.pageText;
+        EXPECT_EQ (strip.editButton.getToggleState(), c.editLit) << c.pageText;
+        EXPECT_EQ (strip.pageLabel.getText(), c.pageText);
+    }
+}
+
+TEST (EditorLayout, LatencyWarningFollowsTheProcessor)
+{
+    OpenEditor w;
+    auto probe = w.probe();
+
+    for (bool shown : { true, false })
+    {
+        w.processor.showLatencyWarning = shown;
+        w.processor.sendChangeMessage();
+        pumpMessages();
+        EXPECT_EQ (probe["latencyWarning"].isVisible(), shown);
+    }
+}
+
+// A queued switch shows no light until the processor has switched.
+TEST (EditorLayout, PatternButtonLightsOnlyAfterTheSwitch)
+{
+    OpenEditor w;
+    auto probe = w.probe();
+    ASSERT_TRUE (probe.patternButton (0).getToggleState());
+
+    probe.clickPattern (2);
+    EXPECT_EQ (w.processor.queuedPattern.load(), 3);
+    EXPECT_FALSE (probe.patternButton (2).getToggleState());
+    EXPECT_TRUE (probe.patternButton (0).getToggleState());
+
+    w.processBlock();
+    pumpMessages();
+    EXPECT_EQ (w.processor.pattern->index, 2);
+    EXPECT_TRUE (probe.patternButton (2).getToggleState());
+    EXPECT_FALSE (probe.patternButton (0).getToggleState());
+}

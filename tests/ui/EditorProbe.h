@@ -1,0 +1,122 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "MouseEvents.h"
+#include "PluginEditor.h"
+#include "UiTestSupport.h"
+
+#include <map>
+#include <string>
+
+// Reaches the editor's children by their member names, for the window tests.
+struct EditorProbe
+{
+    KOLVEXAudioProcessorEditor& e;
+
+    std::map<std::string, juce::Component*> children() const
+    {
+        return { { "titleLabel", &e.titleLabel }, { "syncMenu", &e.syncMenu }, { "rateDial", e.rateDial.get() },
+                 { "triggerLabel", &e.triggerLabel }, { "triggerMenu", &e.triggerMenu }, { "algoMenu", &e.algoMenu },
+                 { "audioKnobsButton", &e.audioKnobsButton }, { "settingsButton", e.settingsButton.get() },
+                 { "mixDial", e.mixDial.get() }, { "patSyncLabel", &e.patSyncLabel }, { "patSyncMenu", &e.patSyncMenu },
+                 { "thresholdKnob", e.thresholdKnob.get() }, { "senseKnob", e.senseKnob.get() },
+                 { "lowCutKnob", e.lowCutKnob.get() }, { "highCutKnob", e.highCutKnob.get() },
+                 { "offsetKnob", e.offsetKnob.get() }, { "audioDisplay", e.audioDisplay.get() },
+                 { "sidechainButton", &e.sidechainButton }, { "monitorButton", &e.monitorButton },
+                 { "paintButton", &e.paintButton }, { "seqButton", &e.seqButton }, { "pointLabel", &e.pointLabel },
+                 { "pointMenu", &e.pointMenu }, { "loopButton", &e.loopButton }, { "snapButton", &e.snapButton },
+                 { "gridSelector", e.gridSelector.get() }, { "rotRightButton", &e.rotRightButton },
+                 { "rotLeftButton", &e.rotLeftButton }, { "redoButton", &e.redoButton }, { "undoButton", &e.undoButton },
+                 { "paintWidget", e.paintWidget.get() }, { "sequencerWidget", e.sequencerWidget.get() },
+                 { "view", e.view.get() }, { "about", e.about.get() }, { "latencyWarning", &e.latencyWarning } };
+    }
+
+    juce::Component& operator[] (const std::string& name) const
+    {
+        auto all = children();
+        auto found = all.find (name);
+        if (found == all.end())
+            throw std::invalid_argument ("no child " + name);
+        return *found->second;
+    }
+
+    juce::TextButton& button (const std::string& name) const { return dynamic_cast<juce::TextButton&> ((*this)[name]); }
+    juce::ComboBox& combo (const std::string& name) const { return dynamic_cast<juce::ComboBox&> ((*this)[name]); }
+    juce::TextButton& patternButton (int i) const { return *e.patternButtons[(size_t) i]; }
+    SettingsButton& settings() const { return *e.settingsButton; }
+    PaintToolWidget& paintWidget() const { return *e.paintWidget; }
+    juce::LookAndFeel* look() const { return e.customLookAndFeel.get(); }
+
+    // A click through the button's own click path (a synthesised mouse-up does not
+    // count as a click: JUCE asks the real pointer whether it is over the button).
+    void click (const std::string& name) const { button (name).triggerClick(); pumpMessages(); }
+    void clickPattern (int i) const { patternButton (i).triggerClick(); pumpMessages(); }
+
+    // Only what the editor paints itself, without its children.
+    juce::Image ownPaint() const
+    {
+        juce::Image image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
+        juce::Graphics g (image);
+        e.paint (g);
+        return image;
+    }
+};
+
+// The settings file is read by every new editor: it decides the window's size and scale.
+inline void storeWindowSettings (KOLVEXAudioProcessor& processor, int width, int height, float scale)
+{
+    processor.width = width;
+    processor.height = height;
+    processor.scale = scale;
+    processor.saveSettings();
+}
+
+// A processor with its editor open at a given size, the settings file set to match.
+struct OpenEditor
+{
+    explicit OpenEditor (int width = 640, int height = 640, float scale = 1.0f)
+    {
+        storeWindowSettings (processor, width, height, scale);
+        editor.reset (dynamic_cast<KOLVEXAudioProcessorEditor*> (processor.createEditor()));
+        pumpMessages();
+    }
+
+    ~OpenEditor()
+    {
+        editor.reset();
+        storeWindowSettings (processor, 640, 640, 1.0f);
+    }
+
+    EditorProbe probe() { return { *editor }; }
+
+    // As a host or a control sets it; the re-layout it posts has run on return.
+    void setParameter (const char* id, float value)
+    {
+        setRawParameter (processor, id, value);
+        pumpMessages();
+    }
+
+    void openAudioKnobs()
+    {
+        setParameter ("trigger", 2.0f);
+        probe().click ("audioKnobsButton");
+    }
+
+    // Runs one block, in which the processor carries out a queued pattern switch.
+    void processBlock()
+    {
+        if (! prepared)
+            processor.prepareToPlay (48000.0, 512);
+        prepared = true;
+
+        juce::AudioBuffer<float> buffer (std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+    }
+
+    KOLVEXAudioProcessor processor;
+    std::unique_ptr<KOLVEXAudioProcessorEditor> editor;
+    bool prepared = false;
+};

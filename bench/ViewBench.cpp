@@ -1,14 +1,14 @@
 // Paint cost of the pattern view with JUCE's software renderer: the whole View
 // at the smallest and the largest window size, with a 32-point pattern, both
-// waveforms and the play cursor. The View repaints every 16 ms.
+// waveforms and the play cursor, in CPU ms per frame. The View repaints every 16 ms.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "PluginProcessor.h"
 #include "View.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 namespace
 {
@@ -32,6 +32,15 @@ void fillWaveforms (KOLVEXAudioProcessor& processor)
     }
 }
 
+// CPU time of this thread: on a shared machine the wall clock also counts the
+// time other processes hold the core.
+double threadCpuMs()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+}
+
 double msPerFrame (View& view, int size, int frames)
 {
     view.setSize (size, size);
@@ -41,13 +50,12 @@ double msPerFrame (View& view, int size, int frames)
     for (int i = 0; i < 5; ++i)   // warm-up
         view.paintEntireComponent (g, true);
 
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadCpuMs();
 
     for (int i = 0; i < frames; ++i)
         view.paintEntireComponent (g, true);
 
-    const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
-    return elapsed.count() / frames;
+    return (threadCpuMs() - start) / frames;
 }
 } // namespace
 

@@ -520,14 +520,18 @@ void View::finishGesture (const juce::MouseEvent& e)
 }
 
 // The pointer, hidden and unbounded during the drag, reappears on the curve at
-// the x where the drag began. The point goes through the component's screen
-// transform, so it lands right at every scale.
+// the x where the drag began.
 void View::returnPointerToCurve (const juce::MouseEvent& e)
 {
-    const int sx = e.getMouseDownPosition().x;
+    juce::Desktop::setMousePosition (curvePointOnScreen (e.getMouseDownPosition().x));
+}
+
+// Goes through the component's screen transform, so it lands right at every scale.
+juce::Point<int> View::curvePointOnScreen (int sx)
+{
     const double y = shownPattern().get_y_at ((sx - viewBounds.getX()) / (double) viewBounds.getWidth());
     const int py = (int) (y * viewBounds.getHeight() + viewBounds.getY());
-    juce::Desktop::setMousePosition (localPointToGlobal (juce::Point<int> (sx, py)));
+    return localPointToGlobal (juce::Point<int> (sx, py));
 }
 
 // One undo step per gesture, from the points as they were at mouse-down; none
@@ -868,20 +872,43 @@ void View::paint (juce::Graphics& g)
 
 void View::drawBackground (juce::Graphics& g, int uiMode) const
 {
+    // The beat bands darken the second and the fourth quarter. Each quarter is
+    // filled once, opaque, in the colour the layered fills give, which is
+    // cheaper than blending the bands over the whole height.
     const auto& b = viewBounds;
-    g.setColour (globals::COLOR_BG);
-    g.fillRect (b);
-
-    if (uiMode == paintEditMode)
-    {
-        g.setColour (withAlphaByte (juce::Colours::blue, 0x0d));
-        g.fillRect (b);
-    }
-
     const int quarter = b.getWidth() / 4;
-    g.setColour (withAlphaByte (juce::Colours::black, 0x33));
-    g.fillRect (b.getX() + quarter, b.getY(), quarter, b.getHeight());
-    g.fillRect (b.getX() + b.getWidth() - quarter, b.getY(), quarter, b.getHeight());
+    const int edges[] { b.getX(), b.getX() + quarter, b.getX() + 2 * quarter, b.getRight() - quarter, b.getRight() };
+    const bool tinted = uiMode == paintEditMode;
+
+    for (int i = 0; i < 4; ++i)
+    {
+        g.setColour (backgroundColour (tinted, i % 2 == 1));
+        g.fillRect (edges[i], b.getY(), edges[i + 1] - edges[i], b.getHeight());
+    }
+}
+
+// The window colour, tinted blue in PaintEdit, under a beat band or not: the
+// pixel the renderer makes of those fills one over another.
+juce::Colour View::backgroundColour (bool tinted, bool band)
+{
+    const auto flatten = [] (bool t, bool d)
+    {
+        juce::Image pixel (juce::Image::ARGB, 1, 1, true, juce::SoftwareImageType());
+        juce::Graphics g (pixel);
+        g.fillAll (globals::COLOR_BG);
+
+        if (t)
+            g.fillAll (withAlphaByte (juce::Colours::blue, 0x0d));
+
+        if (d)
+            g.fillAll (withAlphaByte (juce::Colours::black, 0x33));
+
+        return pixel.getPixelAt (0, 0);
+    };
+
+    static const juce::Colour colours[2][2] { { flatten (false, false), flatten (false, true) },
+                                              { flatten (true, false), flatten (true, true) } };
+    return colours[tinted ? 1 : 0][band ? 1 : 0];
 }
 
 // The step under the mouse, and in the editing modes the edge of its range a
@@ -962,21 +989,18 @@ void View::drawReference (juce::Graphics& g) const
     g.drawLine ({ b.getTopLeft(), b.getBottomRight() });
 }
 
+// Each line is 1 px wide centred on x + round(i * w / N) + 0.5, so it covers
+// exactly one pixel column (or row): filled as a rectangle.
 void View::drawGrid (juce::Graphics& g) const
 {
     const int n = audioProcessor.getCurrentGrid();
-    const float x = (float) viewBounds.getX();
-    const float y = (float) viewBounds.getY();
-    const double w = viewBounds.getWidth();
-    const double h = viewBounds.getHeight();
+    const auto& b = viewBounds;
 
     for (int i = 0; i <= n; ++i)
     {
         g.setColour (withAlphaByte (juce::Colours::white, gridAlphaByte (gridWeight (i, n))));
-        const float lineX = x + (float) std::round (i * w / n) + 0.5f;
-        const float lineY = y + (float) std::round (i * h / n) + 0.5f;
-        g.drawLine (lineX, y, lineX, y + (float) h);
-        g.drawLine (x, lineY, x + (float) w, lineY);
+        g.fillRect (b.getX() + (int) std::round (i * (double) b.getWidth() / n), b.getY(), 1, b.getHeight());
+        g.fillRect (b.getX(), b.getY() + (int) std::round (i * (double) b.getHeight() / n), b.getWidth(), 1);
     }
 }
 

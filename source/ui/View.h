@@ -45,6 +45,9 @@ public:
     void insertNewPoint (const juce::MouseEvent& e);
     void showContextMenu (const juce::MouseEvent& e);
     void showPointContextMenu (const juce::MouseEvent& e);
+    // Where the pointer reappears after a tension drag that began at x = sx:
+    // on the curve, in screen coordinates.
+    juce::Point<int> curvePointOnScreen (int sx);
 
     // The two menus and what their choices do. The handlers returned hold the
     // View through a safe pointer and do nothing once it is gone.
@@ -103,6 +106,7 @@ private:
 
     // Drawing layers, back to front
     void drawBackground (juce::Graphics& g, int uiMode) const;
+    static juce::Colour backgroundColour (bool tinted, bool band);
     void drawSequencerStep (juce::Graphics& g) const;
     void drawReference (juce::Graphics& g) const;
     void drawGrid (juce::Graphics& g) const;

@@ -125,7 +125,7 @@ TEST (ViewDrawing, GridLineWeightsForGrid16And12)
 }
 
 // The PaintEdit mode tints the window blue and draws neither waveforms nor
-// the play cursor; the Normal mode draws both.
+// the play cursor; the Normal mode draws both. Both darken the beat bands.
 TEST (ViewDrawing, PaintEditIsTintedWithoutWaveformsOrPlayCursor)
 {
     ViewRig rig;
@@ -135,7 +135,7 @@ TEST (ViewDrawing, PaintEditIsTintedWithoutWaveformsOrPlayCursor)
     rig.processor.playheadX = (220.5 - 15) / 400;   // the line fills pixel column 220
     rig.processor.showPlayhead = true;
 
-    const juce::Point<int> inWave { 60, 380 }, aboveWave { 60, 190 }, onCursor { 220, 310 }, besideCursor { 224, 310 };
+    const juce::Point<int> inWave { 60, 380 }, aboveWave { 60, 190 }, inBand { 160, 190 }, onCursor { 220, 310 }, besideCursor { 224, 310 };
 
     for (const int mode : { (int) UIMode::Normal, (int) UIMode::PaintEdit })
     {
@@ -151,6 +151,7 @@ TEST (ViewDrawing, PaintEditIsTintedWithoutWaveformsOrPlayCursor)
         EXPECT_EQ (isGreen (at (inWave)), ! paintEdit);
         EXPECT_EQ (at (onCursor).getGreen() > at (besideCursor).getGreen() + 30, ! paintEdit);
         EXPECT_EQ (at (aboveWave).getBlue() > at (aboveWave).getRed() + 2, paintEdit);
+        EXPECT_LT (at (inBand).getRed() + 3, at (aboveWave).getRed());   // the second quarter is darker
     }
 }
 
@@ -284,4 +285,35 @@ TEST (ViewDrawing, CountLabelWhileATensionHandleIsDragged)
 
         writePng (dragging, juce::File ("/tmp/kolvex-view-label-" + juce::String (c.type) + ".png"));
     }
+}
+
+// The sequencer's tool modes draw the cells' attribute over a dimmed window:
+// FlipX tints the mirrored cells, Tension draws a bar from the middle (below it
+// for a positive tension).
+TEST (ViewDrawing, SequencerAttributeOverlay)
+{
+    ViewRig rig;
+    rig.processor.uiMode = (int) UIMode::Seq;
+    Cell mirrored, plain;
+    mirrored.minX = 0.25, mirrored.maxX = 0.5, mirrored.invertX = true, mirrored.tensionAtk = 0.5;
+    plain.minX = 0.5, plain.maxX = 0.75;
+    rig.processor.sequencer->cells = { mirrored, plain };
+    rig.tick();
+
+    const auto cyan = [] (juce::Colour c) { return c.getBlue() - c.getRed(); };
+
+    rig.processor.sequencer->editMode = SeqEditMode::FlipX;
+    auto image = snapshotOf (*rig.view);
+    EXPECT_GT (cyan (image.getPixelAt (150, 100)), cyan (image.getPixelAt (250, 100)) + 20);
+
+    rig.processor.sequencer->editMode = SeqEditMode::Tension;
+    image = snapshotOf (*rig.view);
+    writePng (image, juce::File ("/tmp/kolvex-view-seq-tension.png"));
+    EXPECT_GT (image.getPixelAt (150, 270).getRed(), image.getPixelAt (150, 180).getRed() + 10);
+    EXPECT_LT (cyan (image.getPixelAt (150, 100)), 5);
+
+    rig.processor.sequencer->editMode = SeqEditMode::EditMax;   // no overlay
+    const auto undimmed = snapshotOf (*rig.view).getPixelAt (250, 100);
+    EXPECT_GT (undimmed.getRed(), image.getPixelAt (250, 100).getRed() + 3);
+    rig.processor.uiMode = (int) UIMode::Normal;
 }

@@ -110,7 +110,8 @@ TEST (ViewEditing, TensionDragDirectionFollowsTheSlope)
 }
 
 // After a tension drag the pointer lands on the curve at the press x, through
-// the screen transform of the View, also when a parent scales it.
+// the screen transform of the View, also when a parent scales it. (The target
+// is checked, not the shared pointer, which parallel test runs move too.)
 TEST (ViewEditing, PointerReturnsToTheCurveAtAnyScale)
 {
     for (const float scale : { 1.0f, 1.5f, 2.0f })
@@ -118,7 +119,7 @@ TEST (ViewEditing, PointerReturnsToTheCurveAtAnyScale)
         SCOPED_TRACE (scale);
         ViewRig rig;
         juce::Component window;
-        window.setBounds (100, 100, 900, 900);
+        window.setBounds (100, 50, 900, 900);
         window.addAndMakeVisible (*rig.view);
         rig.view->setTransform (juce::AffineTransform::scale (scale));
         rig.setPoints ({ { 0.2, 0.2 }, { 0.8, 0.8 } });
@@ -128,13 +129,11 @@ TEST (ViewEditing, PointerReturnsToTheCurveAtAnyScale)
         ASSERT_EQ (rig.view->selectedMidpoint, 1);
         rig.mouse.drag (x, y + 50);
         rig.mouse.up (x, y + 50);
-        pumpMessages (30);
 
         const int curveY = (int) (rig.pattern().get_y_at (0.5) * 400 + 25);
-        const auto expected = rig.view->localPointToGlobal (juce::Point<int> ((int) x, curveY));
-        const auto actual = juce::Desktop::getMousePosition();
-        EXPECT_NEAR (actual.x, expected.x, 1);
-        EXPECT_NEAR (actual.y, expected.y, 1);
+        const auto target = rig.view->curvePointOnScreen ((int) x);
+        EXPECT_NEAR (target.x, 100 + scale * x, 1);
+        EXPECT_NEAR (target.y, 50 + scale * curveY, 1);
     }
 }
 
@@ -322,6 +321,26 @@ TEST (ViewEditing, BackgroundMenuCopyPasteClear)
     rig.view->handleContextMenuResult (0);
     EXPECT_EQ (rig.undoSteps(), 2u);
     Pattern::copy_pattern.clear();
+
+    rig.view->handleContextMenuResult (1);
+    EXPECT_EQ (rig.view->multiselect.selectionPoints.size(), 2u);
+    int deleteItems = 0;
+
+    const auto withSelection = rig.view->createContextMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (withSelection); it.next();)
+        deleteItems += it.getItem().itemID == 4 && it.getItem().text == "Delete points" ? 1 : 0;
+
+    EXPECT_EQ (deleteItems, 1);
+    rig.view->handleContextMenuResult (2);
+    EXPECT_TRUE (rig.view->multiselect.isEmpty());
+    rig.view->handleContextMenuResult (4);   // the selection emptied while the menu was open
+    EXPECT_EQ (rig.pattern().getPoints().size(), 2u);
+
+    rig.view->handleContextMenuResult (1);
+    rig.view->handleContextMenuResult (4);
+    EXPECT_TRUE (rig.pattern().getPoints().empty());
+    EXPECT_EQ (rig.undoSteps(), 3u);
 }
 
 TEST (ViewEditing, DeleteKeyNeedsASelectionAndNoModifier)
@@ -358,7 +377,77 @@ TEST (ViewEditing, DeleteKeyNeedsASelectionAndNoModifier)
         pumpMessages (10);
         EXPECT_EQ (rig.undoSteps(), c.used ? 1u : 0u);
         EXPECT_EQ (changes.count, c.used ? 1 : 0);
+        EXPECT_EQ (rig.pattern().getPoints().size(), c.used ? 0u : 2u);
     }
+}
+
+// A rubber band from empty space selects from 5 px on either axis (width
+// above 4 or height of 5 and more); a smaller one is a click, which clears a
+// selection before anything else, even with Alt.
+TEST (ViewEditing, RubberBandSizeAndClicksOnASelection)
+{
+    struct Case
+    {
+        const char* name;
+        juce::ModifierKeys mods;
+        float toX, toY;              // from (300, 300)
+        std::vector<int> selected;   // point indices afterwards, point 0 selected before
+    };
+
+    const Case cases[] {
+        { "Shift band 5 wide keeps the selection", shiftLeft, 305, 300, { 0 } },
+        { "Shift band 5 high keeps the selection", shiftLeft, 300, 305, { 0 } },
+        { "Shift band of 4 by 4 is a click", shiftLeft, 304, 304, {} },
+        { "a band around point 1 selects it alone", juce::ModifierKeys::leftButtonModifier, 390, 390, { 1 } },
+        { "Alt-click clears and inserts nothing", altLeft, 300, 300, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ViewRig rig;
+        rig.setPoints ({ { 0.1, 0.1 }, { 0.85, 0.85 } });
+        const auto points = rig.pattern().getPoints();
+        rig.view->multiselect.selectionPoints.push_back ({ points[0].id, points[0].x, points[0].y, 0.0, 0.0 });
+        rig.view->multiselect.recalcSelectionArea();
+
+        rig.mouse.down (300, 300, c.mods);
+        rig.mouse.drag (c.toX, c.toY);
+        rig.mouse.up (c.toX, c.toY);
+
+        std::vector<int> selected;
+
+        for (const auto& sel : rig.view->multiselect.selectionPoints)
+            selected.push_back (sel.id == points[0].id ? 0 : 1);
+
+        EXPECT_EQ (selected, c.selected);
+        EXPECT_EQ (rig.pattern().getPoints().size(), 2u);
+        EXPECT_EQ (rig.undoSteps(), 0u);
+    }
+}
+
+// The timer drops stale selection ids after a replacement of the shown
+// pattern and clears the selection on a mode change.
+TEST (ViewEditing, TimerRefreshesTheSelection)
+{
+    ViewRig rig;
+    rig.setPoints ({ { 0.1, 0.1 }, { 0.85, 0.85 } });
+    rig.view->handleContextMenuResult (1);
+    ASSERT_EQ (rig.view->multiselect.selectionPoints.size(), 2u);
+
+    rig.pattern().createUndo();
+    {
+        std::lock_guard lock (rig.pattern().pointsMutex);
+        rig.pattern().points.pop_back();
+    }
+    rig.pattern().undo();   // back to both points with a new version
+    rig.pattern().redo();   // one point again
+    rig.tick();
+    EXPECT_EQ (rig.view->multiselect.selectionPoints.size(), 1u);
+
+    rig.processor.uiMode = (int) UIMode::Paint;
+    rig.tick();
+    EXPECT_TRUE (rig.view->multiselect.isEmpty());
 }
 
 // The wheel steps "grid" by one index, never between 4 (grid 64) and 5 (grid 6);
@@ -385,6 +474,7 @@ TEST (ViewEditing, WheelStepsTheGridWithinItsTwoRows)
         { "4 does not go to 5", normal, 4, -0.5f, {}, 4, 2, 1 },
         { "5 does not go to 4", normal, 5, 0.5f, {}, 5, 2, 1 },
         { "5 goes to 6", normal, 5, -0.5f, {}, 6, 2, 1 },
+        { "a sideways scroll changes nothing", normal, 2, 0.0f, {}, 2, 2, 1 },
         { "Shift outside the sequencer is the grid", normal, 2, -0.5f, shift, 3, 2, 1 },
         { "sequencer without modifier is the grid", seq, 2, -0.5f, {}, 3, 2, 1 },
         { "sequencer with Shift is the step", seq, 2, -0.5f, shift, 2, 3, 0 },

@@ -1,16 +1,39 @@
 #include "HandOff.h"
 
-HandOff::HandOff (std::function<void()> w) : work (std::move (w)) {}
+namespace
+{
+    constexpr int pollsPerSecond = 60;
+}
 
-// The base class cancels a pending run.
+HandOff::HandOff (std::function<void()> w) : work (std::move (w))
+{
+    startTimerHz (pollsPerSecond);
+}
+
+// The base classes stop the timer and cancel a posted run.
 HandOff::~HandOff() = default;
 
 void HandOff::request()
 {
-    triggerAsyncUpdate();
+    pending = true;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
 }
 
 void HandOff::handleAsyncUpdate()
 {
-    work();
+    runIfPending();
+}
+
+void HandOff::timerCallback()
+{
+    runIfPending();
+}
+
+// The flag is cleared before the work runs, so a request the work itself makes is served too.
+void HandOff::runIfPending()
+{
+    if (pending.exchange (false))
+        work();
 }

@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 #include "EditorProbe.h"
 
+#include <iterator>
 #include <thread>
 
 namespace
@@ -56,6 +57,14 @@ namespace
         bool stopping = false;
         std::thread thread { [this] { run(); } };
     };
+
+    // Runs the message loop until `arrived` holds, for two seconds at most.
+    template <typename Condition>
+    void pumpUntil (Condition arrived)
+    {
+        for (int i = 0; i < 200 && ! arrived(); ++i)
+            pumpMessages (10);
+    }
 }
 
 // Host automation calls the listeners on the audio thread. What they hand to
@@ -69,16 +78,24 @@ TEST (AutomationAllocation, ListenersAllocateNothingOnTheAutomationThread)
     ASSERT_NE (w.processor.linkSeqToGrid.load(), 0);
     AutomationThread automation (w.processor);
 
-    automation.round (1.0f);
-    pumpMessages (50);
+    auto& rateDial = probe["rateDial"];
+    auto& audioKnobsButton = probe["audioKnobsButton"];
+    auto& seqStep = *w.processor.params.getParameter ("seqstep");
 
-    for (float value : { 0.0f, 1.0f, 0.0f })
+    const float values[] = { 1.0f, 0.0f, 1.0f, 0.0f };
+
+    for (size_t round = 0; round < std::size (values); ++round)
     {
-        EXPECT_EQ (automation.round (value), 0u) << "allocations setting every parameter to " << value;
-        pumpMessages (50);
+        const float value = values[round];
+        const auto allocations = automation.round (value);
 
-        EXPECT_EQ (probe["rateDial"].isVisible(), value == 0.0f) << "the free-running rate shows without sync";
-        EXPECT_EQ (probe["audioKnobsButton"].isVisible(), value == 1.0f) << "the audio trigger's controls";
-        EXPECT_EQ (w.processor.params.getParameter ("seqstep")->getValue(), value) << "the step follows the grid";
+        if (round > 0)   // the first round warms up
+            EXPECT_EQ (allocations, 0u) << "allocations setting every parameter to " << value;
+
+        pumpUntil ([&] { return rateDial.isVisible() == (value == 0.0f) && audioKnobsButton.isVisible() == (value == 1.0f)
+                                && seqStep.getValue() == value; });
+        EXPECT_EQ (rateDial.isVisible(), value == 0.0f) << "the free-running rate shows without sync";
+        EXPECT_EQ (audioKnobsButton.isVisible(), value == 1.0f) << "the audio trigger's controls";
+        EXPECT_EQ (seqStep.getValue(), value) << "the step follows the grid";
     }
 }

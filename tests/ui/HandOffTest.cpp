@@ -6,8 +6,9 @@
 #include <memory>
 #include <thread>
 
-// Requests from another thread before the message thread runs are served by one
-// run there; a request still pending when the hand-off goes is never served.
+// Requests made before the message thread runs are served by one run there,
+// whether they came from another thread or from the message thread itself; a
+// request still pending when the hand-off goes is never served.
 TEST (HandOff, RequestsCoalesceIntoOneRunOnTheMessageThreadAndNoneAfterItIsGone)
 {
     int runs = 0;
@@ -20,12 +21,18 @@ TEST (HandOff, RequestsCoalesceIntoOneRunOnTheMessageThreadAndNoneAfterItIsGone)
 
     std::thread ([&] { for (int i = 0; i < 3; ++i) handOff->request(); }).join();
     EXPECT_EQ (runs, 0) << "nothing runs before the message thread does";
-    pumpMessages();
-    EXPECT_EQ (runs, 1);
+    pumpMessages (100);
+    EXPECT_EQ (runs, 1) << "from another thread";
     EXPECT_TRUE (onMessageThread);
 
+    for (int i = 0; i < 3; ++i)
+        handOff->request();
+    pumpMessages (100);
+    EXPECT_EQ (runs, 2) << "from the message thread";
+
     std::thread ([&] { handOff->request(); }).join();
+    handOff->request();
     handOff.reset();
-    pumpMessages();
-    EXPECT_EQ (runs, 1) << "a request pending when the hand-off went";
+    pumpMessages (100);
+    EXPECT_EQ (runs, 2) << "requests pending when the hand-off went";
 }

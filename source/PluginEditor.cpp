@@ -508,12 +508,12 @@ void KOLVEXAudioProcessorEditor::changeListenerCallback (juce::ChangeBroadcaster
     postToggleUIComponents();
 }
 
+// May run on the audio thread, from the parameter listener.
 void KOLVEXAudioProcessorEditor::postToggleUIComponents()
 {
-    post ([] (auto& e) { e.toggleUIComponents(); });
+    relayout.request();
 }
 
-// May run on the audio thread: it only copies `self`, made on the message thread.
 void KOLVEXAudioProcessorEditor::post (std::function<void (KOLVEXAudioProcessorEditor&)> fn)
 {
     juce::MessageManager::callAsync ([safe = self, fn = std::move (fn)]

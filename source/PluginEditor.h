@@ -7,6 +7,7 @@
 #include "ui/AudioDisplay.h"
 #include "ui/CustomLookAndFeel.h"
 #include "ui/GridSelector.h"
+#include "ui/HandOff.h"
 #include "ui/PaintToolWidget.h"
 #include "ui/Rotary.h"
 #include "ui/SequencerWidget.h"
@@ -64,8 +65,9 @@ private:
     void undoOrRedo (bool isUndo);
     void applyScale();
 
-    // Posts fn to the message thread; it runs only while this window lives.
+    // Posts fn from the message thread to a later turn of it; it runs only while this window lives.
     void post (std::function<void (KOLVEXAudioProcessorEditor&)> fn);
+    // A toggleUIComponents() later on the message thread; callable from any thread.
     void postToggleUIComponents();
 
     // Painting, in the order paint() calls them
@@ -117,8 +119,9 @@ private:
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
 
     float hostScale = 1.0f;
-    // Made here, on the message thread, so the listeners only copy it from any thread.
     const juce::Component::SafePointer<KOLVEXAudioProcessorEditor> self { this };
+    // Requested by the listeners, which the destructor removes before the members go.
+    HandOff relayout { [this] { toggleUIComponents(); } };
 
     friend struct EditorProbe;   // lets the window tests reach the children
 

@@ -108,7 +108,7 @@ public:
     int paintPage = 0;
     static constexpr int numPaintPages = 4;
     int pointMode = Hold;
-    int linkSeqToGrid = 1;
+    std::atomic<int> linkSeqToGrid { 1 };
 
     // Patterns in use
     PlayingPattern pattern;                       // the pattern that plays; switched on the audio thread

@@ -78,29 +78,26 @@ void GridSelector::menuResult (int result)
 }
 
 // Called on whichever thread changed the own parameter. While linked, the
-// partner takes the own parameter's value as it is when the posted copy runs,
-// not as it was here: so a burst of changes ends on the last one, and the
-// partner's selector, hearing a value equal to its partner's, copies nothing
-// back. Copies carry no change gesture.
+// partner takes the own parameter's value as it is when the copy runs, not as
+// it was here: so a burst of changes ends on the last one, and the partner's
+// selector, hearing a value equal to its partner's, copies nothing back.
 void GridSelector::parameterChanged (const juce::String&, float)
 {
     const float own = audioProcessor.params.getParameter (ownId())->getValue();
     const float partner = audioProcessor.params.getParameter (partnerId())->getValue();
 
     if (audioProcessor.linkSeqToGrid != 0 && own != partner)
-    {
-        juce::MessageManager::callAsync ([safe = safeThis]
-        {
-            if (safe == nullptr)
-                return;
+        linkCopier.request();
 
-            const float value = safe->audioProcessor.params.getParameter (safe->ownId())->getValue();
-            auto& partnerParameter = *safe->audioProcessor.params.getParameter (safe->partnerId());
+    repainter.request();
+}
 
-            if (partnerParameter.getValue() != value)
-                ParameterEdits::setNotifying (partnerParameter, value);
-        });
-    }
+// On the message thread. Copies carry no change gesture.
+void GridSelector::copyToPartner()
+{
+    const float value = audioProcessor.params.getParameter (ownId())->getValue();
+    auto& partnerParameter = *audioProcessor.params.getParameter (partnerId());
 
-    ParameterEdits::postRepaint (safeThis);
+    if (partnerParameter.getValue() != value)
+        ParameterEdits::setNotifying (partnerParameter, value);
 }

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "HandOff.h"
+
 class KOLVEXAudioProcessor;
 
 // One line of text naming the grid size ("grid") or the sequencer's step size
@@ -26,14 +28,19 @@ public:
 
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void copyToPartner();
     const char* ownId() const { return isSeqStep ? "seqstep" : "grid"; }
     const char* partnerId() const { return isSeqStep ? "grid" : "seqstep"; }
 
     bool isSeqStep;
     KOLVEXAudioProcessor& audioProcessor;
 
-    // Made on the message thread, so listener calls on the audio thread only copy it.
+    // For the menu's callbacks, which may outlive the selector.
     juce::Component::SafePointer<GridSelector> safeThis { this };
+
+    // The parameter listener's work, which it hands over from whichever thread changed the parameter.
+    HandOff linkCopier { [this] { copyToPartner(); } };
+    HandOff repainter { [this] { repaint(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GridSelector)
 };

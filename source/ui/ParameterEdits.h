@@ -69,18 +69,6 @@ namespace ParameterEdits
         return value;
     }
 
-    // What a control's parameter listener does, on whichever thread changed the
-    // parameter: post a repaint, which does nothing once the control is gone.
-    template <typename ControlType>
-    void postRepaint (const juce::Component::SafePointer<ControlType>& control)
-    {
-        juce::MessageManager::callAsync ([control]
-        {
-            if (control != nullptr)
-                control->repaint();
-        });
-    }
-
     // The change of a drag's value for a move from `last` to `p`: right and up raise it.
     inline float dragDelta (juce::Point<int> last, juce::Point<int> p, float divisor)
     {

@@ -163,5 +163,5 @@ void Rotary::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDe
 
 void Rotary::parameterChanged (const juce::String&, float)
 {
-    ParameterEdits::postRepaint (safeThis);
+    repainter.request();
 }

@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "HandOff.h"
+
 class KOLVEXAudioProcessor;
 
 // How a knob writes its value while it is dragged.
@@ -62,8 +64,8 @@ private:
     juce::Point<int> mouseDownScreenPos;
     bool isDragging = false;
 
-    // Made on the message thread, so listener calls on the audio thread only copy it.
-    juce::Component::SafePointer<Rotary> safeThis { this };
+    // Repaints for the parameter listener, which runs on whichever thread changed the parameter.
+    HandOff repainter { [this] { repaint(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Rotary)
 };

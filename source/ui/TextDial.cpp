@@ -106,5 +106,5 @@ void TextDial::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheel
 
 void TextDial::parameterChanged (const juce::String&, float)
 {
-    ParameterEdits::postRepaint (safeThis);
+    repainter.request();
 }

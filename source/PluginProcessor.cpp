@@ -104,10 +104,6 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
     pattern = patterns[0].get();
     viewPattern = patterns[0].get();
 
-    preSamples.resize (displayBufferSize, 0.0);
-    postSamples.resize (displayBufferSize, 0.0);
-    audioHistory.resize (displayBufferSize, 0.0);
-
     smoother = std::make_unique<Smoother>();
     reserveMidiQueues();
 
@@ -116,6 +112,8 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
 
 KOLVEXAudioProcessor::~KOLVEXAudioProcessor()
 {
+    handOff.cancelPendingUpdate();
+
     {
         std::lock_guard lock (lifetime->mutex);
         lifetime->alive = false;
@@ -136,6 +134,34 @@ void KOLVEXAudioProcessor::postToMessageThread (std::function<void()> fn)
         if (life->alive)
             fn();
     });
+}
+
+void KOLVEXAudioProcessor::requestChangeMessage()
+{
+    handOff.changeMessage();
+}
+
+// On the message thread: the rebuilds first, so the window re-reads built patterns.
+void KOLVEXAudioProcessor::HandOff::handleAsyncUpdate()
+{
+    const auto rebuilds = rebuildPending.exchange (0);
+
+    for (size_t i = 0; i < processor.patterns.size(); ++i)
+        if ((rebuilds & (std::uint64_t { 1 } << i)) != 0)
+            processor.patterns[i]->buildSegments();
+
+    if ((rebuilds & paintRebuildBit) != 0)
+        for (auto& paint : processor.paintPatterns)
+            paint->buildSegments();
+
+    for (auto& pattern : processor.patterns)
+        pattern->reclaim();
+
+    if (normalModePending.exchange (false))
+        processor.applyUIMode (UIMode::Normal);
+
+    if (changePending.exchange (false))
+        processor.sendChangeMessage();
 }
 
 bool KOLVEXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -465,20 +491,20 @@ void KOLVEXAudioProcessor::updateDisplay (const juce::AudioBuffer<T>& buffer, in
     const int column = displayColumnAt (phase, v.displayWidth);
     displayColumn = column;
 
+    const auto c = (size_t) column;
+
     if (column != prevDisplayColumn)
     {
-        preSamples[(size_t) column] = 0.0;
-        postSamples[(size_t) column] = 0.0;
+        preSamples.store (c, 0.0);
+        postSamples.store (c, 0.0);
         prevDisplayColumn = column;
     }
 
     const double outL = (double) buffer.getSample (0, i);
     const double outR = v.outputChannels > 1 ? (double) buffer.getSample (1, i) : outL;
 
-    auto& pre = preSamples[(size_t) column];
-    auto& post = postSamples[(size_t) column];
-    pre = std::max (pre, std::max (std::abs (beforeL), std::abs (beforeR)));
-    post = std::max (post, std::max (std::abs (outL), std::abs (outR)));
+    preSamples.store (c, std::max (preSamples[c], std::max (std::abs (beforeL), std::abs (beforeR))));
+    postSamples.store (c, std::max (postSamples[c], std::max (std::abs (outL), std::abs (outR))));
 }
 
 int KOLVEXAudioProcessor::displayColumnAt (double phase, int width)
@@ -568,8 +594,8 @@ void KOLVEXAudioProcessor::writeOutput (juce::AudioBuffer<T>& buffer, int i, dou
 
 void KOLVEXAudioProcessor::onPlay()
 {
-    std::fill (preSamples.begin(), preSamples.end(), 0.0);
-    std::fill (postSamples.begin(), postSamples.end(), 0.0);
+    preSamples.fill (0.0);
+    postSamples.fill (0.0);
     clearLatencyBuffers();
     delayL.clearSamples();
     delayR.clearSamples();
@@ -605,7 +631,7 @@ void KOLVEXAudioProcessor::onStop()
     if (showLatencyWarning)
     {
         showLatencyWarning = false;
-        postToMessageThread ([this] { sendChangeMessage(); });
+        requestChangeMessage();
     }
 }
 
@@ -749,7 +775,7 @@ void KOLVEXAudioProcessor::clearLatencyBuffers()
     if (latency != latencySize && isPlaying)
     {
         showLatencyWarning = true;
-        postToMessageThread ([this] { sendChangeMessage(); });
+        requestChangeMessage();
     }
 
     latencySize = latency;
@@ -765,7 +791,7 @@ void KOLVEXAudioProcessor::clearLatencyBuffers()
         ring->assign ((size_t) latencySize, 0.0);
     }
 
-    std::fill (audioHistory.begin(), audioHistory.end(), 0.0);
+    audioHistory.fill (0.0);
     latencyWritePos = 0;
 }
 
@@ -846,25 +872,25 @@ void KOLVEXAudioProcessor::testForHit (double sL, double sR, const BlockValues& 
 void KOLVEXAudioProcessor::updateAudioHistory()
 {
     // the display writes its width; it never exceeds the buffer
-    const int size = juce::jlimit (1, displayBufferSize, audioHistorySize);
+    const int size = juce::jlimit (1, displayBufferSize, audioHistorySize.load());
     double pos = audioHistoryPos.load() + size / (2.0 * getSampleRate());
 
     if (pos >= size)
         pos = std::fmod (pos, (double) size);
 
-    const int slot = (int) pos;
+    const auto slot = (size_t) pos;
 
-    if (slot != audioHistoryIndex)
-        audioHistory[(size_t) slot] = 0.0;
+    if ((int) slot != audioHistoryIndex)
+        audioHistory.store (slot, 0.0);
 
-    audioHistoryIndex = slot;
+    audioHistoryIndex = (int) slot;
 
     double level = std::max (std::abs (delayedDetL), std::abs (delayedDetR));
 
-    if (hitCountdown == 0 || audioHistory[(size_t) slot] >= hitMark)
+    if (hitCountdown == 0 || audioHistory[slot] >= hitMark)
         level = std::max (hitAmp + hitMark, level + hitMark);
 
-    audioHistory[(size_t) slot] = std::max (audioHistory[(size_t) slot], level);
+    audioHistory.store (slot, std::max (audioHistory[slot], level));
     audioHistoryPos = pos;
 }
 
@@ -970,8 +996,8 @@ void KOLVEXAudioProcessor::queuePattern (int number)
 
 void KOLVEXAudioProcessor::restartRun (double phase)
 {
-    std::fill (preSamples.begin(), preSamples.end(), 0.0);
-    std::fill (postSamples.begin(), postSamples.end(), 0.0);
+    preSamples.fill (0.0);
+    postSamples.fill (0.0);
     runPhase = phase;
     midiRunPos = 0.0;
     xpos = phase;
@@ -1008,6 +1034,9 @@ void KOLVEXAudioProcessor::collectNotes (const juce::MidiBuffer& midi)
         if (status != 0x90 && status != 0x80)
             continue;
 
+        if (midiIn.size() == midiIn.capacity())
+            break;   // a block with more notes than the queue holds keeps the first ones
+
         const int velocity = event.data[2];
         midiIn.push_back ({ event.samplePosition, status == 0x90 && velocity > 0 ? 1 : 0, event.data[1], velocity,
                             event.data[0] & 0x0f });
@@ -1035,7 +1064,7 @@ void KOLVEXAudioProcessor::sendLater (juce::MidiBuffer& midi, const juce::MidiMe
 {
     if (sample < numSamples)
         midi.addEvent (message, sample);
-    else
+    else if (midiOut.size() < midiOut.capacity())   // when full, the message is dropped rather than allocated for
         midiOut.push_back ({ message, sample - numSamples });
 }
 
@@ -1111,9 +1140,9 @@ void KOLVEXAudioProcessor::processDueSwitch()
     if (sequencer->isOpen)
     {
         if (! sequencer->tryClose())
-            return;   // the message thread holds the sequencer: try again on the next sample
+            return;   // the message thread holds the sequencer or the pattern: try again on the next sample
 
-        setUIMode (UIMode::Normal);
+        handOff.normalMode();
     }
 
     if (juce::isPositiveAndNotGreaterThan (number, (int) patterns.size()))
@@ -1135,8 +1164,7 @@ void KOLVEXAudioProcessor::activatePattern (Pattern& next)
     viewPattern = &next;
 
     handTensionsTo (next);
-
-    postToMessageThread ([this] { sendChangeMessage(); });
+    requestChangeMessage();
 }
 
 //==============================================================================
@@ -1222,7 +1250,7 @@ void KOLVEXAudioProcessor::toggleShowKnobs()
     if (! showKnobs)
         showAudioKnobs = false;
 
-    postToMessageThread ([this] { sendChangeMessage(); });
+    requestChangeMessage();
 }
 
 void KOLVEXAudioProcessor::onTensionChange()
@@ -1239,7 +1267,21 @@ void KOLVEXAudioProcessor::handTensionsTo (Pattern& target)
     target.tensionAtk = (double) p.tensionatk->load();
     target.tensionRel = (double) p.tensionrel->load();
     target.tension = (double) p.tension->load();
-    target.buildSegments();
+    rebuildSegments (target);
+}
+
+void KOLVEXAudioProcessor::rebuildSegments (Pattern& target)
+{
+    if (! inAudioBlock)
+    {
+        target.buildSegments();
+        return;
+    }
+
+    if (juce::isPositiveAndBelow (target.index, (int) patterns.size()))
+        handOff.rebuild (std::uint64_t { 1 } << target.index);
+    else
+        handOff.rebuild (paintRebuildBit);
 }
 
 int KOLVEXAudioProcessor::getCurrentGrid()
@@ -1577,9 +1619,10 @@ void KOLVEXAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // The user's own points, never the ones an open sequencer built into a pattern.
     for (int i = 0; i < (int) patterns.size(); ++i)
     {
-        // `backup` changes on this thread only; the audio thread's close just reads it.
-        const auto points = sequencer->isOpen && sequencer->patternIdx == i ? sequencer->backup
-                                                                            : patterns[(size_t) i]->getPoints();
+        std::vector<PPoint> points;
+
+        if (! sequencer->copyOwnPoints (i, points))
+            points = patterns[(size_t) i]->getPoints();
         xml.setAttribute ("pattern" + juce::String (i), juce::String (Pattern::toText (points)));
     }
 

@@ -69,6 +69,29 @@ private:
     std::atomic<Pattern*> current { nullptr };
 };
 
+// Values the audio thread writes and the window reads without a lock, one per
+// display column: relaxed atomics, so neither side waits and no value tears.
+// Read an entry with [i] (or load), write it with store.
+class DisplayLevels
+{
+public:
+    explicit DisplayLevels (size_t size) : values (size) { fill (0.0); }
+
+    double operator[] (size_t i) const noexcept { return load (i); }
+    double load (size_t i) const noexcept { return values[i].load (std::memory_order_relaxed); }
+    void store (size_t i, double value) noexcept { values[i].store (value, std::memory_order_relaxed); }
+    size_t size() const noexcept { return values.size(); }
+
+    void fill (double value) noexcept
+    {
+        for (auto& v : values)
+            v.store (value, std::memory_order_relaxed);
+    }
+
+private:
+    std::vector<std::atomic<double>> values;
+};
+
 class KOLVEXAudioProcessor : public juce::AudioProcessor,
                              public juce::AudioProcessorParameter::Listener,
                              public juce::ChangeBroadcaster,
@@ -163,16 +186,16 @@ public:
     double lastBpm = -1.0;
 
     // State shared with the window
-    std::vector<double> preSamples;
-    std::vector<double> postSamples;
-    int displayWidth = 1;
+    DisplayLevels preSamples { displayBufferSize };
+    DisplayLevels postSamples { displayBufferSize };
+    std::atomic<int> displayWidth { 1 };   // written by the window
     std::atomic<double> playheadX { 0.0 };
     std::atomic<double> playheadY { 0.0 };
     std::atomic<bool> showPlayhead { false };
-    std::vector<double> audioHistory;
+    DisplayLevels audioHistory { displayBufferSize };
     std::atomic<double> audioHistoryPos { 0.0 };
     int audioHistoryIndex = 0;
-    int audioHistorySize = 1;
+    std::atomic<int> audioHistorySize { 1 };   // written by the window
     int uiMode = (int) UIMode::Normal;
     int prevUIMode = (int) UIMode::Normal;
     std::atomic<bool> showAudioKnobs { false };   // both knob flags are also written by the audio thread
@@ -235,12 +258,16 @@ public:
     // Services for the window
     void setUIMode (UIMode mode);
     void toggleShowKnobs();
+    // Hands the tension parameters to the playing pattern and the paint patterns.
     void onTensionChange();
     int getCurrentGrid();
     void createUndoPointFromSnapshot (std::vector<PPoint> snapshot);
 
     // Posts fn to the message thread; it runs only while this processor lives.
+    // It allocates: the audio thread hands work over through requestChangeMessage.
     void postToMessageThread (std::function<void()> fn);
+    // A change message, sent on the message thread; from any thread, without allocating.
+    void requestChangeMessage();
 
     // Programs and settings
     void loadProgram (int index);
@@ -311,8 +338,10 @@ private:
     void restartRun (double phase);
     void activatePattern (Pattern& next);
     void loadPaintPresets();   // the factory shapes into the first paint patterns
-    // Copies the tension parameters and the dual-tension option into a pattern and rebuilds it.
+    // Copies the tension parameters and the dual-tension option into a pattern and
+    // rebuilds its segments (on the audio thread the rebuild is handed to the message thread).
     void handTensionsTo (Pattern& target);
+    void rebuildSegments (Pattern& target);
     void collectNotes (const juce::MidiBuffer& midi);
     void sendQueuedMidi (juce::MidiBuffer& midi, int numSamples);
     // Adds message at `sample` of this block, or queues it for a later block.
@@ -340,6 +369,29 @@ private:
         bool alive = true;
     };
     std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
+
+    // Work the audio thread hands to the message thread: flags set without
+    // allocating, and one wake-up. Cancelled when the processor is destroyed.
+    class HandOff : public juce::AsyncUpdater
+    {
+    public:
+        explicit HandOff (KOLVEXAudioProcessor& p) : processor (p) {}
+        ~HandOff() override { cancelPendingUpdate(); }
+
+        void changeMessage() { changePending = true; triggerAsyncUpdate(); }
+        void normalMode() { normalModePending = true; triggerAsyncUpdate(); }
+        void rebuild (std::uint64_t patternBits) { rebuildPending.fetch_or (patternBits); triggerAsyncUpdate(); }
+
+    private:
+        void handleAsyncUpdate() override;
+
+        KOLVEXAudioProcessor& processor;
+        std::atomic<bool> changePending { false };
+        std::atomic<bool> normalModePending { false };
+        std::atomic<std::uint64_t> rebuildPending { 0 };   // bit i: patterns[i]; paintRebuildBit: every paint pattern
+    };
+    static constexpr std::uint64_t paintRebuildBit = std::uint64_t { 1 } << 63;
+    HandOff handOff { *this };
 
     // Cached parameter values, read on the audio thread without string lookups
     struct ParameterValues

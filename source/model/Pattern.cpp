@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 std::atomic<std::uint64_t> Pattern::versionIDCounter { 1 };
 std::atomic<std::uint64_t> Pattern::pointsIDCounter { 1 };
@@ -27,7 +28,55 @@ double countSquare (double t)
 double easeIn (double a, double b, double r, double p)  { return a + (b - a) * std::pow (r, p); }
 double easeOut (double a, double b, double r, double p) { return a + (b - a) * (1.0 - std::pow (1.0 - r, p)); }
 
-double evaluateSegment (const Segment& s, double x, double g, bool dual, double gAtk, double gRel)
+void sortByX (std::vector<PPoint>& list)
+{
+    std::stable_sort (list.begin(), list.end(), [] (const PPoint& a, const PPoint& b) { return a.x < b.x; });
+}
+
+// Shifts every point by dx (clamped to -1..1) around the cycle. Points at the
+// very ends are nudged inwards first so the two ends stay apart after the shift.
+void rotateList (std::vector<PPoint>& list, double dx)
+{
+    constexpr double endNudge = 1e-9;
+    dx = std::clamp (dx, -1.0, 1.0);
+
+    for (auto& p : list)
+    {
+        if (p.x == 0.0)
+            p.x = endNudge;
+        else if (p.x == 1.0)
+            p.x = 1.0 - endNudge;
+
+        p.x += dx;
+
+        if (p.x < 0.0)
+            p.x += 1.0;
+        else if (p.x > 1.0)
+            p.x -= 1.0;
+    }
+
+    sortByX (list);
+}
+
+// Appends a point with a fresh id from the shared counter.
+void appendNew (std::vector<PPoint>& list, double x, double y, double tension, int type)
+{
+    list.push_back ({ Pattern::pointsIDCounter++, x, y, tension, type });
+}
+} // namespace
+
+Pattern::Pattern (int indexToUse) : index (indexToUse), published (new SegmentList())
+{
+    newVersion();
+}
+
+Pattern::~Pattern()
+{
+    delete published.load();
+    delete retired.load();
+}
+
+double Pattern::evaluateSegment (const Segment& s, double x, const Tensions& tensions)
 {
     const double t = s.tension;
 
@@ -43,7 +92,7 @@ double evaluateSegment (const Segment& s, double x, double g, bool dual, double 
                 return s.y2;
 
             const bool falling = s.y2 < s.y1;
-            const double global = dual ? (falling ? gAtk : gRel) : g;
+            const double global = tensions.dual ? (falling ? tensions.attack : tensions.release) : tensions.global;
             const double e = std::clamp (falling ? t - global : t + global, -1.0, 1.0);
             const double p = std::pow (1.1, 50.0 * std::abs (e));
 
@@ -148,47 +197,6 @@ double evaluateSegment (const Segment& s, double x, double g, bool dual, double 
     }
 }
 
-void sortByX (std::vector<PPoint>& list)
-{
-    std::stable_sort (list.begin(), list.end(), [] (const PPoint& a, const PPoint& b) { return a.x < b.x; });
-}
-
-// Shifts every point by dx (clamped to -1..1) around the cycle. Points at the
-// very ends are nudged inwards first so the two ends stay apart after the shift.
-void rotateList (std::vector<PPoint>& list, double dx)
-{
-    constexpr double endNudge = 1e-9;
-    dx = std::clamp (dx, -1.0, 1.0);
-
-    for (auto& p : list)
-    {
-        if (p.x == 0.0)
-            p.x = endNudge;
-        else if (p.x == 1.0)
-            p.x = 1.0 - endNudge;
-
-        p.x += dx;
-
-        if (p.x < 0.0)
-            p.x += 1.0;
-        else if (p.x > 1.0)
-            p.x -= 1.0;
-    }
-
-    sortByX (list);
-}
-
-// Appends a point with a fresh id from the shared counter.
-void appendNew (std::vector<PPoint>& list, double x, double y, double tension, int type)
-{
-    list.push_back ({ Pattern::pointsIDCounter++, x, y, tension, type });
-}
-} // namespace
-
-Pattern::Pattern (int indexToUse) : index (indexToUse)
-{
-    newVersion();
-}
 
 void Pattern::newVersion()
 {
@@ -230,12 +238,6 @@ void Pattern::setPoints (std::vector<PPoint> newPoints)
     points.swap (newPoints);
 }
 
-void Pattern::assignPoints (const std::vector<PPoint>& list)
-{
-    std::lock_guard lock (pointsMutex);
-    points.assign (list.begin(), list.end());
-}
-
 void Pattern::replacePoints (std::vector<PPoint> list)
 {
     setPoints (std::move (list));
@@ -248,85 +250,157 @@ std::vector<PPoint> Pattern::getPoints()
     return points;
 }
 
-void Pattern::buildSegments()
+std::unique_ptr<SegmentList> Pattern::segmentsOf (const std::vector<PPoint>& list)
 {
     std::vector<PPoint> work;
-    std::uint64_t copyNumber;
-    {
-        std::lock_guard lock (pointsMutex);
-        work.reserve (points.size() + 2);
-        work = points;
-        copyNumber = ++pointsCopyCount;
-    }
+    work.reserve (list.size() + 2);
 
-    if (work.empty())
+    if (list.empty())
     {
         work.push_back ({ 0, -1.0, 0.0, 0.0, Curve });
         work.push_back ({ 0, 2.0, 0.0, 0.0, Curve });
     }
-    else if (work.size() == 1)
+    else if (list.size() == 1)
     {
-        const double y = work.front().y;
-        work.insert (work.begin(), { 0, -1.0, y, 0.0, Curve });
+        const double y = list.front().y;
+        work.push_back ({ 0, -1.0, y, 0.0, Curve });
+        work.push_back (list.front());
         work.push_back ({ 0, 2.0, y, 0.0, Curve });
     }
     else
     {
-        PPoint before = work.back();
-        PPoint after = work.front();
+        PPoint before = list.back();
+        PPoint after = list.front();
         before.x -= 1.0;
         after.x += 1.0;
-        work.insert (work.begin(), before);
+        work.push_back (before);
+        work.insert (work.end(), list.begin(), list.end());
         work.push_back (after);
     }
 
-    std::vector<Segment> built;
-    built.reserve (work.size() - 1);
+    auto built = std::make_unique<SegmentList>();
+    built->reserve (work.size() - 1);
 
     for (size_t i = 0; i + 1 < work.size(); ++i)
-        built.push_back ({ work[i].x, work[i + 1].x, work[i].y, work[i + 1].y, work[i].tension, work[i].type });
+        built->push_back ({ work[i].x, work[i + 1].x, work[i].y, work[i + 1].y, work[i].tension, work[i].type });
 
-    std::lock_guard lock (segmentsMutex);
-
-    if (copyNumber > segmentsBuiltFrom)
-    {
-        segments.swap (built);
-        segmentsBuiltFrom = copyNumber;
-    }
-}   // the replaced list is released here, after the lock
-
-std::vector<Segment> Pattern::getSegments()
-{
-    std::lock_guard lock (segmentsMutex);
-    return segments;
+    return built;
 }
 
-double Pattern::get_y_at (double x)
+void Pattern::buildSegments()
 {
-    const double g = tension.load();
-    const double gAtk = tensionAtk.load();
-    const double gRel = tensionRel.load();
-    const bool dual = dualTension;
+    std::lock_guard build (buildMutex);
+    const auto copy = getPoints();
+    publishLocked (segmentsOf (copy));
+}
 
-    std::lock_guard lock (segmentsMutex);
+bool Pattern::restore (std::vector<PPoint>& list, std::unique_ptr<SegmentList>& built, bool mayWait)
+{
+    std::unique_lock build (buildMutex, std::defer_lock);
+    std::unique_lock lock (pointsMutex, std::defer_lock);
 
+    if (mayWait)
+    {
+        build.lock();
+        lock.lock();
+    }
+    else if (! (build.try_lock() && retired.load() == nullptr && lock.try_lock()))
+    {
+        return false;
+    }
+
+    points.swap (list);
+    lock.unlock();
+
+    if (mayWait)
+        publishLocked (std::move (built));
+    else
+        retired = published.exchange (built.release());
+
+    return true;
+}
+
+void Pattern::publishLocked (std::unique_ptr<SegmentList> list)
+{
+    reclaimLocked();
+    std::unique_ptr<SegmentList> old (published.exchange (list.release()));
+    waitForReaders();
+}   // the replaced list is freed here, when no read can hold it any more
+
+void Pattern::reclaim()
+{
+    std::lock_guard build (buildMutex);
+    reclaimLocked();
+}
+
+void Pattern::reclaimLocked()
+{
+    if (std::unique_ptr<SegmentList> old { retired.exchange (nullptr) })
+        waitForReaders();
+}
+
+// A read that may hold a replaced list counted itself in before the list was
+// replaced, so once the count is seen at zero, every such read has ended.
+void Pattern::waitForReaders() const
+{
+    while (readers.load() != 0)
+        std::this_thread::yield();
+}
+
+Pattern::SegmentsView::SegmentsView (const Pattern& pattern) : owner (pattern)
+{
+    owner.readers.fetch_add (1);
+    segments = owner.published.load();
+}
+
+Pattern::SegmentsView::~SegmentsView()
+{
+    owner.readers.fetch_sub (1, std::memory_order_release);
+}
+
+std::vector<Segment> Pattern::getSegments() const
+{
+    const SegmentsView view (*this);
+    return view.list();
+}
+
+Pattern::Tensions Pattern::readTensions() const
+{
+    return { tension.load(), tensionAtk.load(), tensionRel.load(), dualTension.load() };
+}
+
+int Pattern::segmentIndexAt (const SegmentList& list, double x)
+{
     int lo = 0;
-    int hi = (int) segments.size() - 1;
+    int hi = (int) list.size() - 1;
 
     while (lo <= hi)
     {
         const int mid = (lo + hi) / 2;
-        const Segment& seg = segments[(size_t) mid];
+        const Segment& seg = list[(size_t) mid];
 
         if (x < seg.x1)
             hi = mid - 1;
         else if (x > seg.x2)
             lo = mid + 1;
         else
-            return evaluateSegment (seg, x, g, dual, gAtk, gRel);
+            return mid;
     }
 
-    return -1.0;
+    return -1;
+}
+
+double Pattern::evaluate (const SegmentList& list, double x, const Tensions& t)
+{
+    const int found = segmentIndexAt (list, x);
+    return found < 0 ? -1.0 : evaluateSegment (list[(size_t) found], x, t);
+}
+
+double Pattern::get_y_at (double x)
+{
+    const Tensions t = readTensions();
+    const SegmentsView view (*this);
+    return evaluate (view.list(), x, t);
 }
 
 void Pattern::reverse()

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -68,6 +69,7 @@ public:
     bool autoEditMax = true;
     std::atomic<int> patternIdx { -1 };
     std::vector<PPoint> backup;   // written only under the lock; read it through copyOwnPoints
+    std::unique_ptr<SegmentList> backupSegments;   // the segments of `backup`, built beside it for the close
     std::vector<std::vector<Cell>> undoStack;
     std::vector<std::vector<Cell>> redoStack;
     bool dragInvertX = false;
@@ -105,10 +107,14 @@ public:
     // this way, as the audio thread may be closing the sequencer meanwhile.
     std::vector<PPoint> applyBuild();
 
-private:
+    // Held by every operation of the message thread; the audio thread only tries it.
     std::mutex mutex;
 
-    void closeLocked();
+private:
+    // Gives the opened pattern its own points and segments back; with mayWait
+    // false it returns false, having done nothing, when the pattern's locks are held.
+    bool closeLocked (bool mayWait);
+    void setBackup (std::vector<PPoint> ownPoints);
     void buildLocked();
     void addCellPoints (const Cell& cell);
     std::vector<PPoint> shapePoints (const Cell& cell);

@@ -541,7 +541,7 @@ void KOLVEXAudioProcessor::applyDelay (juce::AudioBuffer<T>& buffer, int i, doub
     if (xfadeCountdown > 0)
         crossfadeFromOldTap (wetL, wetR);
 
-    writeOutput (buffer, i, value, wetL, wetR, v);
+    writeOutput (buffer, i, value, inL, inR, wetL, wetR, v);
     prevYpos = value;
 }
 
@@ -574,8 +574,8 @@ void KOLVEXAudioProcessor::crossfadeFromOldTap (double& wetL, double& wetR)
 }
 
 template <typename T>
-void KOLVEXAudioProcessor::writeOutput (juce::AudioBuffer<T>& buffer, int i, double value, double wetL, double wetR,
-                                        const BlockValues& v)
+void KOLVEXAudioProcessor::writeOutput (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR,
+                                        double wetL, double wetR, const BlockValues& v)
 {
     if (outputCV)
     {
@@ -585,11 +585,13 @@ void KOLVEXAudioProcessor::writeOutput (juce::AudioBuffer<T>& buffer, int i, dou
         return;
     }
 
+    // The dry part is the delay line's input, so in the Audio trigger mode it carries
+    // the same lookahead as the wet part.
     const double dry = 1.0 - v.mix;
-    buffer.setSample (0, i, (T) (wetL * v.mix + (double) buffer.getSample (0, i) * dry));
+    buffer.setSample (0, i, (T) (wetL * v.mix + inL * dry));
 
     for (int c = 1; c < v.outputChannels; ++c)
-        buffer.setSample (c, i, (T) (wetR * v.mix + (double) buffer.getSample (c, i) * dry));
+        buffer.setSample (c, i, (T) (wetR * v.mix + inR * dry));
 }
 
 void KOLVEXAudioProcessor::onPlay()
@@ -832,18 +834,14 @@ void KOLVEXAudioProcessor::detectTransients (const juce::AudioBuffer<T>& buffer,
 
     if (latencySize > 0)
     {
-        const auto w = (size_t) latencyWritePos;
-        latencyInL[w] = inL;
-        latencyInR[w] = inR;
-        latencyDetL[w] = sL;
-        latencyDetR[w] = sR;
-
-        latencyReadPos = (latencyWritePos + 1) % latencySize;
-        const auto r = (size_t) latencyReadPos;
-        delayedL = latencyInL[r];
-        delayedR = latencyInR[r];
-        delayedDetL = latencyDetL[r];
-        delayedDetR = latencyDetR[r];
+        // The slot about to be overwritten holds the samples of exactly latencySize
+        // samples ago, the latency the host compensates: read it before the write.
+        latencyReadPos = latencyWritePos;
+        const auto slot = (size_t) latencyWritePos;
+        delayedL = std::exchange (latencyInL[slot], inL);
+        delayedR = std::exchange (latencyInR[slot], inR);
+        delayedDetL = std::exchange (latencyDetL[slot], sL);
+        delayedDetR = std::exchange (latencyDetR[slot], sR);
     }
 
     testForHit (sL, sR, v);

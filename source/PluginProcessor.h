@@ -310,7 +310,8 @@ private:
     double runDisplayPhase (bool runActive) const;
     template <typename T> void applyDelay (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR, const BlockValues& v);
     void crossfadeFromOldTap (double& wetL, double& wetR);
-    template <typename T> void writeOutput (juce::AudioBuffer<T>& buffer, int i, double value, double wetL, double wetR, const BlockValues& v);
+    template <typename T> void writeOutput (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR,
+                                            double wetL, double wetR, const BlockValues& v);
     void updateEnvelope (const BlockValues& v);
     template <typename T> void updateDisplay (const juce::AudioBuffer<T>& buffer, int i, double phase, double beforeL, double beforeR,
                                               const BlockValues& v);
@@ -328,7 +329,7 @@ private:
     void advanceDetection();
     void testForHit (double sL, double sR, const BlockValues& v);
     void updateAudioHistory();
-    double delayedDetL = 0.0, delayedDetR = 0.0;   // the detection signal of latencySize - 1 samples ago
+    double delayedDetL = 0.0, delayedDetR = 0.0;   // the detection signal of latencySize samples ago
 
     // MIDI, called by the engine: once per block, then per sample
     void processMidiBlock (juce::MidiBuffer& midi, const BlockValues& v);

@@ -47,4 +47,14 @@ if "$kvhost" process "$bundle" --param nosuch=1 --out "$work/bad.wav" 2>/dev/nul
 fi
 [ ! -e "$work/bad.wav" ] || fail "a failed run wrote a WAV file"
 
+# Each command takes its own options only; "snapshot" itself is tested by EditorTest.
+for bad in "process --scale 2 --out $work/bad.wav" "snapshot --mono --out $work/bad.png" \
+           "snapshot --size 640 --out $work/bad.png" "snapshot --click 3 --out $work/bad.png"; do
+    read -r command options <<<"$bad"
+    # shellcheck disable=SC2086
+    if "$kvhost" "$command" "$bundle" $options 2>/dev/null; then
+        fail "kvhost $bad was accepted"
+    fi
+done
+
 echo "kvhost smoke test passed"

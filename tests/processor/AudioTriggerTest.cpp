@@ -120,21 +120,40 @@ TEST (AudioTrigger, OffsetMovesTheHitWithinTheLookahead)
     }
 }
 
-TEST (AudioTrigger, MonitorCarriesTheDetectionSignal239SamplesLate)
+TEST (AudioTrigger, MonitorCarriesTheDetectionSignalLateByTheLatency)
 {
     AudioTrigger rig;
     rig.processor.useMonitor = true;
-    const auto input = [] (int ch, juce::int64 n) { return (float) ((n % 97) * (ch == 0 ? 0.01 : -0.01)); };
+    const auto input = [] (int ch, juce::int64 n) { return (float) ((n % 97 + 1) * (ch == 0 ? 0.01 : -0.01)); };
     const auto out = rig.run (2000, input);
 
     for (int n = latency; n < 2000; ++n)
     {
-        ASSERT_FLOAT_EQ (out.audio[0][(size_t) n], input (0, n - (latency - 1))) << n;
-        ASSERT_FLOAT_EQ (out.audio[1][(size_t) n], input (1, n - (latency - 1))) << n;
+        ASSERT_FLOAT_EQ (out.audio[0][(size_t) n], input (0, n - latency)) << n;
+        ASSERT_FLOAT_EQ (out.audio[1][(size_t) n], input (1, n - latency)) << n;
     }
 
-    for (int n = 0; n < latency - 1; ++n)
-        ASSERT_EQ (out.audio[0][(size_t) n], 0.0f);
+    for (int n = 0; n < latency; ++n)
+        ASSERT_EQ (out.audio[0][(size_t) n], 0.0f) << n;
+}
+
+TEST (AudioTrigger, DryAndWetPartsBothLateByTheLatency)
+{
+    // The resting pattern reads the delay line's newest sample, so at any mix the
+    // output is the input of exactly `latency` samples earlier.
+    const auto input = [] (int ch, juce::int64 n) { return (float) ((n % 89 + 1) * (ch == 0 ? 0.01 : -0.01)); };
+
+    for (const float mix : { 0.0f, 0.5f, 1.0f })
+    {
+        AudioTrigger rig;
+        rig.set ("mix", mix);
+        const auto out = rig.run (2000, input);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int n = 0; n < 2000; ++n)
+                ASSERT_EQ (out.audio[(size_t) ch][(size_t) n], n < latency ? 0.0f : input (ch, n - latency))
+                    << "mix " << mix << ", channel " << ch << ", sample " << n;
+    }
 }
 
 TEST (AudioTrigger, CutFiltersAreThreeDecibelsDownAtTheirCutoffs)
@@ -215,7 +234,7 @@ TEST (AudioTrigger, MonoMainInputWithStereoSidechain)
     const auto out = rig.run (3000, clicks ({ { 1000, 0.8f } }, 2));   // the sidechain's right channel
     EXPECT_EQ (hitNoteOns (out), (Hits { 1000 + latency }));
     ASSERT_EQ (out.audio.size(), 1u);
-    EXPECT_EQ (out.audio[0][1000 + latency - 1], 0.0f);   // the monitor's one channel carries the left detection signal
+    EXPECT_EQ (out.audio[0][1000 + latency], 0.0f);   // the monitor's one channel carries the left detection signal
 
     AudioTrigger main (0, true);
     EXPECT_EQ (hitNoteOns (main.run (3000, clicks ({ { 1000, 0.8f } }, 0))), (Hits { 1000 + latency }));
@@ -228,7 +247,7 @@ TEST (AudioTrigger, HistoryCoversTwoSecondsAndMarksHits)
     rig.run (240 * 10 - 1, clicks ({ { 1000, 0.8f } }));
 
     EXPECT_NEAR (rig.processor.audioHistoryPos.load(), 10.0 - 1.0 / 240.0, 1e-9);
-    // the hit takes effect at 1240, in slot 5; the click's level reaches the history at 1239, slot 5 too
+    // the hit takes effect at 1240, in slot 5, on the sample the click's level reaches the history
     EXPECT_NEAR (rig.processor.audioHistory[5], 0.8 + 10.0, 1e-6);
     EXPECT_LT (rig.processor.audioHistory[4], 10.0);
     EXPECT_LT (rig.processor.audioHistory[6], 10.0);

@@ -46,6 +46,22 @@ int wholeNumber (const juce::String& text, const juce::String& what)
 
     return (int) value;
 }
+
+// Two whole numbers of 0 or more with a separator between them: "640x480", "12,30".
+juce::Point<int> parsePair (const juce::String& text, const char* separator, const juce::String& what)
+{
+    const auto fields = juce::StringArray::fromTokens (text, separator, "");
+
+    if (fields.size() != 2)
+        fail (what + " needs two numbers joined by \"" + separator + "\", not \"" + text + "\"");
+
+    const juce::Point<int> pair { wholeNumber (fields[0], what), wholeNumber (fields[1], what) };
+
+    if (pair.x < 0 || pair.y < 0)
+        fail (what + " must not be negative");
+
+    return pair;
+}
 } // namespace
 
 const char* CommandLine::usage()
@@ -81,6 +97,23 @@ const char* CommandLine::usage()
       --state-out FILE        save the plug-in's state after processing
       --midi-out FILE         write the MIDI the plug-in sent, one event a line
       --out FILE              the output WAV file; default kvhost-out.wav
+
+  kvhost snapshot BUNDLE [options]
+      Opens the plug-in's editor in a window on the X display, lets it paint, writes
+      a PNG of what the window shows and closes it. Needs an X display (xvfb-run).
+      Prints the path of the PNG file it wrote.
+
+      --out FILE              the PNG file; default kvhost-out.png
+
+      --size WxH              the editor's size at scale 1; a fixed-size editor keeps its own
+      --scale S               the host's display scale; the picture is the size times S
+      --click X,Y             a left click at this pixel of the picture, before the
+                              signal is processed; may be repeated
+      --program N, --param ID=VALUE, --state-in FILE
+                              set up the plug-in, as for process
+      --signal KIND           process this signal first (as for process), so the editor
+                              shows the plug-in playing it; --seconds, --rate and --bpm
+                              as for process
 )";
 }
 
@@ -95,6 +128,8 @@ CommandLine::Options CommandLine::parse (const juce::StringArray& arguments)
         options.command = Command::Info;
     else if (arguments[0] == "process")
         options.command = Command::Process;
+    else if (arguments[0] == "snapshot")
+        options.command = Command::Snapshot;
     else
         fail ("unknown command \"" + arguments[0] + "\"");
 
@@ -102,20 +137,35 @@ CommandLine::Options CommandLine::parse (const juce::StringArray& arguments)
         fail ("the bundle is missing");
 
     options.bundle = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[1]);
-    options.output = juce::File::getCurrentWorkingDirectory().getChildFile ("kvhost-out.wav");
+    options.output = juce::File::getCurrentWorkingDirectory().getChildFile (options.command == Command::Snapshot ? "kvhost-out.png"
+                                                                                                               : "kvhost-out.wav");
 
     if (options.command == Command::Info && arguments.size() > 2)
         fail ("info takes no options");
 
     for (int i = 2; i < arguments.size(); ++i)
-        parseProcessOption (arguments, i, options);
+        parseOption (arguments, i, options);
 
     return options;
 }
 
-void CommandLine::parseProcessOption (const juce::StringArray& arguments, int& i, Options& options)
+bool CommandLine::takes (Command command, const juce::String& option)
+{
+    static const juce::StringArray snapshotOnly { "--size", "--scale", "--click" };
+    static const juce::StringArray snapshot { "--size", "--scale", "--click", "--program", "--param", "--state-in",
+                                              "--signal", "--seconds", "--rate", "--bpm", "--out" };
+
+    return command == Command::Snapshot ? snapshot.contains (option) : ! snapshotOnly.contains (option);
+}
+
+void CommandLine::parseOption (const juce::StringArray& arguments, int& i, Options& options)
 {
     const auto& option = arguments[i];
+
+    if (! takes (options.command, option))
+        fail (options.command == Command::Snapshot ? "snapshot takes no option \"" + option + "\""
+                                                   : "\"" + option + "\" is an option of snapshot only");
+
     const auto file = [&] { return juce::File::getCurrentWorkingDirectory().getChildFile (valueAfter (arguments, i)); };
 
     if (option == "--in")
@@ -129,6 +179,7 @@ void CommandLine::parseProcessOption (const juce::StringArray& arguments, int& i
             fail ("unknown signal \"" + name + "\"");
 
         options.signal = *kind;
+        options.signalGiven = true;
     }
     else if (option == "--seconds")
         options.seconds = positiveNumber (valueAfter (arguments, i), option);
@@ -178,6 +229,17 @@ void CommandLine::parseProcessOption (const juce::StringArray& arguments, int& i
         options.midiOut = file();
     else if (option == "--out")
         options.output = file();
+    else if (option == "--size")
+    {
+        options.size = parsePair (valueAfter (arguments, i), "x", option);
+
+        if (options.size->x == 0 || options.size->y == 0)
+            fail ("--size must be above 0 both ways");
+    }
+    else if (option == "--scale")
+        options.scale = (float) positiveNumber (valueAfter (arguments, i), option);
+    else if (option == "--click")
+        options.clicks.push_back (parsePair (valueAfter (arguments, i), ",", option));
     else
         fail ("unknown option \"" + option + "\"");
 }

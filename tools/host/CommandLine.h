@@ -4,13 +4,13 @@
 #include "TestSignal.h"
 #include "Transport.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <optional>
 #include <utility>
 #include <vector>
 
-// kvhost's arguments: the command, the bundle and the options of "process".
+// kvhost's arguments: the command, the bundle and the options of "process" and "snapshot".
 class CommandLine
 {
 public:
@@ -18,7 +18,8 @@ public:
     {
         Help,
         Info,
-        Process
+        Process,
+        Snapshot
     };
 
     struct Note
@@ -49,6 +50,12 @@ public:
         std::vector<Note> notes;
         juce::File stateIn, stateOut, midiOut;
         juce::File output;
+
+        // snapshot
+        bool signalGiven = false;   // a snapshot processes a signal only when one is named
+        std::optional<juce::Point<int>> size;   // width and height of the editor
+        float scale = 1.0f;
+        std::vector<juce::Point<int>> clicks;
     };
 
     // Throws std::invalid_argument with a message for the user.
@@ -57,7 +64,8 @@ public:
     static const char* usage();
 
 private:
-    static void parseProcessOption (const juce::StringArray& arguments, int& i, Options& options);
+    static void parseOption (const juce::StringArray& arguments, int& i, Options& options);
+    static bool takes (Command command, const juce::String& option);
     static BlockSizes parseBlocks (const juce::String& text);
     static Note parseNote (const juce::String& text);
 };

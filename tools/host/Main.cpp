@@ -1,7 +1,9 @@
 // kvhost: loads a VST3 bundle through the project's host library, shows what a
-// host sees of it, and runs signals through it into WAV files.
+// host sees of it, runs signals through it into WAV files and takes pictures of
+// its editor.
 
 #include "CommandLine.h"
+#include "EditorWindow.h"
 #include "HostedPlugin.h"
 #include "OfflineRenderer.h"
 #include "WavFile.h"
@@ -14,6 +16,7 @@ namespace
 constexpr double defaultSampleRate = 48000.0;
 constexpr double noteSeconds = 0.1;
 constexpr juce::uint8 noteVelocity = 100;
+constexpr int paintMilliseconds = 500;   // several frames of the editor's own redraw timers
 
 int failWith (const juce::String& message)
 {
@@ -212,6 +215,66 @@ int runProcess (HostedPlugin& plugin, const CommandLine::Options& options)
     return 0;
 }
 
+bool writePng (const juce::Image& image, const juce::File& file, juce::String& error)
+{
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+
+    if (! out.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, out))
+        return fail (error, "cannot write " + file.getFullPathName());
+
+    return true;
+}
+
+int runSnapshot (HostedPlugin& plugin, const CommandLine::Options& options)
+{
+    juce::String error;
+
+    if (! configure (plugin, options, error))
+        return failWith (error);
+
+    auto window = EditorWindow::open (plugin, error);
+
+    if (window == nullptr)
+        return failWith (error);
+
+    window->setScale (options.scale);
+
+    if (options.size && ! window->setSize (options.size->x, options.size->y))
+        std::cerr << "kvhost: the editor keeps its own size, " << window->bounds().getWidth() << " x "
+                  << window->bounds().getHeight() << " pixels\n";
+
+    for (const auto& position : options.clicks)
+        window->click (position);
+
+    if (options.signalGiven)
+    {
+        const auto input = loadInput (options, error);
+
+        if (! input)
+            return failWith (error);
+
+        OfflineRenderer::Settings settings;
+        settings.transport = { input->sampleRate, options.bpm, options.ppq, true, std::nullopt };
+        settings.stopAtEnd = false;   // the editor shows the plug-in as it plays the signal's end
+        OfflineRenderer::render (plugin, input->samples, settings);
+    }
+
+    EditorWindow::run (paintMilliseconds);
+    const auto image = window->capture();
+    window = nullptr;   // closes the editor
+
+    if (! image.isValid())
+        return failWith ("cannot read the editor's pixels from the X display");
+
+    if (! writePng (image, options.output, error))
+        return failWith (error);
+
+    std::cerr << "editor of " << image.getWidth() << " x " << image.getHeight() << " pixels\n";
+    std::cout << options.output.getFullPathName() << std::endl;
+    return 0;
+}
+
 int run (const CommandLine::Options& options)
 {
     if (options.command == CommandLine::Command::Help)
@@ -226,7 +289,15 @@ int run (const CommandLine::Options& options)
     if (plugin == nullptr)
         return failWith (error);
 
-    return options.command == CommandLine::Command::Info ? runInfo (*plugin) : runProcess (*plugin, options);
+    switch (options.command)
+    {
+        case CommandLine::Command::Info:     return runInfo (*plugin);
+        case CommandLine::Command::Snapshot: return runSnapshot (*plugin, options);
+        case CommandLine::Command::Process:
+        case CommandLine::Command::Help:     break;
+    }
+
+    return runProcess (*plugin, options);
 }
 } // namespace
 

@@ -91,10 +91,13 @@ void renderBlocks (HostedPlugin& plugin, const juce::AudioBuffer<float>& input, 
     // Ends as a host stops playback: one empty block with the transport stopped. The
     // plug-in sees the stop, and JUCE's VST3 layer, which holds parameter changes back
     // for the next block while the transport plays, passes them on at once again.
-    transport.stop();
-    juce::AudioBuffer<Sample> empty (storage.getArrayOfWritePointers(), numChannels, 0);
-    midi.clear();
-    instance.processBlock (empty, midi);
+    if (settings.stopAtEnd)
+    {
+        transport.stop();
+        juce::AudioBuffer<Sample> empty (storage.getArrayOfWritePointers(), numChannels, 0);
+        midi.clear();
+        instance.processBlock (empty, midi);
+    }
 
     instance.setPlayHead (nullptr);
 }

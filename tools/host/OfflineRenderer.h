@@ -26,6 +26,7 @@ public:
         BlockSizes blocks = BlockSizes::fixed (512);
         bool doublePrecision = false;
         std::vector<TimedMidi> midiIn;   // in order of their sample positions
+        bool stopAtEnd = true;           // false: the plug-in is left playing, as at the last block
     };
 
     struct Result

@@ -226,6 +226,7 @@ void KOLVEXAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     transientR.reset (sampleRate);
     resizeDelays (sampleRate, true);
     antiNoiseSamples = antiNoiseLength (antiNoise, sampleRate);
+    reserveCrossfadeTable (sampleRate);
     onSlider();
 }
 
@@ -272,8 +273,28 @@ void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juc
         ratePos = ppqPos * secondsPerBeat * v.rate;
     }
 
-    for (int i = 0; i < v.numSamples; ++i)
-        processSample (buffer, midi, i, v);
+    if (perSampleReference)
+    {
+        for (int i = 0; i < v.numSamples; ++i)
+            processSample (buffer, midi, i, v);
+    }
+    else
+    {
+        for (int i = 0; i < v.numSamples;)
+        {
+            const int n = std::min (chunkLength, v.numSamples - i);
+
+            if (chunkCanRun (n, v))
+            {
+                processChunk (buffer, i, n, v);
+                i += n;
+            }
+            else
+            {
+                processSample (buffer, midi, i++, v);
+            }
+        }
+    }
 
     showPlayhead = isPlaying && (v.trigger == triggerSync || midiRunActive || audioRunActive);
 }
@@ -556,21 +577,250 @@ void KOLVEXAudioProcessor::crossfadeFromOldTap (double& wetL, double& wetR)
     const double oldR = delayR.read3 (oldDelay);
 
     double newWeight, oldWeight;
-
-    if (antiNoise == (int) AntiNoiseMode::Linear)
-    {
-        newWeight = (double) (n - c) / n;
-        oldWeight = (double) c / n;
-    }
-    else
-    {
-        newWeight = (std::cos (juce::MathConstants<double>::pi * c / n) + 1.0) / 2.0;
-        oldWeight = 1.0 - newWeight;
-    }
+    crossfadeWeights (c, newWeight, oldWeight);
 
     wetL = wetL * newWeight + oldL * oldWeight;
     wetR = wetR * newWeight + oldR * oldWeight;
     xfadeCountdown = c - 1;
+}
+
+void KOLVEXAudioProcessor::crossfadeWeights (int c, double& newWeight, double& oldWeight)
+{
+    const int n = xfadeLength;
+    const bool linear = antiNoise == (int) AntiNoiseMode::Linear;
+    const auto weights = [n, linear] (int k, double& w, double& old)
+    {
+        if (linear)
+        {
+            w = (double) (n - k) / n;
+            old = (double) k / n;
+        }
+        else
+        {
+            w = (std::cos (juce::MathConstants<double>::pi * k / n) + 1.0) / 2.0;
+            old = 1.0 - w;
+        }
+    };
+
+    // The table holds the weights of one length and kind, so a cosine is taken once per count, not per crossfade.
+    if ((size_t) n >= xfadeNewWeights.capacity())
+        return weights (c, newWeight, oldWeight);
+
+    if (n != xfadeTableLength || linear != xfadeTableLinear)
+    {
+        xfadeNewWeights.resize ((size_t) n + 1);
+        xfadeOldWeights.resize ((size_t) n + 1);
+
+        for (int k = 1; k <= n; ++k)
+            weights (k, xfadeNewWeights[(size_t) k], xfadeOldWeights[(size_t) k]);
+
+        xfadeTableLength = n;
+        xfadeTableLinear = linear;
+    }
+
+    newWeight = xfadeNewWeights[(size_t) c];
+    oldWeight = xfadeOldWeights[(size_t) c];
+}
+
+// Room for the longest crossfade at this rate, taken before the audio thread fills the table.
+void KOLVEXAudioProcessor::reserveCrossfadeTable (double sampleRate)
+{
+    const auto capacity = (size_t) antiNoiseLength ((int) AntiNoiseMode::High, sampleRate) + 2;
+    xfadeNewWeights.reserve (capacity);
+    xfadeOldWeights.reserve (capacity);
+    xfadeTableLength = 0;
+}
+
+bool KOLVEXAudioProcessor::chunkCanRun (int n, const BlockValues& v) const
+{
+    if (v.trigger == triggerAudio || queuedPattern.load() != 0)
+        return false;
+
+    // one tap position serves both lines only while they run in step, as they always do
+    if (delayL.size != delayR.size || delayL.writeIndex != delayR.writeIndex)
+        return false;
+
+    for (const auto& m : midiIn)
+        if (m.isNoteOn == 1 && m.offset >= 0 && m.offset < n)
+            return false;
+
+    return true;
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::processChunk (juce::AudioBuffer<T>& buffer, int start, int n, const BlockValues& v)
+{
+    std::array<double, chunkLength> xs, phases, ys;
+    chunkPositions (xs.data(), phases.data(), n, v);
+    chunkEnvelope (xs.data(), ys.data(), n, v);
+    chunkDelay (buffer, start, n, ys.data(), phases.data(), v);
+
+    for (auto& m : midiIn)
+        m.offset -= n;
+
+    playheadX.store (xpos, std::memory_order_relaxed);
+    playheadY.store (1.0 - ypos, std::memory_order_relaxed);
+}
+
+void KOLVEXAudioProcessor::chunkPositions (double* xs, double* phases, int n, const BlockValues& v)
+{
+    for (int j = 0; j < n; ++j)
+    {
+        if (v.looping && isPlaying && beatPos >= v.loopEnd)
+        {
+            beatPos = beatPos - v.loopEnd + v.loopStart;
+            ratePos = beatPos * secondsPerBeat * v.rate;
+        }
+
+        if (v.trigger == triggerMidi)
+        {
+            xpos = frac (xpos + v.cycleStep);
+            midiRunPos += v.cycleStep;
+            restOrEndRun (midiRunActive, v.endPos);
+            phases[j] = runDisplayPhase (midiRunActive);
+        }
+        else
+        {
+            xpos = syncPosition (v.sync, v.phase);
+            phases[j] = xpos;
+        }
+
+        xs[j] = xpos;
+        beatPos += beatsPerSample;
+        ratePos += v.rateStep;
+
+        if (isPlaying)
+            ++samplePos;
+    }
+}
+
+void KOLVEXAudioProcessor::chunkEnvelope (const double* xs, double* ys, int n, const BlockValues& v)
+{
+    pattern->evaluateRun (xs, ys, n, segmentCursor);
+
+    double value = smoother->value;
+    double y = ypos;
+    const double rise = smoother->rise, fall = smoother->fall;
+
+    for (int j = 0; j < n; ++j)
+    {
+        const double target = ys[j] * v.range + v.min;
+        const double coefficient = target > y ? rise : fall;
+        value = (target - value) * coefficient + value;
+        y = value;
+        ys[j] = y;
+    }
+
+    smoother->value = value;
+    ypos = y;
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::chunkDelay (juce::AudioBuffer<T>& buffer, int start, int n, const double* ys,
+                                       const double* phases, const BlockValues& v)
+{
+    const T* inputL = buffer.getReadPointer (0);
+    const T* inputR = buffer.getReadPointer (v.inputChannels > 1 ? 1 : 0);
+    const double dry = 1.0 - v.mix;
+
+    // the display peaks of the current column, kept here and stored when it changes
+    int column = prevDisplayColumn;
+    double pre = preSamples[(size_t) column];
+    double post = postSamples[(size_t) column];
+
+    for (int j = 0; j < n; ++j)
+    {
+        const int i = start + j;
+        const double inL = (double) inputL[i];
+        const double inR = (double) inputR[i];
+        const double value = ys[j];
+
+        delayL.write (inL);
+        delayR.write (inR);
+
+        // the lines have one size, so one delay and one set of weights serve both
+        const double delay = value * delayL.size + 1.0;
+        double wetL = delayL.last, wetR = delayR.last;
+
+        if (delayL.holds (delay))
+        {
+            if (value != prevYpos)
+            {
+                const auto tap = delayL.lagrangeAt (delay);
+                wetL = delayL.readWith (tap);
+                wetR = delayR.readWith (tap);
+            }
+            else
+            {
+                const auto slot = delayL.wholeAt (delay);
+                wetL = delayL.readSlot (slot);
+                wetR = delayR.readSlot (slot);
+            }
+        }
+
+        if (std::abs (value - prevYpos) > jumpThreshold)
+        {
+            xfadeCountdown = xfadeLength = antiNoiseSamples;
+            xfadeOldDelay = prevYpos * delayL.size + 1.0;
+        }
+
+        if (xfadeCountdown > 0)
+        {
+            const int c = xfadeCountdown;
+            const double oldDelay = xfadeOldDelay + xfadeLength - c;
+            double oldL = delayL.last, oldR = delayR.last;
+
+            if (delayL.holds (oldDelay))
+            {
+                const auto tap = delayL.lagrangeAt (oldDelay);
+                oldL = delayL.readWith (tap);
+                oldR = delayR.readWith (tap);
+            }
+
+            double newWeight, oldWeight;
+            crossfadeWeights (c, newWeight, oldWeight);
+            wetL = wetL * newWeight + oldL * oldWeight;
+            wetR = wetR * newWeight + oldR * oldWeight;
+            xfadeCountdown = c - 1;
+        }
+
+        T outL, outR;
+
+        if (outputCV)
+        {
+            outL = outR = (T) value;
+        }
+        else
+        {
+            outL = (T) (wetL * v.mix + inL * dry);
+            outR = (T) (wetR * v.mix + inR * dry);
+        }
+
+        buffer.setSample (0, i, outL);
+
+        for (int c = 1; c < v.outputChannels; ++c)
+            buffer.setSample (c, i, outR);
+
+        prevYpos = value;
+
+        const int at = displayColumnAt (phases[j], v.displayWidth);
+
+        if (at != column)
+        {
+            preSamples.store ((size_t) column, pre);
+            postSamples.store ((size_t) column, post);
+            column = at;
+            pre = post = 0.0;
+        }
+
+        const double shownR = v.outputChannels > 1 ? (double) outR : (double) outL;
+        pre = std::max (pre, std::max (std::abs (inL), std::abs (inR)));
+        post = std::max (post, std::max (std::abs ((double) outL), std::abs (shownR)));
+    }
+
+    preSamples.store ((size_t) column, pre);
+    postSamples.store ((size_t) column, post);
+    prevDisplayColumn = displayColumn = column;
 }
 
 template <typename T>

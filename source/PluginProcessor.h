@@ -212,6 +212,9 @@ public:
     Transient transientR;
     std::atomic<bool> paramChanged { false };
     juce::ApplicationProperties settings;
+    // Tests only: every sample runs through the plain per-sample procedure, the
+    // reference the chunked engine has to match to the bit.
+    bool perSampleReference = false;
     std::vector<MidiInMsg> midiIn;
     std::vector<MidiOutMsg> midiOut;
 
@@ -310,6 +313,26 @@ private:
     double runDisplayPhase (bool runActive) const;
     template <typename T> void applyDelay (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR, const BlockValues& v);
     void crossfadeFromOldTap (double& wetL, double& wetR);
+    // The weights of the new and the old tap c samples before the running crossfade ends.
+    void crossfadeWeights (int c, double& newWeight, double& oldWeight);
+    void reserveCrossfadeTable (double sampleRate);
+
+    // The block in chunks: positions, then the envelope, then the delay, each over
+    // the whole chunk, with the same arithmetic as the per-sample procedure. That
+    // procedure still serves each sample where a note, a switch or the Audio
+    // trigger's detection may act.
+    static constexpr int chunkLength = 32;
+    bool chunkCanRun (int n, const BlockValues& v) const;
+    template <typename T> void processChunk (juce::AudioBuffer<T>& buffer, int start, int n, const BlockValues& v);
+    void chunkPositions (double* xs, double* phases, int n, const BlockValues& v);
+    void chunkEnvelope (const double* xs, double* ys, int n, const BlockValues& v);
+    template <typename T> void chunkDelay (juce::AudioBuffer<T>& buffer, int start, int n, const double* ys,
+                                           const double* phases, const BlockValues& v);
+    int segmentCursor = 0;   // the playing pattern's segment of the last position
+    // Crossfade weights by countdown for one length and kind, filled when either changes
+    std::vector<double> xfadeNewWeights, xfadeOldWeights;
+    int xfadeTableLength = 0;
+    bool xfadeTableLinear = false;
     template <typename T> void writeOutput (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR,
                                             double wetL, double wetR, const BlockValues& v);
     void updateEnvelope (const BlockValues& v);

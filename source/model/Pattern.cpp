@@ -28,6 +28,45 @@ double countSquare (double t)
 double easeIn (double a, double b, double r, double p)  { return a + (b - a) * std::pow (r, p); }
 double easeOut (double a, double b, double r, double p) { return a + (b - a) * (1.0 - std::pow (1.0 - r, p)); }
 
+// The bend of a Curve or S-Curve segment: its tension with the global one
+// (clamped to -1..1) and the exponent of the ease it gives.
+struct Bend
+{
+    double e, p;
+};
+
+Bend bendOf (const Segment& s, const Pattern::Tensions& tensions)
+{
+    const bool falling = s.y2 < s.y1;
+    const double global = tensions.dual ? (falling ? tensions.attack : tensions.release) : tensions.global;
+    const double e = std::clamp (falling ? s.tension - global : s.tension + global, -1.0, 1.0);
+    return { e, std::pow (1.1, 50.0 * std::abs (e)) };
+}
+
+// A Curve or S-Curve segment of some width at x.
+double bentAt (const Segment& s, double x, const Bend& b)
+{
+    const double e = b.e, p = b.p;
+
+    if (s.type == Curve)
+    {
+        const double r = (x - s.x1) / (s.x2 - s.x1);
+        return e <= 0.0 ? easeIn (s.y1, s.y2, r, p) : easeOut (s.y1, s.y2, r, p);
+    }
+
+    const double xm = (s.x1 + s.x2) / 2.0;
+    const double ym = (s.y1 + s.y2) / 2.0;
+
+    if (x < xm)
+    {
+        const double r = (x - s.x1) / (xm - s.x1);
+        return e <= 0.0 ? easeIn (s.y1, ym, r, p) : easeOut (s.y1, ym, r, p);
+    }
+
+    const double r = (x - xm) / (s.x2 - xm);
+    return e <= 0.0 ? easeOut (ym, s.y2, r, p) : easeIn (ym, s.y2, r, p);
+}
+
 void sortByX (std::vector<PPoint>& list)
 {
     std::stable_sort (list.begin(), list.end(), [] (const PPoint& a, const PPoint& b) { return a.x < b.x; });
@@ -91,28 +130,7 @@ double Pattern::evaluateSegment (const Segment& s, double x, const Tensions& ten
             if (s.x1 == s.x2)
                 return s.y2;
 
-            const bool falling = s.y2 < s.y1;
-            const double global = tensions.dual ? (falling ? tensions.attack : tensions.release) : tensions.global;
-            const double e = std::clamp (falling ? t - global : t + global, -1.0, 1.0);
-            const double p = std::pow (1.1, 50.0 * std::abs (e));
-
-            if (s.type == Curve)
-            {
-                const double r = (x - s.x1) / (s.x2 - s.x1);
-                return e <= 0.0 ? easeIn (s.y1, s.y2, r, p) : easeOut (s.y1, s.y2, r, p);
-            }
-
-            const double xm = (s.x1 + s.x2) / 2.0;
-            const double ym = (s.y1 + s.y2) / 2.0;
-
-            if (x < xm)
-            {
-                const double r = (x - s.x1) / (xm - s.x1);
-                return e <= 0.0 ? easeIn (s.y1, ym, r, p) : easeOut (s.y1, ym, r, p);
-            }
-
-            const double r = (x - xm) / (s.x2 - xm);
-            return e <= 0.0 ? easeOut (ym, s.y2, r, p) : easeIn (ym, s.y2, r, p);
+            return bentAt (s, x, bendOf (s, tensions));
         }
 
         case Pulse:
@@ -279,10 +297,14 @@ std::unique_ptr<SegmentList> Pattern::segmentsOf (const std::vector<PPoint>& lis
     }
 
     auto built = std::make_unique<SegmentList>();
-    built->reserve (work.size() - 1);
+    auto& segments = built->segments;
+    segments.reserve (work.size() - 1);
 
     for (size_t i = 0; i + 1 < work.size(); ++i)
-        built->push_back ({ work[i].x, work[i + 1].x, work[i].y, work[i + 1].y, work[i].tension, work[i].type });
+    {
+        segments.push_back ({ work[i].x, work[i + 1].x, work[i].y, work[i + 1].y, work[i].tension, work[i].type });
+        built->ordered = built->ordered && work[i].x <= work[i + 1].x;
+    }
 
     return built;
 }
@@ -361,7 +383,7 @@ Pattern::SegmentsView::~SegmentsView()
 std::vector<Segment> Pattern::getSegments() const
 {
     const SegmentsView view (*this);
-    return view.list();
+    return view.list().segments;
 }
 
 Pattern::Tensions Pattern::readTensions() const
@@ -369,7 +391,7 @@ Pattern::Tensions Pattern::readTensions() const
     return { tension.load(), tensionAtk.load(), tensionRel.load(), dualTension.load() };
 }
 
-int Pattern::segmentIndexAt (const SegmentList& list, double x)
+int Pattern::segmentIndexAt (const std::vector<Segment>& list, double x)
 {
     int lo = 0;
     int hi = (int) list.size() - 1;
@@ -392,8 +414,62 @@ int Pattern::segmentIndexAt (const SegmentList& list, double x)
 
 double Pattern::evaluate (const SegmentList& list, double x, const Tensions& t)
 {
-    const int found = segmentIndexAt (list, x);
-    return found < 0 ? -1.0 : evaluateSegment (list[(size_t) found], x, t);
+    const int found = segmentIndexAt (list.segments, x);
+    return found < 0 ? -1.0 : evaluateSegment (list.segments[(size_t) found], x, t);
+}
+
+// Strictly inside a segment of an ordered list, x lies in no other segment, so the
+// search would find that segment too: the cursor's segment, or the one after it,
+// serves such an x. Every other x (on a boundary, elsewhere, or in an unordered
+// list) is searched for, which moves the cursor.
+void Pattern::evaluateRun (const double* xs, double* ys, int n, int& cursor) const
+{
+    const Tensions t = readTensions();
+    const SegmentsView view (*this);
+    const auto& list = view.list();
+    const auto& segments = list.segments;
+    const int count = (int) segments.size();
+
+    if (cursor < 0 || cursor >= count)
+        cursor = 0;
+
+    const auto strictlyInside = [&segments] (int k, double x) { return segments[(size_t) k].x1 < x && x < segments[(size_t) k].x2; };
+    int bent = -1;   // the segment `bend` belongs to
+    Bend bend { 0.0, 1.0 };
+
+    for (int j = 0; j < n; ++j)
+    {
+        const double x = xs[j];
+
+        if (! list.ordered || ! (strictlyInside (cursor, x) || (cursor + 1 < count && strictlyInside (++cursor, x))))
+        {
+            const int found = segmentIndexAt (segments, x);
+            ys[j] = found < 0 ? -1.0 : evaluateSegment (segments[(size_t) found], x, t);
+            cursor = std::max (0, found);
+            continue;
+        }
+
+        const Segment& s = segments[(size_t) cursor];
+
+        if (s.type == Hold)
+        {
+            ys[j] = s.y1;
+        }
+        else if (s.type == Curve || s.type == SCurve)
+        {
+            if (bent != cursor)
+            {
+                bend = bendOf (s, t);
+                bent = cursor;
+            }
+
+            ys[j] = bentAt (s, x, bend);
+        }
+        else
+        {
+            ys[j] = evaluateSegment (s, x, t);
+        }
+    }
 }
 
 double Pattern::get_y_at (double x)

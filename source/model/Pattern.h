@@ -40,7 +40,13 @@ struct Segment
     int type;
 };
 
-using SegmentList = std::vector<Segment>;
+// A published segment list. `ordered`: every segment ends where the next one
+// starts or before, as sorted points give; only then may a reader walk the list.
+struct SegmentList
+{
+    std::vector<Segment> segments;
+    bool ordered = true;
+};
 
 // One periodic envelope over a cycle (x and y in 0..1), made of ordered points.
 // Editors change `points` under `pointsMutex` and then call buildSegments(),
@@ -125,10 +131,14 @@ public:
     Tensions readTensions() const;
 
     double get_y_at (double x);
+    // get_y_at for each of xs[0..n) into ys, with one read of the segments and the
+    // tensions. `cursor` (any value at first) keeps the segment of the last x
+    // between calls, so a run of rising positions rarely searches.
+    void evaluateRun (const double* xs, double* ys, int n, int& cursor) const;
     // The curve at x in a list of segments, without locks.
     static double evaluate (const SegmentList& list, double x, const Tensions& t);
     // The index of the segment that holds x (binary search), or -1.
-    static int segmentIndexAt (const SegmentList& list, double x);
+    static int segmentIndexAt (const std::vector<Segment>& list, double x);
     static double evaluateSegment (const Segment& s, double x, const Tensions& t);
 
     // Whole-pattern edits (message thread); the caller calls buildSegments().

@@ -201,9 +201,21 @@ struct AudioBlockScope
 constexpr std::array<double, 18> syncBeats { 1.0, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0, 1.0 / 6.0, 1.0 / 3.0,
                                              2.0 / 3.0, 4.0 / 3.0, 8.0 / 3.0, 0.375, 0.75, 1.5, 3.0, 6.0 };
 
-double frac (double v)
+// std::floor, exactly, without a library call for the values a cycle position takes.
+forcedinline double floorOf (double v)
 {
-    return v - std::floor (v);
+    constexpr double wholeFrom = 4503599627370496.0;   // 2^52: from here on every double is whole
+
+    if (! (std::abs (v) < wholeFrom))
+        return std::floor (v);
+
+    const double t = (double) (juce::int64) v;
+    return t > v ? t - 1.0 : (t == v ? v : t);   // a whole v stands as it is, -0 included
+}
+
+forcedinline double frac (double v)
+{
+    return v - floorOf (v);
 }
 
 int latencyFor (int trigger, double sampleRate)
@@ -475,7 +487,7 @@ void KOLVEXAudioProcessor::audioStep (juce::AudioBuffer<T>& buffer, juce::MidiBu
     advanceDetection();
 }
 
-double KOLVEXAudioProcessor::syncPosition (int sync, double phase) const
+forcedinline double KOLVEXAudioProcessor::syncPosition (int sync, double phase) const
 {
     return frac ((sync == syncRateHz ? ratePos : beatPos / syncQN) + phase);
 }
@@ -528,10 +540,10 @@ void KOLVEXAudioProcessor::updateDisplay (const juce::AudioBuffer<T>& buffer, in
     postSamples.store (c, std::max (postSamples[c], std::max (std::abs (outL), std::abs (outR))));
 }
 
-int KOLVEXAudioProcessor::displayColumnAt (double phase, int width)
+forcedinline int KOLVEXAudioProcessor::displayColumnAt (double phase, int width)
 {
     // The width comes from the window; whatever it holds, stay inside the buffers.
-    const double column = std::floor (phase * width);
+    const double column = floorOf (phase * width);
 
     if (column >= 0.0 && column < (double) displayBufferSize)
         return (int) column;
@@ -577,16 +589,15 @@ void KOLVEXAudioProcessor::crossfadeFromOldTap (double& wetL, double& wetR)
     const double oldR = delayR.read3 (oldDelay);
 
     double newWeight, oldWeight;
-    crossfadeWeights (c, newWeight, oldWeight);
+    crossfadeWeights (c, n, newWeight, oldWeight);
 
     wetL = wetL * newWeight + oldL * oldWeight;
     wetR = wetR * newWeight + oldR * oldWeight;
     xfadeCountdown = c - 1;
 }
 
-void KOLVEXAudioProcessor::crossfadeWeights (int c, double& newWeight, double& oldWeight)
+void KOLVEXAudioProcessor::crossfadeWeights (int c, int n, double& newWeight, double& oldWeight)
 {
-    const int n = xfadeLength;
     const bool linear = antiNoise == (int) AntiNoiseMode::Linear;
     const auto weights = [n, linear] (int k, double& w, double& old)
     {
@@ -715,95 +726,106 @@ void KOLVEXAudioProcessor::chunkEnvelope (const double* xs, double* ys, int n, c
     ypos = y;
 }
 
+// The per-sample procedure's delay step (applyDelay, then the display update) over
+// a chunk, with the lines' positions and the running values held in locals.
 template <typename T>
 void KOLVEXAudioProcessor::chunkDelay (juce::AudioBuffer<T>& buffer, int start, int n, const double* ys,
                                        const double* phases, const BlockValues& v)
 {
-    const T* inputL = buffer.getReadPointer (0);
-    const T* inputR = buffer.getReadPointer (v.inputChannels > 1 ? 1 : 0);
-    const double dry = 1.0 - v.mix;
+    const T* inputL = buffer.getReadPointer (0) + start;
+    const T* inputR = buffer.getReadPointer (v.inputChannels > 1 ? 1 : 0) + start;
+    T* outputL = buffer.getWritePointer (0) + start;
+    T* outputR = v.outputChannels > 1 ? buffer.getWritePointer (1) + start : nullptr;
+    const double mix = v.mix, dry = 1.0 - v.mix;
+    const bool cv = outputCV;
+    const int width = v.displayWidth;
 
-    // the display peaks of the current column, kept here and stored when it changes
+    // the lines have one size and write position, so one delay and one set of weights serve both
+    double* bufL = delayL.buf.data();
+    double* bufR = delayR.buf.data();
+    const int size = delayL.size;
+    int writeIndex = delayL.writeIndex;
+    double lastL = delayL.last, lastR = delayR.last;
+
+    double prev = prevYpos;
+    int countdown = xfadeCountdown, length = xfadeLength;
+    double oldBase = xfadeOldDelay;
+
+    // the display peaks of the current column, stored when it changes
     int column = prevDisplayColumn;
     double pre = preSamples[(size_t) column];
     double post = postSamples[(size_t) column];
 
     for (int j = 0; j < n; ++j)
     {
-        const int i = start + j;
-        const double inL = (double) inputL[i];
-        const double inR = (double) inputR[i];
+        const double inL = (double) inputL[j];
+        const double inR = (double) inputR[j];
         const double value = ys[j];
 
-        delayL.write (inL);
-        delayR.write (inR);
-
-        // the lines have one size, so one delay and one set of weights serve both
-        const double delay = value * delayL.size + 1.0;
-        double wetL = delayL.last, wetR = delayR.last;
-
-        if (delayL.holds (delay))
+        if (size > 0)
         {
-            if (value != prevYpos)
+            bufL[writeIndex] = inL;
+            bufR[writeIndex] = inR;
+
+            if (++writeIndex >= size)
+                writeIndex = 0;
+        }
+
+        const double delay = value * size + 1.0;
+        double wetL = lastL, wetR = lastR;
+
+        if (size > 0 && delay < size)
+        {
+            if (value != prev)
             {
-                const auto tap = delayL.lagrangeAt (delay);
-                wetL = delayL.readWith (tap);
-                wetR = delayR.readWith (tap);
+                const auto tap = Delay::lagrangeAt (writeIndex, size, delay);
+                wetL = lastL = Delay::weigh (bufL, tap);
+                wetR = lastR = Delay::weigh (bufR, tap);
             }
             else
             {
-                const auto slot = delayL.wholeAt (delay);
-                wetL = delayL.readSlot (slot);
-                wetR = delayR.readSlot (slot);
+                const auto slot = Delay::wholeAt (writeIndex, size, delay);
+                wetL = lastL = bufL[slot];
+                wetR = lastR = bufR[slot];
             }
         }
 
-        if (std::abs (value - prevYpos) > jumpThreshold)
+        if (std::abs (value - prev) > jumpThreshold)
         {
-            xfadeCountdown = xfadeLength = antiNoiseSamples;
-            xfadeOldDelay = prevYpos * delayL.size + 1.0;
+            countdown = length = antiNoiseSamples;
+            oldBase = prev * size + 1.0;
         }
 
-        if (xfadeCountdown > 0)
+        if (countdown > 0)
         {
-            const int c = xfadeCountdown;
-            const double oldDelay = xfadeOldDelay + xfadeLength - c;
-            double oldL = delayL.last, oldR = delayR.last;
+            const int c = countdown;
+            const double oldDelay = oldBase + length - c;
+            double oldL = lastL, oldR = lastR;
 
-            if (delayL.holds (oldDelay))
+            if (size > 0 && oldDelay < size)
             {
-                const auto tap = delayL.lagrangeAt (oldDelay);
-                oldL = delayL.readWith (tap);
-                oldR = delayR.readWith (tap);
+                const auto tap = Delay::lagrangeAt (writeIndex, size, oldDelay);
+                oldL = lastL = Delay::weigh (bufL, tap);
+                oldR = lastR = Delay::weigh (bufR, tap);
             }
 
             double newWeight, oldWeight;
-            crossfadeWeights (c, newWeight, oldWeight);
+            crossfadeWeights (c, length, newWeight, oldWeight);
             wetL = wetL * newWeight + oldL * oldWeight;
             wetR = wetR * newWeight + oldR * oldWeight;
-            xfadeCountdown = c - 1;
+            countdown = c - 1;
         }
 
-        T outL, outR;
+        const T outL = cv ? (T) value : (T) (wetL * mix + inL * dry);
+        const T outR = cv ? (T) value : (T) (wetR * mix + inR * dry);
+        outputL[j] = outL;
 
-        if (outputCV)
-        {
-            outL = outR = (T) value;
-        }
-        else
-        {
-            outL = (T) (wetL * v.mix + inL * dry);
-            outR = (T) (wetR * v.mix + inR * dry);
-        }
+        if (outputR != nullptr)
+            outputR[j] = outR;
 
-        buffer.setSample (0, i, outL);
+        prev = value;
 
-        for (int c = 1; c < v.outputChannels; ++c)
-            buffer.setSample (c, i, outR);
-
-        prevYpos = value;
-
-        const int at = displayColumnAt (phases[j], v.displayWidth);
+        const int at = displayColumnAt (phases[j], width);
 
         if (at != column)
         {
@@ -813,10 +835,18 @@ void KOLVEXAudioProcessor::chunkDelay (juce::AudioBuffer<T>& buffer, int start, 
             pre = post = 0.0;
         }
 
-        const double shownR = v.outputChannels > 1 ? (double) outR : (double) outL;
+        const double shownR = outputR != nullptr ? (double) outR : (double) outL;
         pre = std::max (pre, std::max (std::abs (inL), std::abs (inR)));
         post = std::max (post, std::max (std::abs ((double) outL), std::abs (shownR)));
     }
+
+    delayL.writeIndex = delayR.writeIndex = writeIndex;
+    delayL.last = lastL;
+    delayR.last = lastR;
+    prevYpos = prev;
+    xfadeCountdown = countdown;
+    xfadeLength = length;
+    xfadeOldDelay = oldBase;
 
     preSamples.store ((size_t) column, pre);
     postSamples.store ((size_t) column, post);

@@ -313,8 +313,8 @@ private:
     double runDisplayPhase (bool runActive) const;
     template <typename T> void applyDelay (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR, const BlockValues& v);
     void crossfadeFromOldTap (double& wetL, double& wetR);
-    // The weights of the new and the old tap c samples before the running crossfade ends.
-    void crossfadeWeights (int c, double& newWeight, double& oldWeight);
+    // The weights of the new and the old tap c samples before a crossfade of n samples ends.
+    void crossfadeWeights (int c, int n, double& newWeight, double& oldWeight);
     void reserveCrossfadeTable (double sampleRate);
 
     // The block in chunks: positions, then the envelope, then the delay, each over

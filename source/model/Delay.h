@@ -43,9 +43,12 @@ public:
     // Whether a read at `delay` lies inside the line; outside, a read returns `last`.
     bool holds (double delay) const { return size > 0 && delay < size; }
 
-    Lagrange lagrangeAt (double delay) const
+    Lagrange lagrangeAt (double delay) const { return lagrangeAt (writeIndex, size, delay); }
+
+    // The same for a line of `size` samples written up to `writeIndex`.
+    static Lagrange lagrangeAt (int writeIndex, int size, double delay)
     {
-        const double pos = positionOf (delay);
+        const double pos = positionOf (writeIndex, size, delay);
         const int i = (int) pos;
         const double x = pos - i;
         const double e = (x + 1.0) / 2.0;
@@ -56,14 +59,20 @@ public:
                  (e - 1.0 - f) * x, (3.0 * f - x) * x + 1.0, (e - 3.0 * f) * x, f * x };
     }
 
+    static double weigh (const double* samples, const Lagrange& l)
+    {
+        return l.w2 * samples[l.p2] + l.w1 * samples[l.p1] + l.wm * samples[l.pm] + l.w0 * samples[l.p0];
+    }
+
     double readWith (const Lagrange& l)
     {
-        last = l.w2 * buf[l.p2] + l.w1 * buf[l.p1] + l.wm * buf[l.pm] + l.w0 * buf[l.p0];
+        last = weigh (buf.data(), l);
         return last;
     }
 
     // The slot a whole-sample read at `delay` takes, the fraction of the position dropped.
-    size_t wholeAt (double delay) const { return (size_t) (int) positionOf (delay); }
+    size_t wholeAt (double delay) const { return wholeAt (writeIndex, size, delay); }
+    static size_t wholeAt (int writeIndex, int size, double delay) { return (size_t) (int) positionOf (writeIndex, size, delay); }
 
     double readSlot (size_t slot)
     {
@@ -80,7 +89,7 @@ public:
 private:
     // A delay below one sample (an envelope below zero) reads the newest sample,
     // so every read stays inside the written part of the line.
-    double positionOf (double delay) const
+    static double positionOf (int writeIndex, int size, double delay)
     {
         double pos = writeIndex - std::max (1.0, delay);
 

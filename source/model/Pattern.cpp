@@ -1,6 +1,7 @@
 #include "Pattern.h"
 
 #include "NumberText.h"
+#include "PowerRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +36,7 @@ struct Bend
     double e, p;
 };
 
-Bend bendOf (const Segment& s, const Pattern::Tensions& tensions)
+inline __attribute__ ((always_inline)) Bend bendOf (const Segment& s, const Pattern::Tensions& tensions)
 {
     const bool falling = s.y2 < s.y1;
     const double global = tensions.dual ? (falling ? tensions.attack : tensions.release) : tensions.global;
@@ -43,28 +44,41 @@ Bend bendOf (const Segment& s, const Pattern::Tensions& tensions)
     return { e, std::pow (1.1, 50.0 * std::abs (e)) };
 }
 
-// A Curve or S-Curve segment of some width at x.
-double bentAt (const Segment& s, double x, const Bend& b)
+// One ease of a Curve or S-Curve segment at x: from a to b, by the power of `base`
+// (r easing in, 1 - r easing out) to the exponent p.
+struct Ease
 {
-    const double e = b.e, p = b.p;
+    double a, b, base, p;
+    bool in;
+};
+
+inline __attribute__ ((always_inline)) Ease easeAt (const Segment& s, double x, const Bend& bend)
+{
+    const auto ease = [p = bend.p] (bool in, double a, double b, double r) { return Ease { a, b, in ? r : 1.0 - r, p, in }; };
+    const bool inFirst = bend.e <= 0.0;
 
     if (s.type == Curve)
-    {
-        const double r = (x - s.x1) / (s.x2 - s.x1);
-        return e <= 0.0 ? easeIn (s.y1, s.y2, r, p) : easeOut (s.y1, s.y2, r, p);
-    }
+        return ease (inFirst, s.y1, s.y2, (x - s.x1) / (s.x2 - s.x1));
 
     const double xm = (s.x1 + s.x2) / 2.0;
     const double ym = (s.y1 + s.y2) / 2.0;
 
     if (x < xm)
-    {
-        const double r = (x - s.x1) / (xm - s.x1);
-        return e <= 0.0 ? easeIn (s.y1, ym, r, p) : easeOut (s.y1, ym, r, p);
-    }
+        return ease (inFirst, s.y1, ym, (x - s.x1) / (xm - s.x1));
 
-    const double r = (x - xm) / (s.x2 - xm);
-    return e <= 0.0 ? easeOut (ym, s.y2, r, p) : easeIn (ym, s.y2, r, p);
+    return ease (! inFirst, ym, s.y2, (x - xm) / (s.x2 - xm));
+}
+
+inline __attribute__ ((always_inline)) double finishEase (const Ease& k, double power)
+{
+    return k.a + (k.b - k.a) * (k.in ? power : 1.0 - power);
+}
+
+// A Curve or S-Curve segment of some width at x.
+inline __attribute__ ((always_inline)) double bentAt (const Segment& s, double x, const Bend& b)
+{
+    const Ease k = easeAt (s, x, b);
+    return finishEase (k, std::pow (k.base, k.p));
 }
 
 void sortByX (std::vector<PPoint>& list)
@@ -421,7 +435,8 @@ double Pattern::evaluate (const SegmentList& list, double x, const Tensions& t)
 // Strictly inside a segment of an ordered list, x lies in no other segment, so the
 // search would find that segment too: the cursor's segment, or the one after it,
 // serves such an x. Every other x (on a boundary, elsewhere, or in an unordered
-// list) is searched for, which moves the cursor.
+// list) is searched for, which moves the cursor. The powers of the eases are
+// taken together for each batch of positions.
 void Pattern::evaluateRun (const double* xs, double* ys, int n, int& cursor) const
 {
     const Tensions t = readTensions();
@@ -437,38 +452,57 @@ void Pattern::evaluateRun (const double* xs, double* ys, int n, int& cursor) con
     int bent = -1;   // the segment `bend` belongs to
     Bend bend { 0.0, 1.0 };
 
-    for (int j = 0; j < n; ++j)
+    constexpr int batch = 32;
+    Ease eases[batch];
+    int easedAt[batch];
+    double bases[batch], exponents[batch], powers[batch];
+
+    for (int done = 0; done < n; done += batch)
     {
-        const double x = xs[j];
+        const int m = std::min (batch, n - done);
+        int eased = 0;
 
-        if (! list.ordered || ! (strictlyInside (cursor, x) || (cursor + 1 < count && strictlyInside (++cursor, x))))
+        for (int j = done; j < done + m; ++j)
         {
-            const int found = segmentIndexAt (segments, x);
-            ys[j] = found < 0 ? -1.0 : evaluateSegment (segments[(size_t) found], x, t);
-            cursor = std::max (0, found);
-            continue;
-        }
+            const double x = xs[j];
 
-        const Segment& s = segments[(size_t) cursor];
-
-        if (s.type == Hold)
-        {
-            ys[j] = s.y1;
-        }
-        else if (s.type == Curve || s.type == SCurve)
-        {
-            if (bent != cursor)
+            if (! list.ordered || ! (strictlyInside (cursor, x) || (cursor + 1 < count && strictlyInside (++cursor, x))))
             {
-                bend = bendOf (s, t);
-                bent = cursor;
+                const int found = segmentIndexAt (segments, x);
+                ys[j] = found < 0 ? -1.0 : evaluateSegment (segments[(size_t) found], x, t);
+                cursor = std::max (0, found);
+                continue;
             }
 
-            ys[j] = bentAt (s, x, bend);
+            const Segment& s = segments[(size_t) cursor];
+
+            if (s.type == Hold)
+            {
+                ys[j] = s.y1;
+            }
+            else if (s.type == Curve || s.type == SCurve)
+            {
+                if (bent != cursor)
+                {
+                    bend = bendOf (s, t);
+                    bent = cursor;
+                }
+
+                eases[eased] = easeAt (s, x, bend);
+                bases[eased] = eases[eased].base;
+                exponents[eased] = eases[eased].p;
+                easedAt[eased++] = j;
+            }
+            else
+            {
+                ys[j] = evaluateSegment (s, x, t);
+            }
         }
-        else
-        {
-            ys[j] = evaluateSegment (s, x, t);
-        }
+
+        powerRun (bases, exponents, powers, eased);
+
+        for (int k = 0; k < eased; ++k)
+            ys[easedAt[k]] = finishEase (eases[k], powers[k]);
     }
 }
 

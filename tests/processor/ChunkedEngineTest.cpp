@@ -14,7 +14,7 @@ constexpr int syncRateHz = 0, sync1_16 = 1, sync1_4 = 3;
 constexpr int triggerMidi = 1, triggerAudio = 2;
 
 // What the vectorised power function of the curve evaluation may change, of full scale.
-constexpr double tolerance = 0.0;
+constexpr double tolerance = 1e-7;
 
 struct Scenario
 {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <utility>
+#include <vector>
 #include <string>
 
 // Nanoseconds per stereo frame of processBlock at 48 kHz in 512-sample blocks,
@@ -137,7 +138,18 @@ BENCHMARK (ReferenceLagrangeDelay)->Unit (benchmark::kNanosecond);
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
+
+    // Without arguments: repeated and interleaved runs, so a load that comes and goes on
+    // a shared machine falls on the engine and the kernel alike, and the medians.
+    std::vector<char*> args { argv, argv + argc };
+    char repetitions[] = "--benchmark_repetitions=9", interleaving[] = "--benchmark_enable_random_interleaving=true",
+         minTime[] = "--benchmark_min_time=0.2", aggregates[] = "--benchmark_report_aggregates_only=true";
+
+    if (argc == 1)
+        args.insert (args.end(), { repetitions, interleaving, minTime, aggregates });
+
+    int count = (int) args.size();
+    benchmark::Initialize (&count, args.data());
 
     FrameTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);

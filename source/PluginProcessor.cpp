@@ -218,6 +218,12 @@ forcedinline double frac (double v)
     return v - floorOf (v);
 }
 
+// The Sync mode's cycle position from the free-running rate position or the song position.
+forcedinline double cyclePosition (int sync, double phase, double rate, double beat, double beatsPerCycle)
+{
+    return frac ((sync == syncRateHz ? rate : beat / beatsPerCycle) + phase);
+}
+
 int latencyFor (int trigger, double sampleRate)
 {
     return trigger == triggerAudio ? (int) (audioLookaheadMs / 1000.0 * sampleRate) : 0;
@@ -489,7 +495,7 @@ void KOLVEXAudioProcessor::audioStep (juce::AudioBuffer<T>& buffer, juce::MidiBu
 
 forcedinline double KOLVEXAudioProcessor::syncPosition (int sync, double phase) const
 {
-    return frac ((sync == syncRateHz ? ratePos : beatPos / syncQN) + phase);
+    return cyclePosition (sync, phase, ratePos, beatPos, syncQN);
 }
 
 void KOLVEXAudioProcessor::restOrEndRun (bool& runActive, double endPos)
@@ -675,12 +681,17 @@ void KOLVEXAudioProcessor::processChunk (juce::AudioBuffer<T>& buffer, int start
 
 void KOLVEXAudioProcessor::chunkPositions (double* xs, double* phases, int n, const BlockValues& v)
 {
+    // the positions in locals: the stores into xs and phases could otherwise be members
+    double beat = beatPos, rate = ratePos;
+    juce::int64 samples = samplePos;
+    const bool playing = isPlaying, wraps = v.looping && isPlaying;
+
     for (int j = 0; j < n; ++j)
     {
-        if (v.looping && isPlaying && beatPos >= v.loopEnd)
+        if (wraps && beat >= v.loopEnd)
         {
-            beatPos = beatPos - v.loopEnd + v.loopStart;
-            ratePos = beatPos * secondsPerBeat * v.rate;
+            beat = beat - v.loopEnd + v.loopStart;
+            rate = beat * secondsPerBeat * v.rate;
         }
 
         if (v.trigger == triggerMidi)
@@ -689,20 +700,26 @@ void KOLVEXAudioProcessor::chunkPositions (double* xs, double* phases, int n, co
             midiRunPos += v.cycleStep;
             restOrEndRun (midiRunActive, v.endPos);
             phases[j] = runDisplayPhase (midiRunActive);
+            xs[j] = xpos;
         }
         else
         {
-            xpos = syncPosition (v.sync, v.phase);
-            phases[j] = xpos;
+            xs[j] = phases[j] = cyclePosition (v.sync, v.phase, rate, beat, syncQN);
         }
 
-        xs[j] = xpos;
-        beatPos += beatsPerSample;
-        ratePos += v.rateStep;
+        beat += beatsPerSample;
+        rate += v.rateStep;
 
-        if (isPlaying)
-            ++samplePos;
+        if (playing)
+            ++samples;
     }
+
+    if (v.trigger != triggerMidi && n > 0)
+        xpos = xs[n - 1];
+
+    beatPos = beat;
+    ratePos = rate;
+    samplePos = samples;
 }
 
 void KOLVEXAudioProcessor::chunkEnvelope (const double* xs, double* ys, int n, const BlockValues& v)

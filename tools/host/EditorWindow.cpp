@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xcomposite.h>
 
 namespace
 {
@@ -18,6 +19,12 @@ constexpr int clickStepMilliseconds = 50;
 int ignoreXError (::Display*, XErrorEvent*)
 {
     return 0;
+}
+
+::Window nativeWindow (juce::Component& component)
+{
+    auto* peer = component.getPeer();
+    return peer != nullptr ? (::Window) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
 }
 
 // One colour channel of an X pixel, as 8 bits.
@@ -47,7 +54,7 @@ struct EditorWindow::Display
     }
 };
 
-// The top-level window: no title bar or border, exactly the editor's size.
+// The top-level window: no title bar or border, exactly the editor's size; open() shows it.
 class EditorWindow::Frame : public juce::Component,
                             private juce::ComponentListener
 {
@@ -59,7 +66,6 @@ public:
         editor->addComponentListener (this);
         fitEditor();
         addToDesktop (0);
-        setVisible (true);
     }
 
     ~Frame() override
@@ -112,7 +118,21 @@ std::unique_ptr<EditorWindow> EditorWindow::open (HostedPlugin& plugin, juce::St
         return nullptr;
     }
 
-    std::unique_ptr<EditorWindow> window (new EditorWindow (std::move (display), std::make_unique<Frame> (std::move (editor))));
+    auto* connection = display->connection;
+    auto frame = std::make_unique<Frame> (std::move (editor));
+
+    // Other windows on the display (tests run side by side) may cover this one, and
+    // the pixels of a covered window are lost. Redirected before it is first shown,
+    // the window and its children, the plug-in's among them, keep pixels of their own.
+    int eventBase = 0, errorBase = 0;
+
+    if (XCompositeQueryExtension (connection, &eventBase, &errorBase))
+        XCompositeRedirectWindow (connection, nativeWindow (*frame), CompositeRedirectAutomatic);
+
+    XSync (connection, False);
+    frame->setVisible (true);
+
+    std::unique_ptr<EditorWindow> window (new EditorWindow (std::move (display), std::move (frame)));
     run (settleMilliseconds);
     return window;
 }
@@ -185,21 +205,17 @@ void EditorWindow::run (int milliseconds)
 
 juce::Image EditorWindow::capture() const
 {
-    auto* peer = frame->getPeer();
-
-    if (peer == nullptr)
-        return {};
-
     auto* connection = display->connection;
-    const auto window = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+    const auto window = nativeWindow (*frame);
     XSync (connection, False);
 
     XWindowAttributes attributes;
 
-    if (XGetWindowAttributes (connection, window, &attributes) == 0 || attributes.map_state != IsViewable)
+    if (window == 0 || XGetWindowAttributes (connection, window, &attributes) == 0 || attributes.map_state != IsViewable)
         return {};
 
-    // The window's own contents and those of its child windows: the plug-in's view among them.
+    // The window's contents and those of its child windows, the plug-in's view among
+    // them; a redirected window's come from its own pixmap, whatever covers it.
     auto* pixels = XGetImage (connection, window, 0, 0, (unsigned int) attributes.width, (unsigned int) attributes.height,
                               AllPlanes, ZPixmap);
 

@@ -345,7 +345,12 @@ bool Pattern::restore (std::vector<PPoint>& list, std::unique_ptr<SegmentList>& 
         return false;
     }
 
-    points.swap (list);
+    // Copied where that needs no allocation, so the caller keeps its list; handed over otherwise.
+    if (mayWait || points.capacity() >= list.size())
+        points.assign (list.begin(), list.end());
+    else
+        points.swap (list);
+
     lock.unlock();
 
     if (mayWait)

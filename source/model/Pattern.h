@@ -97,8 +97,9 @@ public:
     // The segments a point list gives, built aside for a later restore().
     static std::unique_ptr<SegmentList> segmentsOf (const std::vector<PPoint>& list);
 
-    // Puts `list` in as the points (by swapping, so nothing is allocated) and
-    // `built` (made by segmentsOf from the same list) in as the segments. With
+    // Puts `list` in as the points and `built` (made by segmentsOf from the same
+    // list) in as the segments. The points are copied into the storage they have;
+    // without room there, and not allowed to wait, it swaps `list` in. With
     // mayWait false, as on the audio thread, it only tries the locks and returns
     // false, having done nothing, when either is held; the replaced segments are
     // then freed by the next reclaim() or build.

@@ -92,8 +92,9 @@ bool Sequencer::tryClose()
 }
 
 // The pattern the sequencer was opened on gets its own points back, even if it
-// no longer plays, so the user's points are never lost. The points are swapped
-// in and the segments were built with them, as this also runs on the audio thread.
+// no longer plays, so the user's points are never lost. The points go into the
+// storage build reserved and the segments were built with them, as this also runs
+// on the audio thread.
 bool Sequencer::closeLocked (bool mayWait)
 {
     if (! isOpen)
@@ -158,7 +159,9 @@ void Sequencer::buildLocked()
 
     if (isOpen && active.index == patternIdx)
     {
-        active.setPoints (builtPattern.getPoints());
+        auto built = builtPattern.getPoints();
+        built.reserve (std::max (built.size(), backup.size()));   // room for the close to copy the own points back
+        active.setPoints (std::move (built));
         active.buildSegments();
     }
 }

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <map>
+#include <utility>
+#include <vector>
 #include <string>
 
 // Nanoseconds per stereo frame of processBlock at 48 kHz in 512-sample blocks,
@@ -106,7 +108,8 @@ void ReferenceLagrangeDelay (benchmark::State& state)
     state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
 }
 
-// Keeps the time per frame of each benchmark, the median when it is repeated,
+// Keeps the processor time per frame of each benchmark (steadier than wall-clock
+// time on a shared machine), the median when it is repeated,
 // to print the ratio at the end.
 class FrameTimeReporter : public benchmark::ConsoleReporter
 {
@@ -122,7 +125,7 @@ public:
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
 
             if (! run.error_occurred && (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)))
-                nsPerFrame[run.run_name.function_name] = run.GetAdjustedRealTime() / blockSize;
+                nsPerFrame[run.run_name.function_name] = run.GetAdjustedCPUTime() / blockSize;
         }
     }
 };
@@ -135,7 +138,18 @@ BENCHMARK (ReferenceLagrangeDelay)->Unit (benchmark::kNanosecond);
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    benchmark::Initialize (&argc, argv);
+
+    // Without arguments: repeated and interleaved runs, so a load that comes and goes on
+    // a shared machine falls on the engine and the kernel alike, and the medians.
+    std::vector<char*> args { argv, argv + argc };
+    char repetitions[] = "--benchmark_repetitions=9", interleaving[] = "--benchmark_enable_random_interleaving=true",
+         minTime[] = "--benchmark_min_time=0.2", aggregates[] = "--benchmark_report_aggregates_only=true";
+
+    if (argc == 1)
+        args.insert (args.end(), { repetitions, interleaving, minTime, aggregates });
+
+    int count = (int) args.size();
+    benchmark::Initialize (&count, args.data());
 
     FrameTimeReporter reporter;
     benchmark::RunSpecifiedBenchmarks (&reporter);
@@ -143,11 +157,16 @@ int main (int argc, char** argv)
     for (const auto& [name, ns] : reporter.nsPerFrame)
         std::printf ("%-24s %8.2f ns per stereo frame\n", name.c_str(), ns);
 
-    const auto staircase = reporter.nsPerFrame.find ("EngineHoldStaircase");
     const auto reference = reporter.nsPerFrame.find ("ReferenceLagrangeDelay");
+    const std::pair<const char*, double> targets[] = { { "EngineCurveSweep", 1.5 }, { "EngineHoldStaircase", 1.0 } };
 
-    if (staircase != reporter.nsPerFrame.end() && reference != reporter.nsPerFrame.end())
-        std::printf ("staircase / reference: %.2f (target at most 2.0)\n", staircase->second / reference->second);
+    for (const auto& [name, target] : targets)
+    {
+        const auto engine = reporter.nsPerFrame.find (name);
+
+        if (engine != reporter.nsPerFrame.end() && reference != reporter.nsPerFrame.end())
+            std::printf ("%s / reference: %.2f (target at most %.1f)\n", name, engine->second / reference->second, target);
+    }
 
     benchmark::Shutdown();
     return 0;

@@ -104,10 +104,6 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
     pattern = patterns[0].get();
     viewPattern = patterns[0].get();
 
-    preSamples.resize (displayBufferSize, 0.0);
-    postSamples.resize (displayBufferSize, 0.0);
-    audioHistory.resize (displayBufferSize, 0.0);
-
     smoother = std::make_unique<Smoother>();
     reserveMidiQueues();
 
@@ -116,6 +112,8 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
 
 KOLVEXAudioProcessor::~KOLVEXAudioProcessor()
 {
+    handOff.cancelPendingUpdate();
+
     {
         std::lock_guard lock (lifetime->mutex);
         lifetime->alive = false;
@@ -136,6 +134,34 @@ void KOLVEXAudioProcessor::postToMessageThread (std::function<void()> fn)
         if (life->alive)
             fn();
     });
+}
+
+void KOLVEXAudioProcessor::requestChangeMessage()
+{
+    handOff.changeMessage();
+}
+
+// On the message thread: the rebuilds first, so the window re-reads built patterns.
+void KOLVEXAudioProcessor::HandOff::handleAsyncUpdate()
+{
+    const auto rebuilds = rebuildPending.exchange (0);
+
+    for (size_t i = 0; i < processor.patterns.size(); ++i)
+        if ((rebuilds & (std::uint64_t { 1 } << i)) != 0)
+            processor.patterns[i]->buildSegments();
+
+    if ((rebuilds & paintRebuildBit) != 0)
+        for (auto& paint : processor.paintPatterns)
+            paint->buildSegments();
+
+    for (auto& pattern : processor.patterns)
+        pattern->reclaim();
+
+    if (normalModePending.exchange (false))
+        processor.applyUIMode (UIMode::Normal);
+
+    if (changePending.exchange (false))
+        processor.sendChangeMessage();
 }
 
 bool KOLVEXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -175,9 +201,27 @@ struct AudioBlockScope
 constexpr std::array<double, 18> syncBeats { 1.0, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0, 1.0 / 6.0, 1.0 / 3.0,
                                              2.0 / 3.0, 4.0 / 3.0, 8.0 / 3.0, 0.375, 0.75, 1.5, 3.0, 6.0 };
 
-double frac (double v)
+// std::floor, exactly, without a library call for the values a cycle position takes.
+forcedinline double floorOf (double v)
 {
-    return v - std::floor (v);
+    constexpr double wholeFrom = 4503599627370496.0;   // 2^52: from here on every double is whole
+
+    if (! (std::abs (v) < wholeFrom))
+        return std::floor (v);
+
+    const double t = (double) (juce::int64) v;
+    return t > v ? t - 1.0 : (t == v ? v : t);   // a whole v stands as it is, -0 included
+}
+
+forcedinline double frac (double v)
+{
+    return v - floorOf (v);
+}
+
+// The Sync mode's cycle position from the free-running rate position or the song position.
+forcedinline double cyclePosition (int sync, double phase, double rate, double beat, double beatsPerCycle)
+{
+    return frac ((sync == syncRateHz ? rate : beat / beatsPerCycle) + phase);
 }
 
 int latencyFor (int trigger, double sampleRate)
@@ -200,6 +244,7 @@ void KOLVEXAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     transientR.reset (sampleRate);
     resizeDelays (sampleRate, true);
     antiNoiseSamples = antiNoiseLength (antiNoise, sampleRate);
+    reserveCrossfadeTable (sampleRate);
     onSlider();
 }
 
@@ -246,8 +291,28 @@ void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juc
         ratePos = ppqPos * secondsPerBeat * v.rate;
     }
 
-    for (int i = 0; i < v.numSamples; ++i)
-        processSample (buffer, midi, i, v);
+    if (perSampleReference)
+    {
+        for (int i = 0; i < v.numSamples; ++i)
+            processSample (buffer, midi, i, v);
+    }
+    else
+    {
+        for (int i = 0; i < v.numSamples;)
+        {
+            const int n = std::min (chunkLength, v.numSamples - i);
+
+            if (chunkCanRun (n, v))
+            {
+                processChunk (buffer, i, n, v);
+                i += n;
+            }
+            else
+            {
+                processSample (buffer, midi, i++, v);
+            }
+        }
+    }
 
     showPlayhead = isPlaying && (v.trigger == triggerSync || midiRunActive || audioRunActive);
 }
@@ -428,9 +493,9 @@ void KOLVEXAudioProcessor::audioStep (juce::AudioBuffer<T>& buffer, juce::MidiBu
     advanceDetection();
 }
 
-double KOLVEXAudioProcessor::syncPosition (int sync, double phase) const
+forcedinline double KOLVEXAudioProcessor::syncPosition (int sync, double phase) const
 {
-    return frac ((sync == syncRateHz ? ratePos : beatPos / syncQN) + phase);
+    return cyclePosition (sync, phase, ratePos, beatPos, syncQN);
 }
 
 void KOLVEXAudioProcessor::restOrEndRun (bool& runActive, double endPos)
@@ -465,26 +530,26 @@ void KOLVEXAudioProcessor::updateDisplay (const juce::AudioBuffer<T>& buffer, in
     const int column = displayColumnAt (phase, v.displayWidth);
     displayColumn = column;
 
+    const auto c = (size_t) column;
+
     if (column != prevDisplayColumn)
     {
-        preSamples[(size_t) column] = 0.0;
-        postSamples[(size_t) column] = 0.0;
+        preSamples.store (c, 0.0);
+        postSamples.store (c, 0.0);
         prevDisplayColumn = column;
     }
 
     const double outL = (double) buffer.getSample (0, i);
     const double outR = v.outputChannels > 1 ? (double) buffer.getSample (1, i) : outL;
 
-    auto& pre = preSamples[(size_t) column];
-    auto& post = postSamples[(size_t) column];
-    pre = std::max (pre, std::max (std::abs (beforeL), std::abs (beforeR)));
-    post = std::max (post, std::max (std::abs (outL), std::abs (outR)));
+    preSamples.store (c, std::max (preSamples[c], std::max (std::abs (beforeL), std::abs (beforeR))));
+    postSamples.store (c, std::max (postSamples[c], std::max (std::abs (outL), std::abs (outR))));
 }
 
-int KOLVEXAudioProcessor::displayColumnAt (double phase, int width)
+forcedinline int KOLVEXAudioProcessor::displayColumnAt (double phase, int width)
 {
     // The width comes from the window; whatever it holds, stay inside the buffers.
-    const double column = std::floor (phase * width);
+    const double column = floorOf (phase * width);
 
     if (column >= 0.0 && column < (double) displayBufferSize)
         return (int) column;
@@ -530,21 +595,279 @@ void KOLVEXAudioProcessor::crossfadeFromOldTap (double& wetL, double& wetR)
     const double oldR = delayR.read3 (oldDelay);
 
     double newWeight, oldWeight;
-
-    if (antiNoise == (int) AntiNoiseMode::Linear)
-    {
-        newWeight = (double) (n - c) / n;
-        oldWeight = (double) c / n;
-    }
-    else
-    {
-        newWeight = (std::cos (juce::MathConstants<double>::pi * c / n) + 1.0) / 2.0;
-        oldWeight = 1.0 - newWeight;
-    }
+    crossfadeWeights (c, n, newWeight, oldWeight);
 
     wetL = wetL * newWeight + oldL * oldWeight;
     wetR = wetR * newWeight + oldR * oldWeight;
     xfadeCountdown = c - 1;
+}
+
+void KOLVEXAudioProcessor::crossfadeWeights (int c, int n, double& newWeight, double& oldWeight)
+{
+    const bool linear = antiNoise == (int) AntiNoiseMode::Linear;
+    const auto weights = [n, linear] (int k, double& w, double& old)
+    {
+        if (linear)
+        {
+            w = (double) (n - k) / n;
+            old = (double) k / n;
+        }
+        else
+        {
+            w = (std::cos (juce::MathConstants<double>::pi * k / n) + 1.0) / 2.0;
+            old = 1.0 - w;
+        }
+    };
+
+    // The table holds the weights of one length and kind, so a cosine is taken once per count, not per crossfade.
+    if ((size_t) n >= xfadeNewWeights.capacity())
+        return weights (c, newWeight, oldWeight);
+
+    if (n != xfadeTableLength || linear != xfadeTableLinear)
+    {
+        xfadeNewWeights.resize ((size_t) n + 1);
+        xfadeOldWeights.resize ((size_t) n + 1);
+
+        for (int k = 1; k <= n; ++k)
+            weights (k, xfadeNewWeights[(size_t) k], xfadeOldWeights[(size_t) k]);
+
+        xfadeTableLength = n;
+        xfadeTableLinear = linear;
+    }
+
+    newWeight = xfadeNewWeights[(size_t) c];
+    oldWeight = xfadeOldWeights[(size_t) c];
+}
+
+// Room for the longest crossfade at this rate, taken before the audio thread fills the table.
+void KOLVEXAudioProcessor::reserveCrossfadeTable (double sampleRate)
+{
+    const auto capacity = (size_t) antiNoiseLength ((int) AntiNoiseMode::High, sampleRate) + 2;
+    xfadeNewWeights.reserve (capacity);
+    xfadeOldWeights.reserve (capacity);
+    xfadeTableLength = 0;
+}
+
+bool KOLVEXAudioProcessor::chunkCanRun (int n, const BlockValues& v) const
+{
+    if (v.trigger == triggerAudio || queuedPattern.load() != 0)
+        return false;
+
+    // one tap position serves both lines only while they run in step, as they always do
+    if (delayL.size != delayR.size || delayL.writeIndex != delayR.writeIndex)
+        return false;
+
+    for (const auto& m : midiIn)
+        if (m.isNoteOn == 1 && m.offset >= 0 && m.offset < n)
+            return false;
+
+    return true;
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::processChunk (juce::AudioBuffer<T>& buffer, int start, int n, const BlockValues& v)
+{
+    std::array<double, chunkLength> xs, phases, ys;
+    chunkPositions (xs.data(), phases.data(), n, v);
+    chunkEnvelope (xs.data(), ys.data(), n, v);
+    chunkDelay (buffer, start, n, ys.data(), phases.data(), v);
+
+    for (auto& m : midiIn)
+        m.offset -= n;
+
+    playheadX.store (xpos, std::memory_order_relaxed);
+    playheadY.store (1.0 - ypos, std::memory_order_relaxed);
+}
+
+void KOLVEXAudioProcessor::chunkPositions (double* xs, double* phases, int n, const BlockValues& v)
+{
+    // the positions in locals: the stores into xs and phases could otherwise be members
+    double beat = beatPos, rate = ratePos;
+    juce::int64 samples = samplePos;
+    const bool playing = isPlaying, wraps = v.looping && isPlaying;
+
+    for (int j = 0; j < n; ++j)
+    {
+        if (wraps && beat >= v.loopEnd)
+        {
+            beat = beat - v.loopEnd + v.loopStart;
+            rate = beat * secondsPerBeat * v.rate;
+        }
+
+        if (v.trigger == triggerMidi)
+        {
+            xpos = frac (xpos + v.cycleStep);
+            midiRunPos += v.cycleStep;
+            restOrEndRun (midiRunActive, v.endPos);
+            phases[j] = runDisplayPhase (midiRunActive);
+            xs[j] = xpos;
+        }
+        else
+        {
+            xs[j] = phases[j] = cyclePosition (v.sync, v.phase, rate, beat, syncQN);
+        }
+
+        beat += beatsPerSample;
+        rate += v.rateStep;
+
+        if (playing)
+            ++samples;
+    }
+
+    if (v.trigger != triggerMidi && n > 0)
+        xpos = xs[n - 1];
+
+    beatPos = beat;
+    ratePos = rate;
+    samplePos = samples;
+}
+
+void KOLVEXAudioProcessor::chunkEnvelope (const double* xs, double* ys, int n, const BlockValues& v)
+{
+    pattern->evaluateRun (xs, ys, n, segmentCursor);
+
+    double value = smoother->value;
+    double y = ypos;
+    const double rise = smoother->rise, fall = smoother->fall;
+
+    for (int j = 0; j < n; ++j)
+    {
+        const double target = ys[j] * v.range + v.min;
+        const double coefficient = target > y ? rise : fall;
+        value = (target - value) * coefficient + value;
+        y = value;
+        ys[j] = y;
+    }
+
+    smoother->value = value;
+    ypos = y;
+}
+
+// The per-sample procedure's delay step (applyDelay, then the display update) over
+// a chunk, with the lines' positions and the running values held in locals.
+template <typename T>
+void KOLVEXAudioProcessor::chunkDelay (juce::AudioBuffer<T>& buffer, int start, int n, const double* ys,
+                                       const double* phases, const BlockValues& v)
+{
+    const T* inputL = buffer.getReadPointer (0) + start;
+    const T* inputR = buffer.getReadPointer (v.inputChannels > 1 ? 1 : 0) + start;
+    T* outputL = buffer.getWritePointer (0) + start;
+    T* outputR = v.outputChannels > 1 ? buffer.getWritePointer (1) + start : nullptr;
+    const double mix = v.mix, dry = 1.0 - v.mix;
+    const bool cv = outputCV;
+    const int width = v.displayWidth;
+
+    // the lines have one size and write position, so one delay and one set of weights serve both
+    double* bufL = delayL.buf.data();
+    double* bufR = delayR.buf.data();
+    const int size = delayL.size;
+    int writeIndex = delayL.writeIndex;
+    double lastL = delayL.last, lastR = delayR.last;
+
+    double prev = prevYpos;
+    int countdown = xfadeCountdown, length = xfadeLength;
+    double oldBase = xfadeOldDelay;
+
+    // the display peaks of the current column, stored when it changes
+    int column = prevDisplayColumn;
+    double pre = preSamples[(size_t) column];
+    double post = postSamples[(size_t) column];
+
+    for (int j = 0; j < n; ++j)
+    {
+        const double inL = (double) inputL[j];
+        const double inR = (double) inputR[j];
+        const double value = ys[j];
+
+        if (size > 0)
+        {
+            bufL[writeIndex] = inL;
+            bufR[writeIndex] = inR;
+
+            if (++writeIndex >= size)
+                writeIndex = 0;
+        }
+
+        const double delay = value * size + 1.0;
+        double wetL = lastL, wetR = lastR;
+
+        if (size > 0 && delay < size)
+        {
+            if (value != prev)
+            {
+                const auto tap = Delay::lagrangeAt (writeIndex, size, delay);
+                wetL = lastL = Delay::weigh (bufL, tap);
+                wetR = lastR = Delay::weigh (bufR, tap);
+            }
+            else
+            {
+                const auto slot = Delay::wholeAt (writeIndex, size, delay);
+                wetL = lastL = bufL[slot];
+                wetR = lastR = bufR[slot];
+            }
+        }
+
+        if (std::abs (value - prev) > jumpThreshold)
+        {
+            countdown = length = antiNoiseSamples;
+            oldBase = prev * size + 1.0;
+        }
+
+        if (countdown > 0)
+        {
+            const int c = countdown;
+            const double oldDelay = oldBase + length - c;
+            double oldL = lastL, oldR = lastR;
+
+            if (size > 0 && oldDelay < size)
+            {
+                const auto tap = Delay::lagrangeAt (writeIndex, size, oldDelay);
+                oldL = lastL = Delay::weigh (bufL, tap);
+                oldR = lastR = Delay::weigh (bufR, tap);
+            }
+
+            double newWeight, oldWeight;
+            crossfadeWeights (c, length, newWeight, oldWeight);
+            wetL = wetL * newWeight + oldL * oldWeight;
+            wetR = wetR * newWeight + oldR * oldWeight;
+            countdown = c - 1;
+        }
+
+        const T outL = cv ? (T) value : (T) (wetL * mix + inL * dry);
+        const T outR = cv ? (T) value : (T) (wetR * mix + inR * dry);
+        outputL[j] = outL;
+
+        if (outputR != nullptr)
+            outputR[j] = outR;
+
+        prev = value;
+
+        const int at = displayColumnAt (phases[j], width);
+
+        if (at != column)
+        {
+            preSamples.store ((size_t) column, pre);
+            postSamples.store ((size_t) column, post);
+            column = at;
+            pre = post = 0.0;
+        }
+
+        const double shownR = outputR != nullptr ? (double) outR : (double) outL;
+        pre = std::max (pre, std::max (std::abs (inL), std::abs (inR)));
+        post = std::max (post, std::max (std::abs ((double) outL), std::abs (shownR)));
+    }
+
+    delayL.writeIndex = delayR.writeIndex = writeIndex;
+    delayL.last = lastL;
+    delayR.last = lastR;
+    prevYpos = prev;
+    xfadeCountdown = countdown;
+    xfadeLength = length;
+    xfadeOldDelay = oldBase;
+
+    preSamples.store ((size_t) column, pre);
+    postSamples.store ((size_t) column, post);
+    prevDisplayColumn = displayColumn = column;
 }
 
 template <typename T>
@@ -570,8 +893,8 @@ void KOLVEXAudioProcessor::writeOutput (juce::AudioBuffer<T>& buffer, int i, dou
 
 void KOLVEXAudioProcessor::onPlay()
 {
-    std::fill (preSamples.begin(), preSamples.end(), 0.0);
-    std::fill (postSamples.begin(), postSamples.end(), 0.0);
+    preSamples.fill (0.0);
+    postSamples.fill (0.0);
     clearLatencyBuffers();
     delayL.clearSamples();
     delayR.clearSamples();
@@ -607,7 +930,7 @@ void KOLVEXAudioProcessor::onStop()
     if (showLatencyWarning)
     {
         showLatencyWarning = false;
-        postToMessageThread ([this] { sendChangeMessage(); });
+        requestChangeMessage();
     }
 }
 
@@ -751,7 +1074,7 @@ void KOLVEXAudioProcessor::clearLatencyBuffers()
     if (latency != latencySize && isPlaying)
     {
         showLatencyWarning = true;
-        postToMessageThread ([this] { sendChangeMessage(); });
+        requestChangeMessage();
     }
 
     latencySize = latency;
@@ -767,7 +1090,7 @@ void KOLVEXAudioProcessor::clearLatencyBuffers()
         ring->assign ((size_t) latencySize, 0.0);
     }
 
-    std::fill (audioHistory.begin(), audioHistory.end(), 0.0);
+    audioHistory.fill (0.0);
     latencyWritePos = 0;
 }
 
@@ -844,25 +1167,25 @@ void KOLVEXAudioProcessor::testForHit (double sL, double sR, const BlockValues& 
 void KOLVEXAudioProcessor::updateAudioHistory()
 {
     // the display writes its width; it never exceeds the buffer
-    const int size = juce::jlimit (1, displayBufferSize, audioHistorySize);
+    const int size = juce::jlimit (1, displayBufferSize, audioHistorySize.load());
     double pos = audioHistoryPos.load() + size / (2.0 * getSampleRate());
 
     if (pos >= size)
         pos = std::fmod (pos, (double) size);
 
-    const int slot = (int) pos;
+    const auto slot = (size_t) pos;
 
-    if (slot != audioHistoryIndex)
-        audioHistory[(size_t) slot] = 0.0;
+    if ((int) slot != audioHistoryIndex)
+        audioHistory.store (slot, 0.0);
 
-    audioHistoryIndex = slot;
+    audioHistoryIndex = (int) slot;
 
     double level = std::max (std::abs (delayedDetL), std::abs (delayedDetR));
 
-    if (hitCountdown == 0 || audioHistory[(size_t) slot] >= hitMark)
+    if (hitCountdown == 0 || audioHistory[slot] >= hitMark)
         level = std::max (hitAmp + hitMark, level + hitMark);
 
-    audioHistory[(size_t) slot] = std::max (audioHistory[(size_t) slot], level);
+    audioHistory.store (slot, std::max (audioHistory[slot], level));
     audioHistoryPos = pos;
 }
 
@@ -968,8 +1291,8 @@ void KOLVEXAudioProcessor::queuePattern (int number)
 
 void KOLVEXAudioProcessor::restartRun (double phase)
 {
-    std::fill (preSamples.begin(), preSamples.end(), 0.0);
-    std::fill (postSamples.begin(), postSamples.end(), 0.0);
+    preSamples.fill (0.0);
+    postSamples.fill (0.0);
     runPhase = phase;
     midiRunPos = 0.0;
     xpos = phase;
@@ -1006,6 +1329,9 @@ void KOLVEXAudioProcessor::collectNotes (const juce::MidiBuffer& midi)
         if (status != 0x90 && status != 0x80)
             continue;
 
+        if (midiIn.size() == midiIn.capacity())
+            break;   // a block with more notes than the queue holds keeps the first ones
+
         const int velocity = event.data[2];
         midiIn.push_back ({ event.samplePosition, status == 0x90 && velocity > 0 ? 1 : 0, event.data[1], velocity,
                             event.data[0] & 0x0f });
@@ -1033,7 +1359,7 @@ void KOLVEXAudioProcessor::sendLater (juce::MidiBuffer& midi, const juce::MidiMe
 {
     if (sample < numSamples)
         midi.addEvent (message, sample);
-    else
+    else if (midiOut.size() < midiOut.capacity())   // when full, the message is dropped rather than allocated for
         midiOut.push_back ({ message, sample - numSamples });
 }
 
@@ -1109,9 +1435,9 @@ void KOLVEXAudioProcessor::processDueSwitch()
     if (sequencer->isOpen)
     {
         if (! sequencer->tryClose())
-            return;   // the message thread holds the sequencer: try again on the next sample
+            return;   // the message thread holds the sequencer or the pattern: try again on the next sample
 
-        setUIMode (UIMode::Normal);
+        handOff.normalMode();
     }
 
     if (juce::isPositiveAndNotGreaterThan (number, (int) patterns.size()))
@@ -1133,8 +1459,7 @@ void KOLVEXAudioProcessor::activatePattern (Pattern& next)
     viewPattern = &next;
 
     handTensionsTo (next);
-
-    postToMessageThread ([this] { sendChangeMessage(); });
+    requestChangeMessage();
 }
 
 //==============================================================================
@@ -1220,7 +1545,7 @@ void KOLVEXAudioProcessor::toggleShowKnobs()
     if (! showKnobs)
         showAudioKnobs = false;
 
-    postToMessageThread ([this] { sendChangeMessage(); });
+    requestChangeMessage();
 }
 
 void KOLVEXAudioProcessor::onTensionChange()
@@ -1237,7 +1562,21 @@ void KOLVEXAudioProcessor::handTensionsTo (Pattern& target)
     target.tensionAtk = (double) p.tensionatk->load();
     target.tensionRel = (double) p.tensionrel->load();
     target.tension = (double) p.tension->load();
-    target.buildSegments();
+    rebuildSegments (target);
+}
+
+void KOLVEXAudioProcessor::rebuildSegments (Pattern& target)
+{
+    if (! inAudioBlock)
+    {
+        target.buildSegments();
+        return;
+    }
+
+    if (juce::isPositiveAndBelow (target.index, (int) patterns.size()))
+        handOff.rebuild (std::uint64_t { 1 } << target.index);
+    else
+        handOff.rebuild (paintRebuildBit);
 }
 
 int KOLVEXAudioProcessor::getCurrentGrid()
@@ -1575,9 +1914,10 @@ void KOLVEXAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // The user's own points, never the ones an open sequencer built into a pattern.
     for (int i = 0; i < (int) patterns.size(); ++i)
     {
-        // `backup` changes on this thread only; the audio thread's close just reads it.
-        const auto points = sequencer->isOpen && sequencer->patternIdx == i ? sequencer->backup
-                                                                            : patterns[(size_t) i]->getPoints();
+        std::vector<PPoint> points;
+
+        if (! sequencer->copyOwnPoints (i, points))
+            points = patterns[(size_t) i]->getPoints();
         xml.setAttribute ("pattern" + juce::String (i), juce::String (Pattern::toText (points)));
     }
 

@@ -70,6 +70,29 @@ private:
     std::atomic<Pattern*> current { nullptr };
 };
 
+// Values the audio thread writes and the window reads without a lock, one per
+// display column: relaxed atomics, so neither side waits and no value tears.
+// Read an entry with [i] (or load), write it with store.
+class DisplayLevels
+{
+public:
+    explicit DisplayLevels (size_t size) : values (size) { fill (0.0); }
+
+    double operator[] (size_t i) const noexcept { return load (i); }
+    double load (size_t i) const noexcept { return values[i].load (std::memory_order_relaxed); }
+    void store (size_t i, double value) noexcept { values[i].store (value, std::memory_order_relaxed); }
+    size_t size() const noexcept { return values.size(); }
+
+    void fill (double value) noexcept
+    {
+        for (auto& v : values)
+            v.store (value, std::memory_order_relaxed);
+    }
+
+private:
+    std::vector<std::atomic<double>> values;
+};
+
 class KOLVEXAudioProcessor : public juce::AudioProcessor,
                              public juce::AudioProcessorParameter::Listener,
                              public juce::ChangeBroadcaster,
@@ -164,16 +187,16 @@ public:
     double lastBpm = -1.0;
 
     // State shared with the window
-    std::vector<double> preSamples;
-    std::vector<double> postSamples;
-    int displayWidth = 1;
+    DisplayLevels preSamples { displayBufferSize };
+    DisplayLevels postSamples { displayBufferSize };
+    std::atomic<int> displayWidth { 1 };   // written by the window
     std::atomic<double> playheadX { 0.0 };
     std::atomic<double> playheadY { 0.0 };
     std::atomic<bool> showPlayhead { false };
-    std::vector<double> audioHistory;
+    DisplayLevels audioHistory { displayBufferSize };
     std::atomic<double> audioHistoryPos { 0.0 };
     int audioHistoryIndex = 0;
-    int audioHistorySize = 1;
+    std::atomic<int> audioHistorySize { 1 };   // written by the window
     int uiMode = (int) UIMode::Normal;
     int prevUIMode = (int) UIMode::Normal;
     std::atomic<bool> showAudioKnobs { false };   // both knob flags are also written by the audio thread
@@ -190,6 +213,9 @@ public:
     Transient transientR;
     std::atomic<bool> paramChanged { false };
     juce::ApplicationProperties settings;
+    // Tests only: every sample runs through the plain per-sample procedure, the
+    // reference the chunked engine has to match to the bit.
+    bool perSampleReference = false;
     std::vector<MidiInMsg> midiIn;
     std::vector<MidiOutMsg> midiOut;
     PatternManager patternManager { *this };   // last: its dialogs and boxes close before anything else goes
@@ -237,12 +263,16 @@ public:
     // Services for the window
     void setUIMode (UIMode mode);
     void toggleShowKnobs();
+    // Hands the tension parameters to the playing pattern and the paint patterns.
     void onTensionChange();
     int getCurrentGrid();
     void createUndoPointFromSnapshot (std::vector<PPoint> snapshot);
 
     // Posts fn to the message thread; it runs only while this processor lives.
+    // It allocates: the audio thread hands work over through requestChangeMessage.
     void postToMessageThread (std::function<void()> fn);
+    // A change message, sent on the message thread; from any thread, without allocating.
+    void requestChangeMessage();
 
     // Programs and settings
     void loadProgram (int index);
@@ -285,6 +315,26 @@ private:
     double runDisplayPhase (bool runActive) const;
     template <typename T> void applyDelay (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR, const BlockValues& v);
     void crossfadeFromOldTap (double& wetL, double& wetR);
+    // The weights of the new and the old tap c samples before a crossfade of n samples ends.
+    void crossfadeWeights (int c, int n, double& newWeight, double& oldWeight);
+    void reserveCrossfadeTable (double sampleRate);
+
+    // The block in chunks: positions, then the envelope, then the delay, each over
+    // the whole chunk, with the same arithmetic as the per-sample procedure. That
+    // procedure still serves each sample where a note, a switch or the Audio
+    // trigger's detection may act.
+    static constexpr int chunkLength = 32;
+    bool chunkCanRun (int n, const BlockValues& v) const;
+    template <typename T> void processChunk (juce::AudioBuffer<T>& buffer, int start, int n, const BlockValues& v);
+    void chunkPositions (double* xs, double* phases, int n, const BlockValues& v);
+    void chunkEnvelope (const double* xs, double* ys, int n, const BlockValues& v);
+    template <typename T> void chunkDelay (juce::AudioBuffer<T>& buffer, int start, int n, const double* ys,
+                                           const double* phases, const BlockValues& v);
+    int segmentCursor = 0;   // the playing pattern's segment of the last position
+    // Crossfade weights by countdown for one length and kind, filled when either changes
+    std::vector<double> xfadeNewWeights, xfadeOldWeights;
+    int xfadeTableLength = 0;
+    bool xfadeTableLinear = false;
     template <typename T> void writeOutput (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR,
                                             double wetL, double wetR, const BlockValues& v);
     void updateEnvelope (const BlockValues& v);
@@ -314,8 +364,10 @@ private:
     void restartRun (double phase);
     void activatePattern (Pattern& next);
     void loadPaintPresets();   // the factory shapes into the first paint patterns
-    // Copies the tension parameters and the dual-tension option into a pattern and rebuilds it.
+    // Copies the tension parameters and the dual-tension option into a pattern and
+    // rebuilds its segments (on the audio thread the rebuild is handed to the message thread).
     void handTensionsTo (Pattern& target);
+    void rebuildSegments (Pattern& target);
     void collectNotes (const juce::MidiBuffer& midi);
     void sendQueuedMidi (juce::MidiBuffer& midi, int numSamples);
     // Adds message at `sample` of this block, or queues it for a later block.
@@ -343,6 +395,29 @@ private:
         bool alive = true;
     };
     std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
+
+    // Work the audio thread hands to the message thread: flags set without
+    // allocating, and one wake-up. Cancelled when the processor is destroyed.
+    class HandOff : public juce::AsyncUpdater
+    {
+    public:
+        explicit HandOff (KOLVEXAudioProcessor& p) : processor (p) {}
+        ~HandOff() override { cancelPendingUpdate(); }
+
+        void changeMessage() { changePending = true; triggerAsyncUpdate(); }
+        void normalMode() { normalModePending = true; triggerAsyncUpdate(); }
+        void rebuild (std::uint64_t patternBits) { rebuildPending.fetch_or (patternBits); triggerAsyncUpdate(); }
+
+    private:
+        void handleAsyncUpdate() override;
+
+        KOLVEXAudioProcessor& processor;
+        std::atomic<bool> changePending { false };
+        std::atomic<bool> normalModePending { false };
+        std::atomic<std::uint64_t> rebuildPending { 0 };   // bit i: patterns[i]; paintRebuildBit: every paint pattern
+    };
+    static constexpr std::uint64_t paintRebuildBit = std::uint64_t { 1 } << 63;
+    HandOff handOff { *this };
 
     // Cached parameter values, read on the audio thread without string lookups
     struct ParameterValues

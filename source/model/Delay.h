@@ -32,41 +32,64 @@ public:
             writeIndex = 0;
     }
 
-    // Third-order Lagrange read `delay` samples behind the write position.
-    double read3 (double delay)
+    // The four neighbours of a third-order Lagrange read and their weights. Lines
+    // of one size and write position share them for the same delay.
+    struct Lagrange
     {
-        if (size <= 0 || delay >= size)
-            return last;
+        size_t pm, p0, p1, p2;
+        double wm, w0, w1, w2;
+    };
 
-        const double pos = positionOf (delay);
+    // Whether a read at `delay` lies inside the line; outside, a read returns `last`.
+    bool holds (double delay) const { return size > 0 && delay < size; }
+
+    Lagrange lagrangeAt (double delay) const { return lagrangeAt (writeIndex, size, delay); }
+
+    // The same for a line of `size` samples written up to `writeIndex`.
+    static Lagrange lagrangeAt (int writeIndex, int size, double delay)
+    {
+        const double pos = positionOf (writeIndex, size, delay);
         const int i = (int) pos;
         const double x = pos - i;
-
-        const double p0 = buf[(size_t) i];
-        const double p1 = buf[(size_t) (i + 1 == size ? 0 : i + 1)];
-        const double p2 = buf[(size_t) (i >= size - 2 ? i + 2 - size : i + 2)];
-        const double pm = buf[(size_t) (i == 0 ? size - 1 : i - 1)];
-
         const double e = (x + 1.0) / 2.0;
         const double f = (x * x - 1.0) / 6.0;
-        last = f * x * p2 + (e - 3.0 * f) * x * p1 + (e - 1.0 - f) * x * pm + ((3.0 * f - x) * x + 1.0) * p0;
+
+        return { (size_t) (i == 0 ? size - 1 : i - 1), (size_t) i, (size_t) (i + 1 == size ? 0 : i + 1),
+                 (size_t) (i >= size - 2 ? i + 2 - size : i + 2),
+                 (e - 1.0 - f) * x, (3.0 * f - x) * x + 1.0, (e - 3.0 * f) * x, f * x };
+    }
+
+    static double weigh (const double* samples, const Lagrange& l)
+    {
+        return l.w2 * samples[l.p2] + l.w1 * samples[l.p1] + l.wm * samples[l.pm] + l.w0 * samples[l.p0];
+    }
+
+    double readWith (const Lagrange& l)
+    {
+        last = weigh (buf.data(), l);
         return last;
     }
+
+    // The slot a whole-sample read at `delay` takes, the fraction of the position dropped.
+    size_t wholeAt (double delay) const { return wholeAt (writeIndex, size, delay); }
+    static size_t wholeAt (int writeIndex, int size, double delay) { return (size_t) (int) positionOf (writeIndex, size, delay); }
+
+    double readSlot (size_t slot)
+    {
+        last = buf[slot];
+        return last;
+    }
+
+    // Third-order Lagrange read `delay` samples behind the write position.
+    double read3 (double delay) { return holds (delay) ? readWith (lagrangeAt (delay)) : last; }
 
     // Read at the whole sample, the fraction of the position dropped.
-    double readWhole (double delay)
-    {
-        if (size <= 0 || delay >= size)
-            return last;
-
-        last = buf[(size_t) (int) positionOf (delay)];
-        return last;
-    }
+    double readWhole (double delay) { return holds (delay) ? readSlot (wholeAt (delay)) : last; }
 
 private:
     // A delay below one sample (an envelope below zero) reads the newest sample,
     // so every read stays inside the written part of the line.
-    double positionOf (double delay) const
+    static double positionOf (int writeIndex, int size, double delay)
     {
         double pos = writeIndex - std::max (1.0, delay);
 

@@ -1,10 +1,12 @@
 #include "Pattern.h"
 
 #include "NumberText.h"
+#include "PowerRun.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 std::atomic<std::uint64_t> Pattern::versionIDCounter { 1 };
 std::atomic<std::uint64_t> Pattern::pointsIDCounter { 1 };
@@ -27,7 +29,107 @@ double countSquare (double t)
 double easeIn (double a, double b, double r, double p)  { return a + (b - a) * std::pow (r, p); }
 double easeOut (double a, double b, double r, double p) { return a + (b - a) * (1.0 - std::pow (1.0 - r, p)); }
 
-double evaluateSegment (const Segment& s, double x, double g, bool dual, double gAtk, double gRel)
+// The bend of a Curve or S-Curve segment: its tension with the global one
+// (clamped to -1..1) and the exponent of the ease it gives.
+struct Bend
+{
+    double e, p;
+};
+
+inline __attribute__ ((always_inline)) Bend bendOf (const Segment& s, const Pattern::Tensions& tensions)
+{
+    const bool falling = s.y2 < s.y1;
+    const double global = tensions.dual ? (falling ? tensions.attack : tensions.release) : tensions.global;
+    const double e = std::clamp (falling ? s.tension - global : s.tension + global, -1.0, 1.0);
+    return { e, std::pow (1.1, 50.0 * std::abs (e)) };
+}
+
+// One ease of a Curve or S-Curve segment at x: from a to b, by the power of `base`
+// (r easing in, 1 - r easing out) to the exponent p.
+struct Ease
+{
+    double a, b, base, p;
+    bool in;
+};
+
+inline __attribute__ ((always_inline)) Ease easeAt (const Segment& s, double x, const Bend& bend)
+{
+    const auto ease = [p = bend.p] (bool in, double a, double b, double r) { return Ease { a, b, in ? r : 1.0 - r, p, in }; };
+    const bool inFirst = bend.e <= 0.0;
+
+    if (s.type == Curve)
+        return ease (inFirst, s.y1, s.y2, (x - s.x1) / (s.x2 - s.x1));
+
+    const double xm = (s.x1 + s.x2) / 2.0;
+    const double ym = (s.y1 + s.y2) / 2.0;
+
+    if (x < xm)
+        return ease (inFirst, s.y1, ym, (x - s.x1) / (xm - s.x1));
+
+    return ease (! inFirst, ym, s.y2, (x - xm) / (s.x2 - xm));
+}
+
+inline __attribute__ ((always_inline)) double finishEase (const Ease& k, double power)
+{
+    return k.a + (k.b - k.a) * (k.in ? power : 1.0 - power);
+}
+
+// A Curve or S-Curve segment of some width at x.
+inline __attribute__ ((always_inline)) double bentAt (const Segment& s, double x, const Bend& b)
+{
+    const Ease k = easeAt (s, x, b);
+    return finishEase (k, std::pow (k.base, k.p));
+}
+
+void sortByX (std::vector<PPoint>& list)
+{
+    std::stable_sort (list.begin(), list.end(), [] (const PPoint& a, const PPoint& b) { return a.x < b.x; });
+}
+
+// Shifts every point by dx (clamped to -1..1) around the cycle. Points at the
+// very ends are nudged inwards first so the two ends stay apart after the shift.
+void rotateList (std::vector<PPoint>& list, double dx)
+{
+    constexpr double endNudge = 1e-9;
+    dx = std::clamp (dx, -1.0, 1.0);
+
+    for (auto& p : list)
+    {
+        if (p.x == 0.0)
+            p.x = endNudge;
+        else if (p.x == 1.0)
+            p.x = 1.0 - endNudge;
+
+        p.x += dx;
+
+        if (p.x < 0.0)
+            p.x += 1.0;
+        else if (p.x > 1.0)
+            p.x -= 1.0;
+    }
+
+    sortByX (list);
+}
+
+// Appends a point with a fresh id from the shared counter.
+void appendNew (std::vector<PPoint>& list, double x, double y, double tension, int type)
+{
+    list.push_back ({ Pattern::pointsIDCounter++, x, y, tension, type });
+}
+} // namespace
+
+Pattern::Pattern (int indexToUse) : index (indexToUse), published (new SegmentList())
+{
+    newVersion();
+}
+
+Pattern::~Pattern()
+{
+    delete published.load();
+    delete retired.load();
+}
+
+double Pattern::evaluateSegment (const Segment& s, double x, const Tensions& tensions)
 {
     const double t = s.tension;
 
@@ -42,28 +144,7 @@ double evaluateSegment (const Segment& s, double x, double g, bool dual, double 
             if (s.x1 == s.x2)
                 return s.y2;
 
-            const bool falling = s.y2 < s.y1;
-            const double global = dual ? (falling ? gAtk : gRel) : g;
-            const double e = std::clamp (falling ? t - global : t + global, -1.0, 1.0);
-            const double p = std::pow (1.1, 50.0 * std::abs (e));
-
-            if (s.type == Curve)
-            {
-                const double r = (x - s.x1) / (s.x2 - s.x1);
-                return e <= 0.0 ? easeIn (s.y1, s.y2, r, p) : easeOut (s.y1, s.y2, r, p);
-            }
-
-            const double xm = (s.x1 + s.x2) / 2.0;
-            const double ym = (s.y1 + s.y2) / 2.0;
-
-            if (x < xm)
-            {
-                const double r = (x - s.x1) / (xm - s.x1);
-                return e <= 0.0 ? easeIn (s.y1, ym, r, p) : easeOut (s.y1, ym, r, p);
-            }
-
-            const double r = (x - xm) / (s.x2 - xm);
-            return e <= 0.0 ? easeOut (ym, s.y2, r, p) : easeIn (ym, s.y2, r, p);
+            return bentAt (s, x, bendOf (s, tensions));
         }
 
         case Pulse:
@@ -148,47 +229,6 @@ double evaluateSegment (const Segment& s, double x, double g, bool dual, double 
     }
 }
 
-void sortByX (std::vector<PPoint>& list)
-{
-    std::stable_sort (list.begin(), list.end(), [] (const PPoint& a, const PPoint& b) { return a.x < b.x; });
-}
-
-// Shifts every point by dx (clamped to -1..1) around the cycle. Points at the
-// very ends are nudged inwards first so the two ends stay apart after the shift.
-void rotateList (std::vector<PPoint>& list, double dx)
-{
-    constexpr double endNudge = 1e-9;
-    dx = std::clamp (dx, -1.0, 1.0);
-
-    for (auto& p : list)
-    {
-        if (p.x == 0.0)
-            p.x = endNudge;
-        else if (p.x == 1.0)
-            p.x = 1.0 - endNudge;
-
-        p.x += dx;
-
-        if (p.x < 0.0)
-            p.x += 1.0;
-        else if (p.x > 1.0)
-            p.x -= 1.0;
-    }
-
-    sortByX (list);
-}
-
-// Appends a point with a fresh id from the shared counter.
-void appendNew (std::vector<PPoint>& list, double x, double y, double tension, int type)
-{
-    list.push_back ({ Pattern::pointsIDCounter++, x, y, tension, type });
-}
-} // namespace
-
-Pattern::Pattern (int indexToUse) : index (indexToUse)
-{
-    newVersion();
-}
 
 void Pattern::newVersion()
 {
@@ -230,12 +270,6 @@ void Pattern::setPoints (std::vector<PPoint> newPoints)
     points.swap (newPoints);
 }
 
-void Pattern::assignPoints (const std::vector<PPoint>& list)
-{
-    std::lock_guard lock (pointsMutex);
-    points.assign (list.begin(), list.end());
-}
-
 void Pattern::replacePoints (std::vector<PPoint> list)
 {
     setPoints (std::move (list));
@@ -248,85 +282,240 @@ std::vector<PPoint> Pattern::getPoints()
     return points;
 }
 
-void Pattern::buildSegments()
+std::unique_ptr<SegmentList> Pattern::segmentsOf (const std::vector<PPoint>& list)
 {
     std::vector<PPoint> work;
-    std::uint64_t copyNumber;
-    {
-        std::lock_guard lock (pointsMutex);
-        work.reserve (points.size() + 2);
-        work = points;
-        copyNumber = ++pointsCopyCount;
-    }
+    work.reserve (list.size() + 2);
 
-    if (work.empty())
+    if (list.empty())
     {
         work.push_back ({ 0, -1.0, 0.0, 0.0, Curve });
         work.push_back ({ 0, 2.0, 0.0, 0.0, Curve });
     }
-    else if (work.size() == 1)
+    else if (list.size() == 1)
     {
-        const double y = work.front().y;
-        work.insert (work.begin(), { 0, -1.0, y, 0.0, Curve });
+        const double y = list.front().y;
+        work.push_back ({ 0, -1.0, y, 0.0, Curve });
+        work.push_back (list.front());
         work.push_back ({ 0, 2.0, y, 0.0, Curve });
     }
     else
     {
-        PPoint before = work.back();
-        PPoint after = work.front();
+        PPoint before = list.back();
+        PPoint after = list.front();
         before.x -= 1.0;
         after.x += 1.0;
-        work.insert (work.begin(), before);
+        work.push_back (before);
+        work.insert (work.end(), list.begin(), list.end());
         work.push_back (after);
     }
 
-    std::vector<Segment> built;
-    built.reserve (work.size() - 1);
+    auto built = std::make_unique<SegmentList>();
+    auto& segments = built->segments;
+    segments.reserve (work.size() - 1);
 
     for (size_t i = 0; i + 1 < work.size(); ++i)
-        built.push_back ({ work[i].x, work[i + 1].x, work[i].y, work[i + 1].y, work[i].tension, work[i].type });
-
-    std::lock_guard lock (segmentsMutex);
-
-    if (copyNumber > segmentsBuiltFrom)
     {
-        segments.swap (built);
-        segmentsBuiltFrom = copyNumber;
+        segments.push_back ({ work[i].x, work[i + 1].x, work[i].y, work[i + 1].y, work[i].tension, work[i].type });
+        built->ordered = built->ordered && work[i].x <= work[i + 1].x;
     }
-}   // the replaced list is released here, after the lock
 
-std::vector<Segment> Pattern::getSegments()
-{
-    std::lock_guard lock (segmentsMutex);
-    return segments;
+    return built;
 }
 
-double Pattern::get_y_at (double x)
+void Pattern::buildSegments()
 {
-    const double g = tension.load();
-    const double gAtk = tensionAtk.load();
-    const double gRel = tensionRel.load();
-    const bool dual = dualTension;
+    std::lock_guard build (buildMutex);
+    const auto copy = getPoints();
+    publishLocked (segmentsOf (copy));
+}
 
-    std::lock_guard lock (segmentsMutex);
+bool Pattern::restore (std::vector<PPoint>& list, std::unique_ptr<SegmentList>& built, bool mayWait)
+{
+    std::unique_lock build (buildMutex, std::defer_lock);
+    std::unique_lock lock (pointsMutex, std::defer_lock);
 
+    if (mayWait)
+    {
+        build.lock();
+        lock.lock();
+    }
+    else if (! (build.try_lock() && retired.load() == nullptr && lock.try_lock()))
+    {
+        return false;
+    }
+
+    // Copied where that needs no allocation, so the caller keeps its list; handed over otherwise.
+    if (mayWait || points.capacity() >= list.size())
+        points.assign (list.begin(), list.end());
+    else
+        points.swap (list);
+
+    lock.unlock();
+
+    if (mayWait)
+        publishLocked (std::move (built));
+    else
+        retired = published.exchange (built.release());
+
+    return true;
+}
+
+void Pattern::publishLocked (std::unique_ptr<SegmentList> list)
+{
+    reclaimLocked();
+    std::unique_ptr<SegmentList> old (published.exchange (list.release()));
+    waitForReaders();
+}   // the replaced list is freed here, when no read can hold it any more
+
+void Pattern::reclaim()
+{
+    std::lock_guard build (buildMutex);
+    reclaimLocked();
+}
+
+void Pattern::reclaimLocked()
+{
+    if (std::unique_ptr<SegmentList> old { retired.exchange (nullptr) })
+        waitForReaders();
+}
+
+// A read that may hold a replaced list counted itself in before the list was
+// replaced, so once the count is seen at zero, every such read has ended.
+void Pattern::waitForReaders() const
+{
+    while (readers.load() != 0)
+        std::this_thread::yield();
+}
+
+Pattern::SegmentsView::SegmentsView (const Pattern& pattern) : owner (pattern)
+{
+    owner.readers.fetch_add (1);
+    segments = owner.published.load();
+}
+
+Pattern::SegmentsView::~SegmentsView()
+{
+    owner.readers.fetch_sub (1, std::memory_order_release);
+}
+
+std::vector<Segment> Pattern::getSegments() const
+{
+    const SegmentsView view (*this);
+    return view.list().segments;
+}
+
+Pattern::Tensions Pattern::readTensions() const
+{
+    return { tension.load(), tensionAtk.load(), tensionRel.load(), dualTension.load() };
+}
+
+int Pattern::segmentIndexAt (const std::vector<Segment>& list, double x)
+{
     int lo = 0;
-    int hi = (int) segments.size() - 1;
+    int hi = (int) list.size() - 1;
 
     while (lo <= hi)
     {
         const int mid = (lo + hi) / 2;
-        const Segment& seg = segments[(size_t) mid];
+        const Segment& seg = list[(size_t) mid];
 
         if (x < seg.x1)
             hi = mid - 1;
         else if (x > seg.x2)
             lo = mid + 1;
         else
-            return evaluateSegment (seg, x, g, dual, gAtk, gRel);
+            return mid;
     }
 
-    return -1.0;
+    return -1;
+}
+
+double Pattern::evaluate (const SegmentList& list, double x, const Tensions& t)
+{
+    const int found = segmentIndexAt (list.segments, x);
+    return found < 0 ? -1.0 : evaluateSegment (list.segments[(size_t) found], x, t);
+}
+
+// Strictly inside a segment of an ordered list, x lies in no other segment, so the
+// search would find that segment too: the cursor's segment, or the one after it,
+// serves such an x. Every other x (on a boundary, elsewhere, or in an unordered
+// list) is searched for, which moves the cursor. The powers of the eases are
+// taken together for each batch of positions.
+void Pattern::evaluateRun (const double* xs, double* ys, int n, int& cursor) const
+{
+    const Tensions t = readTensions();
+    const SegmentsView view (*this);
+    const auto& list = view.list();
+    const auto& segments = list.segments;
+    const int count = (int) segments.size();
+
+    if (cursor < 0 || cursor >= count)
+        cursor = 0;
+
+    const auto strictlyInside = [&segments] (int k, double x) { return segments[(size_t) k].x1 < x && x < segments[(size_t) k].x2; };
+    int bent = -1;   // the segment `bend` belongs to
+    Bend bend { 0.0, 1.0 };
+
+    constexpr int batch = 32;
+    Ease eases[batch];
+    int easedAt[batch];
+    double bases[batch], exponents[batch], powers[batch];
+
+    for (int done = 0; done < n; done += batch)
+    {
+        const int m = std::min (batch, n - done);
+        int eased = 0;
+
+        for (int j = done; j < done + m; ++j)
+        {
+            const double x = xs[j];
+
+            if (! list.ordered || ! (strictlyInside (cursor, x) || (cursor + 1 < count && strictlyInside (++cursor, x))))
+            {
+                const int found = segmentIndexAt (segments, x);
+                ys[j] = found < 0 ? -1.0 : evaluateSegment (segments[(size_t) found], x, t);
+                cursor = std::max (0, found);
+                continue;
+            }
+
+            const Segment& s = segments[(size_t) cursor];
+
+            if (s.type == Hold)
+            {
+                ys[j] = s.y1;
+            }
+            else if (s.type == Curve || s.type == SCurve)
+            {
+                if (bent != cursor)
+                {
+                    bend = bendOf (s, t);
+                    bent = cursor;
+                }
+
+                eases[eased] = easeAt (s, x, bend);
+                bases[eased] = eases[eased].base;
+                exponents[eased] = eases[eased].p;
+                easedAt[eased++] = j;
+            }
+            else
+            {
+                ys[j] = evaluateSegment (s, x, t);
+            }
+        }
+
+        powerRun (bases, exponents, powers, eased);
+
+        for (int k = 0; k < eased; ++k)
+            ys[easedAt[k]] = finishEase (eases[k], powers[k]);
+    }
+}
+
+double Pattern::get_y_at (double x)
+{
+    const Tensions t = readTensions();
+    const SegmentsView view (*this);
+    return evaluate (view.list(), x, t);
 }
 
 void Pattern::reverse()

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -39,26 +40,35 @@ struct Segment
     int type;
 };
 
+// A published segment list. `ordered`: every segment ends where the next one
+// starts or before, as sorted points give; only then may a reader walk the list.
+struct SegmentList
+{
+    std::vector<Segment> segments;
+    bool ordered = true;
+};
+
 // One periodic envelope over a cycle (x and y in 0..1), made of ordered points.
-// The audio thread evaluates it from `segments` under `segmentsMutex`; editors
-// change `points` under `pointsMutex` and then call buildSegments().
-// The two mutexes are never held together.
+// Editors change `points` under `pointsMutex` and then call buildSegments(),
+// which publishes a new segment list whole. Readers (the audio thread, the
+// window) evaluate the published list without ever waiting: a read announces
+// itself in a counter, and a writer frees a replaced list only once no read is
+// left that may hold it.
 class Pattern
 {
 public:
     explicit Pattern (int index);
+    ~Pattern();
 
     std::uint64_t versionID = 0;
     const int index;
     std::vector<PPoint> points;
-    std::vector<Segment> segments;
     std::vector<std::vector<PPoint>> undoStack;
     std::vector<std::vector<PPoint>> redoStack;
     std::atomic<double> tension { 0.0 };
     std::atomic<double> tensionAtk { 0.0 };
     std::atomic<double> tensionRel { 0.0 };
     std::atomic<bool> dualTension { false };
-    std::mutex segmentsMutex;
     std::mutex pointsMutex;
 
     // Sources of version stamps and point ids, shared by every pattern of the process.
@@ -73,18 +83,64 @@ public:
     void sortPoints();
     void clear();
     void setPoints (std::vector<PPoint> newPoints);   // replaces the list under the lock
-    // Copies `list` in under the lock, into the storage the points already have:
-    // nothing is allocated while that is large enough.
-    void assignPoints (const std::vector<PPoint>& list);
     // Replaces the points by `list` and takes a new version stamp.
     void replacePoints (std::vector<PPoint> list);
     std::vector<PPoint> getPoints();                   // a copy taken under the lock
     void newVersion();
 
+    // Builds the segments of the points and publishes them (any thread but the
+    // audio thread: it allocates, and it waits for reads of the list it replaces).
+    // Not to be called while this thread holds a SegmentsView of this pattern.
     void buildSegments();
-    std::vector<Segment> getSegments();
+    std::vector<Segment> getSegments() const;   // a copy of the published list
+
+    // The segments a point list gives, built aside for a later restore().
+    static std::unique_ptr<SegmentList> segmentsOf (const std::vector<PPoint>& list);
+
+    // Puts `list` in as the points and `built` (made by segmentsOf from the same
+    // list) in as the segments. The points are copied into the storage they have;
+    // without room there, and not allowed to wait, it swaps `list` in. With
+    // mayWait false, as on the audio thread, it only tries the locks and returns
+    // false, having done nothing, when either is held; the replaced segments are
+    // then freed by the next reclaim() or build.
+    bool restore (std::vector<PPoint>& list, std::unique_ptr<SegmentList>& built, bool mayWait);
+    // Frees segments a restore on the audio thread replaced (never on the audio thread).
+    void reclaim();
+
+    // A read of the published segments: they stay valid while it lives. Never blocks.
+    class SegmentsView
+    {
+    public:
+        explicit SegmentsView (const Pattern& pattern);
+        ~SegmentsView();
+        const SegmentList& list() const noexcept { return *segments; }
+
+        SegmentsView (const SegmentsView&) = delete;
+        SegmentsView& operator= (const SegmentsView&) = delete;
+
+    private:
+        const Pattern& owner;
+        const SegmentList* segments;
+    };
+
+    // The tensions as the evaluation reads them, taken once.
+    struct Tensions
+    {
+        double global, attack, release;
+        bool dual;
+    };
+    Tensions readTensions() const;
 
     double get_y_at (double x);
+    // get_y_at for each of xs[0..n) into ys, with one read of the segments and the
+    // tensions. `cursor` (any value at first) keeps the segment of the last x
+    // between calls, so a run of rising positions rarely searches.
+    void evaluateRun (const double* xs, double* ys, int n, int& cursor) const;
+    // The curve at x in a list of segments, without locks.
+    static double evaluate (const SegmentList& list, double x, const Tensions& t);
+    // The index of the segment that holds x (binary search), or -1.
+    static int segmentIndexAt (const std::vector<Segment>& list, double x);
+    static double evaluateSegment (const Segment& s, double x, const Tensions& t);
 
     // Whole-pattern edits (message thread); the caller calls buildSegments().
     // Each replaces the point list in one step under the lock, so a concurrent
@@ -121,12 +177,17 @@ public:
     void loadStoredText (const std::string& text);
 
 private:
-    // Segments are written only from a copy of the points at least as new as the
-    // one they were last built from, so two concurrent builds can't leave an
-    // older list in place.
-    std::uint64_t pointsCopyCount = 0;      // guarded by pointsMutex
-    std::uint64_t segmentsBuiltFrom = 0;    // guarded by segmentsMutex
+    std::atomic<SegmentList*> published;
+    std::atomic<SegmentList*> retired { nullptr };   // replaced by a restore that could not wait
+    mutable std::atomic<int> readers { 0 };
+    // Serialises the writers of the segments: each copies the points and publishes
+    // what it built from them before the next starts, so an older copy never
+    // replaces a newer build.
+    std::mutex buildMutex;
 
+    void publishLocked (std::unique_ptr<SegmentList> list);
+    void reclaimLocked();
+    void waitForReaders() const;
     void sortPointsLocked();
     void loadParsed (std::vector<PPoint> list);
     void stepThroughHistory (std::vector<std::vector<PPoint>>& from, std::vector<std::vector<PPoint>>& to);

@@ -71,10 +71,11 @@ Sequencer::Sequencer (KOLVEXAudioProcessor& processor) : audioProcessor (process
 void Sequencer::open()
 {
     std::lock_guard lock (mutex);
-    closeLocked();
+    closeLocked (true);
 
     Pattern& active = *audioProcessor.pattern;
-    backup = active.getPoints();
+    active.reclaim();   // so the close on the audio thread finds room for the list it replaces
+    setBackup (active.getPoints());
     patternIdx = active.index;
     isOpen = true;
     buildLocked();
@@ -83,33 +84,38 @@ void Sequencer::open()
 void Sequencer::close()
 {
     std::lock_guard lock (mutex);
-    closeLocked();
+    closeLocked (true);
 }
 
 bool Sequencer::tryClose()
 {
     std::unique_lock lock (mutex, std::try_to_lock);
-
-    if (! lock.owns_lock())
-        return false;
-
-    closeLocked();
-    return true;
+    return lock.owns_lock() && closeLocked (false);
 }
 
 // The pattern the sequencer was opened on gets its own points back, even if it
-// no longer plays, so the user's points are never lost. The copy goes into
-// storage that build reserved, as this also runs on the audio thread.
-void Sequencer::closeLocked()
+// no longer plays, so the user's points are never lost. The points go into the
+// storage build reserved and the segments were built with them, as this also runs
+// on the audio thread.
+bool Sequencer::closeLocked (bool mayWait)
 {
     if (! isOpen)
-        return;
+        return true;
+
+    Pattern& opened = *audioProcessor.patterns[(size_t) patternIdx.load()];
+
+    if (! opened.restore (backup, backupSegments, mayWait))
+        return false;
 
     isOpen = false;
-    Pattern& opened = *audioProcessor.patterns[(size_t) patternIdx.load()];
     patternIdx = -1;
-    opened.assignPoints (backup);
-    opened.buildSegments();
+    return true;
+}
+
+void Sequencer::setBackup (std::vector<PPoint> ownPoints)
+{
+    backupSegments = Pattern::segmentsOf (ownPoints);
+    backup.swap (ownPoints);
 }
 
 bool Sequencer::copyOwnPoints (int index, std::vector<PPoint>& ownPoints)
@@ -126,8 +132,8 @@ bool Sequencer::copyOwnPoints (int index, std::vector<PPoint>& ownPoints)
 std::vector<PPoint> Sequencer::applyBuild()
 {
     std::lock_guard lock (mutex);
-    auto own = builtPattern.getPoints();
-    backup.swap (own);
+    auto own = backup;
+    setBackup (builtPattern.getPoints());
     return own;
 }
 
@@ -156,7 +162,7 @@ void Sequencer::buildLocked()
     if (isOpen && active.index == patternIdx)
     {
         auto built = builtPattern.getPoints();
-        built.reserve (std::max (built.size(), backup.size()));   // room for close to put the own points back
+        built.reserve (std::max (built.size(), backup.size()));   // room for the close to copy the own points back
         active.setPoints (std::move (built));
         active.buildSegments();
     }

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -73,6 +74,7 @@ public:
     bool autoEditMax = true;
     std::atomic<int> patternIdx { -1 };
     std::vector<PPoint> backup;   // written only under the lock; read it through copyOwnPoints
+    std::unique_ptr<SegmentList> backupSegments;   // the segments of `backup`, built beside it for the close
     std::vector<std::vector<Cell>> undoStack;
     std::vector<std::vector<Cell>> redoStack;
     bool dragInvertX = false;
@@ -134,8 +136,10 @@ public:
     // cut back to its edge or removed; one equal to it stays unless `removeAll`.
     void clearSegment (double start, double end, bool removeAll);
 
-private:
+    // Held by every operation of the message thread; the audio thread only tries it.
     std::mutex mutex;
+
+private:
 
     // The mouse gesture in progress: the pattern it edits and the cells it left
     // behind. Its drags apply only while both still hold.
@@ -152,7 +156,10 @@ private:
     bool paintStep (double start, double end, const juce::Rectangle<double>& rect);
     void editCells (const std::vector<Cell*>& list, double x, double y, bool isDrag);
 
-    void closeLocked();
+    // Gives the opened pattern its own points and segments back; with mayWait
+    // false it returns false, having done nothing, when the pattern's locks are held.
+    bool closeLocked (bool mayWait);
+    void setBackup (std::vector<PPoint> ownPoints);
     void clearValues (SeqEditMode mode);
     void buildLocked();
     void addCellPoints (const Cell& cell);

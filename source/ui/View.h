@@ -60,7 +60,7 @@ public:
     // holds the point with pointId.
     void handlePointMenuResult (int pointIndex, std::uint64_t pointId, int result);
 
-    void drawWave (juce::Graphics& g, std::vector<double>& samples, juce::Colour colour) const;
+    void drawWave (juce::Graphics& g, const DisplayLevels& samples, juce::Colour colour) const;
 
     juce::Rectangle<int> viewBounds;
     int selectedPoint = -1;

@@ -140,16 +140,17 @@ TEST (Segments, BuiltWithWrapAroundAtBothEnds)
 {
     Pattern empty (0);
     empty.buildSegments();
-    ASSERT_EQ (empty.segments.size(), 1u);
-    EXPECT_EQ (empty.segments[0].x1, -1.0);
-    EXPECT_EQ (empty.segments[0].x2, 2.0);
+    const auto emptySegments = empty.getSegments();
+    ASSERT_EQ (emptySegments.size(), 1u);
+    EXPECT_EQ (emptySegments[0].x1, -1.0);
+    EXPECT_EQ (emptySegments[0].x2, 2.0);
     for (double x : { -1.0, 0.0, 0.5, 2.0 })
         EXPECT_EQ (empty.get_y_at (x), 0.0);
 
     Pattern single (0);
     single.insertPoint (0.3, 0.7, 0.0, Hold, true);
     single.buildSegments();
-    EXPECT_EQ (single.segments.size(), 2u);
+    EXPECT_EQ (single.getSegments().size(), 2u);
     for (double x : { -1.0, 0.0, 0.3, 0.9, 2.0 })
         EXPECT_DOUBLE_EQ (single.get_y_at (x), 0.7);
 
@@ -157,11 +158,12 @@ TEST (Segments, BuiltWithWrapAroundAtBothEnds)
     initial.insertPoint (0.0, 0.0, 0.0, Hold, true);
     initial.insertPoint (1.0, 0.0, 0.0, Hold, true);
     initial.buildSegments();
-    ASSERT_EQ (initial.segments.size(), 3u);
-    EXPECT_EQ (initial.segments[0].x1, 0.0);   // the copy of the point at 1, moved to 0
-    EXPECT_EQ (initial.segments[0].x2, 0.0);
-    EXPECT_EQ (initial.segments[2].x1, 1.0);
-    EXPECT_EQ (initial.segments[2].x2, 1.0);
+    const auto segments = initial.getSegments();
+    ASSERT_EQ (segments.size(), 3u);
+    EXPECT_EQ (segments[0].x1, 0.0);   // the copy of the point at 1, moved to 0
+    EXPECT_EQ (segments[0].x2, 0.0);
+    EXPECT_EQ (segments[2].x1, 1.0);
+    EXPECT_EQ (segments[2].x2, 1.0);
 }
 
 TEST (Segments, OutsideTheSegmentsAndUnbuiltGiveMinusOne)

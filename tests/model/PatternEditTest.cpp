@@ -288,7 +288,7 @@ TEST (PatternUndo, EmptyStacksChangeNothing)
 
     EXPECT_TRUE (samePoints (pattern.points, points));
     EXPECT_EQ (pattern.versionID, stamp);
-    EXPECT_TRUE (pattern.segments.empty());
+    EXPECT_TRUE (pattern.getSegments().empty());
 }
 
 TEST (PatternUndo, TheStackKeepsTheNewest101Snapshots)

@@ -5,14 +5,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 // The window's edits, sequencer rebuilds, mode changes and pattern switches run
 // on the message thread while a second thread plays audio: it runs processBlock
 // (with pattern-select notes), evaluates the playing pattern and carries out
 // switches of its own as the engine does: closing the sequencer with tryClose,
-// deferring when it is busy. Run under ThreadSanitizer, this also checks that
-// every shared value is handed over safely.
+// deferring when it is busy. A painter evaluates the shown pattern across a
+// full-width view and reads the display levels every 16 ms, as the window does.
+// Run under ThreadSanitizer, this also checks that every shared value is handed
+// over safely.
 namespace
 {
 constexpr double marker = 0.123456789;   // the y of every point the sequencer builds
@@ -89,12 +92,34 @@ void audioBlock (EngineHarness& h, juce::AudioBuffer<float>& buffer, juce::Rando
         Pattern* next = processor.patterns[(size_t) random.nextInt (12)].get();
         processor.pattern = next;
         processor.viewPattern = next;
-        next->buildSegments();
         ++figures.switches;
     }
 
     if (block % 11 == 0)
         processor.onTensionChange();
+}
+
+// One frame of the window's painting: the curve at every column of the widest
+// view, the levels and the play cursor.
+int paintFrame (KOLVEXAudioProcessor& processor)
+{
+    constexpr int columns = KOLVEXAudioProcessor::displayBufferSize;
+    Pattern& shown = *processor.viewPattern.load();
+    int badValues = 0;
+
+    for (int i = 0; i < columns; ++i)
+    {
+        const double y = shown.get_y_at ((double) i / columns);
+        badValues += ! (y >= 0.0 && y <= 1.0);
+    }
+
+    double levels = processor.playheadX.load() + processor.playheadY.load() + processor.audioHistoryPos.load();
+
+    for (size_t i = 0; i < (size_t) columns; ++i)
+        levels += processor.preSamples[i] + processor.postSamples[i] + processor.audioHistory[i];
+
+    badValues += ! std::isfinite (levels);
+    return badValues;
 }
 
 // One step of the message thread, chosen in turn.
@@ -173,6 +198,17 @@ TEST (ConcurrencyStress, WindowEditsAndSwitchesWhileAudioRuns)
             audioBlock (h, buffer, random, block, figures);
     });
 
+    std::atomic<int> frames { 0 }, badFrames { 0 };
+    std::thread painter ([&]
+    {
+        for (auto next = std::chrono::steady_clock::now(); ! stop; next += std::chrono::milliseconds (16))
+        {
+            badFrames += paintFrame (processor) != 0;
+            ++frames;
+            std::this_thread::sleep_until (next);
+        }
+    });
+
     juce::Random random (5);
     const auto end = std::chrono::steady_clock::now() + runTime;
 
@@ -186,6 +222,7 @@ TEST (ConcurrencyStress, WindowEditsAndSwitchesWhileAudioRuns)
 
     stop = true;
     audio.join();
+    painter.join();
 
     processor.setUIMode (UIMode::Normal);
     pumpMessages();
@@ -193,6 +230,8 @@ TEST (ConcurrencyStress, WindowEditsAndSwitchesWhileAudioRuns)
     EXPECT_GT (figures.blocks.load(), 20);
     EXPECT_GT (figures.switches.load(), 5);
     EXPECT_EQ (figures.badValues.load(), 0);
+    EXPECT_GT (frames.load(), 20);
+    EXPECT_EQ (badFrames.load(), 0);
     EXPECT_FALSE (processor.sequencer->isOpen);
 
     for (auto& pattern : processor.patterns)

@@ -289,13 +289,11 @@ int run (const CommandLine::Options& options)
     if (plugin == nullptr)
         return failWith (error);
 
-    switch (options.command)
-    {
-        case CommandLine::Command::Info:     return runInfo (*plugin);
-        case CommandLine::Command::Snapshot: return runSnapshot (*plugin, options);
-        case CommandLine::Command::Process:
-        case CommandLine::Command::Help:     break;
-    }
+    if (options.command == CommandLine::Command::Info)
+        return runInfo (*plugin);
+
+    if (options.command == CommandLine::Command::Snapshot)
+        return runSnapshot (*plugin, options);
 
     return runProcess (*plugin, options);
 }

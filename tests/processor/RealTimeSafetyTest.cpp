@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+
+#include "AllocationCounter.h"
+#include "EngineHarness.h"
+#include "UiTestSupport.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+// The audio thread as a host drives it: notes, automation, switches queued from
+// the window, a sequencer opened and closed under it. It must neither allocate
+// nor wait for a lock the message thread holds.
+namespace
+{
+constexpr int blockSize = 512;
+constexpr int sync1_4 = 3;
+constexpr int triggerMidi = 1, triggerAudio = 2;
+const auto hangTimeout = std::chrono::seconds (20);   // only against a hang
+
+Cell flatCell (double minX, double maxX, double y)
+{
+    Cell cell;
+    cell.minX = minX;
+    cell.maxX = maxX;
+    cell.maxY = y;
+    return cell;
+}
+
+void setPoints (Pattern& pattern, const std::vector<EngineHarness::Point>& points)
+{
+    pattern.clear();
+
+    for (const auto& [x, y, tension, type] : points)
+        pattern.insertPoint (x, y, tension, type, true);
+
+    pattern.buildSegments();
+}
+
+// Every pattern a curve of its own, so each switch and tension change is heard.
+void giveEveryPatternACurve (KOLVEXAudioProcessor& processor)
+{
+    for (int i = 0; i < (int) processor.patterns.size(); ++i)
+        setPoints (*processor.patterns[(size_t) i], { { 0.0, 0.05 * i, 0.3, Curve }, { 0.4, 0.9, -0.5, SCurve },
+                                                       { 0.7, 0.2, 0.4, Hold }, { 1.0, 0.05 * i, 0.0, Curve } });
+}
+
+void fillNoise (juce::AudioBuffer<float>& buffer, juce::int64 start)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto n = (std::uint64_t) (start + i) * 2654435761u + (std::uint64_t) ch * 40503u;
+            buffer.setSample (ch, i, (float) ((double) (n % 20011) / 10005.5 - 1.0));
+        }
+}
+} // namespace
+
+// Host automation every 7 blocks, pattern-select notes on channel 10 and trigger
+// notes on channel 1, the controller and hit-note output, switches queued and the
+// sequencer opened by the message thread while the audio thread plays.
+TEST (RealTimeSafety, PlayedProcessingDoesNotAllocate)
+{
+    struct Case { const char* name; int trigger; };
+    const Case cases[] = { { "MIDI trigger", triggerMidi }, { "Audio trigger", triggerAudio } };
+
+    for (const auto& c : cases)
+    {
+        EngineHarness h (48000.0, blockSize);
+        auto& processor = h.processor;
+        h.set ("trigger", (float) c.trigger);
+        h.set ("sync", (float) sync1_4);
+        giveEveryPatternACurve (processor);
+        processor.outputCC = 1;
+        processor.outputATMIDI = 61;
+        processor.sequencer->cells = { flatCell (0.0, 0.5, 0.3), flatCell (0.5, 1.0, 0.8) };
+        h.prepare();
+        h.play (120.0);
+
+        const char* automated[] = { "tension", "tensionatk", "tensionrel", "pattern", "smooth", "min", "max" };
+        std::atomic<bool> done { false };
+        std::size_t allocations = 0;
+
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (h.bufferChannels(), blockSize);
+            juce::MidiBuffer midi;
+            midi.ensureSize (8192);
+            juce::Random random (11);
+            juce::int64 clock = 0;
+
+            const auto playBlocks = [&] (int count)
+            {
+                for (int block = 0; block < count; ++block, clock += blockSize)
+                {
+                    fillNoise (buffer, clock);
+
+                    if (block % 40 == 0)   // a hit for the Audio trigger
+                        buffer.setSample (0, 100, 0.95f);
+
+                    midi.clear();
+                    if (block % 5 == 0)
+                        midi.addEvent (juce::MidiMessage::noteOn (10, 60 + random.nextInt (12), (juce::uint8) 100), 7);
+                    if (block % 3 == 0)
+                        midi.addEvent (juce::MidiMessage::noteOn (1, 50, (juce::uint8) 90), 200);
+                    if (block % 3 == 1)
+                        midi.addEvent (juce::MidiMessage::noteOff (1, 50), 30);
+
+                    if (block % 7 == 0)
+                    {
+                        const char* id = automated[(size_t) (block / 7) % std::size (automated)];
+                        auto* parameter = processor.params.getParameter (id);
+                        parameter->setValueNotifyingHost (random.nextFloat());
+                    }
+
+                    processor.processBlock (buffer, midi);
+                    h.head.advance (blockSize);
+                }
+            };
+
+            playBlocks (1000);   // the first round may take what stays allocated
+            {
+                AllocationCounter counter;
+                playBlocks (1000);
+                allocations = counter.count();
+            }
+            done = true;
+        });
+
+        juce::Random random (5);
+
+        for (int step = 0; ! done; ++step)
+        {
+            if (step % 4 == 0)
+                processor.queuePattern (1 + random.nextInt (12));
+            if (step % 9 == 0)
+                processor.setUIMode (UIMode::Seq);
+
+            pumpMessages (2);
+        }
+
+        audio.join();
+        EXPECT_EQ (allocations, 0u) << c.name;
+    }
+}
+
+// While the message thread holds a lock, a block with a switch due and a tension
+// change returns all the same; once the lock is released, the switch and the
+// tension take effect and the output is that of a run that never met the lock.
+TEST (RealTimeSafety, BlocksReturnWhileTheMessageThreadHoldsALock)
+{
+    struct Rig
+    {
+        EngineHarness h { 48000.0, blockSize };
+        juce::AudioBuffer<float> buffer { h.bufferChannels(), blockSize };
+        juce::int64 clock = 0;
+
+        Rig()
+        {
+            h.set ("sync", (float) sync1_4);
+            giveEveryPatternACurve (h.processor);
+            h.processor.sequencer->cells = { flatCell (0.0, 0.5, 0.3), flatCell (0.5, 1.0, 0.8) };
+            h.prepare();
+            h.play (120.0);
+            h.processor.sequencer->open();
+        }
+
+        void playBlocks (int count)
+        {
+            for (int block = 0; block < count; ++block, clock += blockSize)
+            {
+                fillNoise (buffer, clock);
+                h.process (buffer);
+            }
+        }
+
+        // A switch to pattern 4 and a new tension, asked for by the message thread.
+        void askForSwitchAndTension()
+        {
+            h.processor.queuePattern (4);
+            h.set ("tension", 0.7f);
+        }
+    };
+
+    using Holder = std::function<void (KOLVEXAudioProcessor&, std::function<void()> whileHeld)>;
+
+    // Runs `body` on another thread while `stall` keeps `heldBy` blocked inside a
+    // call that holds the locks of interest (the test thread holds the one it waits for).
+    const auto stalledInside = [] (std::mutex& lockItWaitsFor, std::function<void()> call, std::function<void()> body)
+    {
+        std::unique_lock stall (lockItWaitsFor);
+        std::thread caller (call);
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));   // lets it take its locks and block
+        body();
+        stall.unlock();
+        caller.join();
+    };
+
+    struct Case { const char* name; Holder hold; };
+    const Case cases[] = {
+        { "the playing pattern's points lock",
+          [] (KOLVEXAudioProcessor& p, std::function<void()> body) { std::lock_guard l (p.patterns[0]->pointsMutex); body(); } },
+        { "the target pattern's points lock",
+          [] (KOLVEXAudioProcessor& p, std::function<void()> body) { std::lock_guard l (p.patterns[3]->pointsMutex); body(); } },
+        { "the sequencer's lock",
+          [] (KOLVEXAudioProcessor& p, std::function<void()> body) { std::lock_guard l (p.sequencer->mutex); body(); } },
+        { "a segment build of the playing pattern",
+          [&] (KOLVEXAudioProcessor& p, std::function<void()> body)
+          { stalledInside (p.patterns[0]->pointsMutex, [&p] { p.patterns[0]->buildSegments(); }, body); } },
+        { "a sequencer build",
+          [&] (KOLVEXAudioProcessor& p, std::function<void()> body)
+          { stalledInside (p.patterns[0]->pointsMutex, [&p] { p.sequencer->build(); }, body); } },
+        { "the state writer",
+          [&] (KOLVEXAudioProcessor& p, std::function<void()> body)
+          {
+              juce::MemoryBlock state;
+              stalledInside (p.patterns[6]->pointsMutex, [&p, &state] { p.getStateInformation (state); }, body);
+          } },
+    };
+
+    Rig reference;
+    reference.askForSwitchAndTension();
+    reference.playBlocks (60);
+    pumpMessages();
+    reference.playBlocks (10);
+    ASSERT_EQ (reference.h.processor.pattern->index, 3);
+
+    for (const auto& c : cases)
+    {
+        Rig rig;
+        rig.askForSwitchAndTension();
+        bool returned = false;
+        std::future<void> blocks;
+
+        c.hold (rig.h.processor, [&]
+        {
+            blocks = std::async (std::launch::async, [&] { rig.playBlocks (20); });
+            returned = blocks.wait_for (hangTimeout) == std::future_status::ready;
+        });
+
+        blocks.wait();   // the lock is free again, so a hung block ends too
+        EXPECT_TRUE (returned) << c.name << ": a block waited for the lock";
+        rig.playBlocks (40);
+        pumpMessages();
+        rig.playBlocks (10);
+
+        auto& processor = rig.h.processor;
+        EXPECT_EQ (processor.pattern->index, 3) << c.name;
+        EXPECT_FALSE (processor.sequencer->isOpen) << c.name;
+        EXPECT_EQ (processor.patterns[3]->tension.load(), reference.h.processor.patterns[3]->tension.load()) << c.name;
+        EXPECT_NEAR (processor.patterns[3]->tension.load(), 0.7, 1e-6) << c.name;
+
+        // the last block, well after both took effect, sounds as if no lock had been met
+        for (int ch = 0; ch < processor.getTotalNumOutputChannels(); ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (rig.buffer.getSample (ch, i), reference.buffer.getSample (ch, i)) << c.name << " at " << i;
+    }
+}

@@ -27,8 +27,8 @@ void fillWaveforms (KOLVEXAudioProcessor& processor)
 {
     for (size_t i = 0; i < processor.preSamples.size(); ++i)
     {
-        processor.preSamples[i] = std::abs (std::sin ((double) i * 0.013)) * 0.8;
-        processor.postSamples[i] = std::abs (std::sin ((double) i * 0.021)) * 0.6;
+        processor.preSamples.store (i, std::abs (std::sin ((double) i * 0.013)) * 0.8);
+        processor.postSamples.store (i, std::abs (std::sin ((double) i * 0.021)) * 0.6);
     }
 }
 

@@ -957,7 +957,7 @@ void View::drawSequencerStep (juce::Graphics& g) const
     g.fillRect (juce::Rectangle<float> ((float) bx, (float) (edge - 1), (float) bw, 3.0f));
 }
 
-void View::drawWave (juce::Graphics& g, std::vector<double>& samples, juce::Colour colour) const
+void View::drawWave (juce::Graphics& g, const DisplayLevels& samples, juce::Colour colour) const
 {
     const float x = (float) viewBounds.getX();
     const float bottom = (float) viewBounds.getBottom();

@@ -11,6 +11,7 @@
 #include "PaintTool.h"
 
 class KOLVEXAudioProcessor;
+class DisplayLevels;
 
 // The pattern view: draws the shown pattern (the processor's viewPattern) with
 // its grid, handles, play cursor and waveforms, and edits it with mouse and

@@ -18,7 +18,7 @@ namespace
 
         void TearDown() override { pumpMessages (10); }
 
-        void setColumn (int column, double v) { processor.audioHistory[(size_t) ((5 + column) % 200)] = v; }
+        void setColumn (int column, double v) { processor.audioHistory.store ((size_t) ((5 + column) % 200), v); }
 
         static bool isYellow (juce::Colour c) { return c.getAlpha() > 60 && c.getRed() > 200 && c.getGreen() > 170 && c.getBlue() < 90; }
         static bool isGrey (juce::Colour c) { return c.getAlpha() > 60 && std::abs (c.getRed() - 0x7f) < 8 && c.getRed() == c.getBlue(); }

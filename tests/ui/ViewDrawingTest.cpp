@@ -130,8 +130,8 @@ TEST (ViewDrawing, PaintEditIsTintedWithoutWaveformsOrPlayCursor)
 {
     ViewRig rig;
     rig.setPoints ({ { 0.0, 0.0, Hold }, { 1.0, 0.0, Hold } });
-    std::fill (rig.processor.preSamples.begin(), rig.processor.preSamples.end(), 0.5);
-    std::fill (rig.processor.postSamples.begin(), rig.processor.postSamples.end(), 0.5);
+    rig.processor.preSamples.fill (0.5);
+    rig.processor.postSamples.fill (0.5);
     rig.processor.playheadX = (220.5 - 15) / 400;   // the line fills pixel column 220
     rig.processor.showPlayhead = true;
 

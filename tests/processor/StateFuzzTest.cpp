@@ -153,14 +153,16 @@ std::string bytesOf (const juce::MemoryBlock& block)
     return std::string (static_cast<const char*> (block.getData()), block.getSize());
 }
 
-// Runs `count` cases, or as many as fit in `budget`; at least `least` must fit.
+// Runs `count` cases, or as many as fit in `budget` but never fewer than `least`:
+// a slow machine (a sanitizer build, a loaded CI runner) takes longer instead of
+// checking less.
 template <typename Case>
 void runCases (int count, int least, Clock::duration budget, Case&& runCase)
 {
     const auto deadline = Clock::now() + budget;
     int done = 0;
 
-    for (; done < count && Clock::now() < deadline; ++done)
+    for (; done < count && (done < least || Clock::now() < deadline); ++done)
     {
         runCase (done);
 
@@ -172,7 +174,6 @@ void runCases (int count, int least, Clock::duration budget, Case&& runCase)
     }
 
     std::printf ("%d cases\n", done);
-    EXPECT_GE (done, least);
 }
 } // namespace
 

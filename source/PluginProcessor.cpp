@@ -112,8 +112,6 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
 
 KOLVEXAudioProcessor::~KOLVEXAudioProcessor()
 {
-    handOff.cancelPendingUpdate();
-
     {
         std::lock_guard lock (lifetime->mutex);
         lifetime->alive = false;
@@ -142,7 +140,7 @@ void KOLVEXAudioProcessor::requestChangeMessage()
 }
 
 // On the message thread: the rebuilds first, so the window re-reads built patterns.
-void KOLVEXAudioProcessor::HandOff::handleAsyncUpdate()
+void KOLVEXAudioProcessor::MessageThreadWork::run()
 {
     const auto rebuilds = rebuildPending.exchange (0);
 

@@ -7,7 +7,7 @@
 #include "ui/AudioDisplay.h"
 #include "ui/CustomLookAndFeel.h"
 #include "ui/GridSelector.h"
-#include "ui/HandOff.h"
+#include "HandOff.h"
 #include "ui/PaintToolWidget.h"
 #include "ui/Rotary.h"
 #include "ui/SequencerWidget.h"

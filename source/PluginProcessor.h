@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "HandOff.h"
 #include "model/Delay.h"
 #include "model/Filter.h"
 #include "model/Pattern.h"
@@ -397,27 +398,28 @@ private:
     std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
 
     // Work the audio thread hands to the message thread: flags set without
-    // allocating, and one wake-up. Cancelled when the processor is destroyed.
-    class HandOff : public juce::AsyncUpdater
+    // allocating or locking, served by one run there. Nothing runs once the
+    // processor is destroyed.
+    class MessageThreadWork
     {
     public:
-        explicit HandOff (KOLVEXAudioProcessor& p) : processor (p) {}
-        ~HandOff() override { cancelPendingUpdate(); }
+        explicit MessageThreadWork (KOLVEXAudioProcessor& p) : processor (p) {}
 
-        void changeMessage() { changePending = true; triggerAsyncUpdate(); }
-        void normalMode() { normalModePending = true; triggerAsyncUpdate(); }
-        void rebuild (std::uint64_t patternBits) { rebuildPending.fetch_or (patternBits); triggerAsyncUpdate(); }
+        void changeMessage() { changePending = true; wake.request(); }
+        void normalMode() { normalModePending = true; wake.request(); }
+        void rebuild (std::uint64_t patternBits) { rebuildPending.fetch_or (patternBits); wake.request(); }
 
     private:
-        void handleAsyncUpdate() override;
+        void run();
 
         KOLVEXAudioProcessor& processor;
         std::atomic<bool> changePending { false };
         std::atomic<bool> normalModePending { false };
         std::atomic<std::uint64_t> rebuildPending { 0 };   // bit i: patterns[i]; paintRebuildBit: every paint pattern
+        HandOff wake { [this] { run(); } };
     };
     static constexpr std::uint64_t paintRebuildBit = std::uint64_t { 1 } << 63;
-    HandOff handOff { *this };
+    MessageThreadWork handOff { *this };
 
     // Cached parameter values, read on the audio thread without string lookups
     struct ParameterValues

@@ -1,0 +1,859 @@
+#include "PluginProcessor.h"
+#include "ProcessorInternals.h"
+
+#include <cmath>
+#include <utility>
+
+using namespace ProcessorInternals;
+
+// The engine: the block, its per-sample and chunked paths, the delay lines,
+// smoothing and the display.
+
+namespace
+{
+constexpr int syncRateHz = 0;
+constexpr double jumpThreshold = 0.001;       // a larger step of the envelope starts a crossfade
+constexpr double reservedDelaySeconds = 10.0; // capacity kept so tempo changes rarely reallocate
+constexpr double minimumBpm = 1.0;            // slower host tempos are taken as no tempo
+
+struct AudioBlockScope
+{
+    AudioBlockScope()  { inAudioBlock = true; }
+    ~AudioBlockScope() { inAudioBlock = false; }
+};
+
+// Beats per cycle for each "sync" choice; "Rate Hz" takes its length from "rate" instead.
+constexpr std::array<double, 18> syncBeats { 1.0, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0, 1.0 / 6.0, 1.0 / 3.0,
+                                             2.0 / 3.0, 4.0 / 3.0, 8.0 / 3.0, 0.375, 0.75, 1.5, 3.0, 6.0 };
+
+// std::floor, exactly, without a library call for the values a cycle position takes.
+forcedinline double floorOf (double v)
+{
+    constexpr double wholeFrom = 4503599627370496.0;   // 2^52: from here on every double is whole
+
+    if (! (std::abs (v) < wholeFrom))
+        return std::floor (v);
+
+    const double t = (double) (juce::int64) v;
+    return t > v ? t - 1.0 : (t == v ? v : t);   // a whole v stands as it is, -0 included
+}
+
+forcedinline double frac (double v)
+{
+    return v - floorOf (v);
+}
+
+// The Sync mode's cycle position from the free-running rate position or the song position.
+forcedinline double cyclePosition (int sync, double phase, double rate, double beat, double beatsPerCycle)
+{
+    return frac ((sync == syncRateHz ? rate : beat / beatsPerCycle) + phase);
+}
+} // namespace
+
+void KOLVEXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processBlockByType (buffer, midi);
+}
+
+void KOLVEXAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    processBlockByType (buffer, midi);
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const AudioBlockScope audioBlock;
+
+    if (latencySize != getLatencySamples())
+        clearLatencyBuffers();
+
+    BlockValues v {};
+    readTransport (v);
+
+    const int bufferChannels = buffer.getNumChannels();
+    v.inputChannels = juce::jmin (getMainBusNumInputChannels(), bufferChannels);
+    v.outputChannels = juce::jmin (getTotalNumOutputChannels(), bufferChannels);
+    v.sidechainChannels = juce::jlimit (0, bufferChannels - v.inputChannels, getChannelCountOfBus (true, 1));
+
+    if (v.inputChannels == 0 || v.outputChannels == 0)
+        return;
+
+    // Cleared before the parameters are read, so a change arriving meanwhile triggers the next read.
+    if (paramChanged.exchange (false))
+        onSlider();
+
+    readBlockValues (v, buffer.getNumSamples());
+    processMidiBlock (midi, v);
+
+    if (isPlaying)
+    {
+        beatPos = ppqPos;
+        ratePos = ppqPos * secondsPerBeat * v.rate;
+    }
+
+    if (perSampleReference)
+    {
+        for (int i = 0; i < v.numSamples; ++i)
+            processSample (buffer, midi, i, v);
+    }
+    else
+    {
+        for (int i = 0; i < v.numSamples;)
+        {
+            const int n = std::min (chunkLength, v.numSamples - i);
+
+            if (chunkCanRun (n, v))
+            {
+                processChunk (buffer, i, n, v);
+                i += n;
+            }
+            else
+            {
+                processSample (buffer, midi, i++, v);
+            }
+        }
+    }
+
+    showPlayhead = isPlaying && (v.trigger == triggerSync || midiRunActive || audioRunActive);
+}
+
+void KOLVEXAudioProcessor::readTransport (BlockValues& v)
+{
+    auto* head = getPlayHead();
+
+    if (head == nullptr)
+        return;
+
+    const auto position = head->getPosition();
+
+    if (! position.hasValue())
+        return;
+
+    if (const auto hostBpm = position->getBpm())
+        updateTempo (*hostBpm);
+
+    if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq))
+        ppqPos = *ppq;
+
+    if (const auto loop = position->getLoopPoints())
+    {
+        v.loopStart = loop->ppqStart;
+        v.loopEnd = loop->ppqEnd;
+    }
+
+    v.looping = position->getIsLooping();
+
+    const bool wasPlaying = std::exchange (isPlaying, position->getIsPlaying());
+
+    if (isPlaying && ! wasPlaying)
+        onPlay();
+    else if (! isPlaying && wasPlaying)
+        onStop();
+
+    if (isPlaying)
+        if (const auto time = position->getTimeInSamples())
+            samplePos = *time;
+}
+
+void KOLVEXAudioProcessor::updateTempo (double hostBpm)
+{
+    // A tempo that is not finite, or too slow to give a cycle that fits the sample
+    // counts, is no usable cycle length: keep the last valid one.
+    if (! (std::isfinite (hostBpm) && hostBpm >= minimumBpm))
+        return;
+
+    const double sampleRate = getSampleRate();
+    bpm = hostBpm;
+    beatsPerSample = bpm / (60.0 * sampleRate);
+    beatsPerSecond = bpm / 60.0;
+    samplesPerBeat = (int) (sampleRate * (60.0 / bpm));
+    secondsPerBeat = 60.0 / bpm;
+
+    if (lastBpm != bpm)
+    {
+        if (lastBpm != -1.0)
+        {
+            delayL.reserve ((int) sampleRate * (int) reservedDelaySeconds);
+            delayR.reserve ((int) sampleRate * (int) reservedDelaySeconds);
+        }
+
+        resizeDelays (sampleRate, false);
+    }
+
+    lastBpm = bpm;
+}
+
+void KOLVEXAudioProcessor::readBlockValues (BlockValues& v, int numSamples)
+{
+    v.mix = p.mix->load();
+    v.min = p.min->load();
+    v.max = p.max->load();
+    v.rate = p.rate->load();
+    v.phase = p.phase->load();
+    v.lowcut = p.lowcut->load();
+    v.highcut = p.highcut->load();
+    v.threshold = p.threshold->load();
+    v.sense = p.sense->load();
+    v.offset = p.offset->load();
+    v.trigger = (int) p.trigger->load();
+    v.sync = (int) p.sync->load();
+    v.algo = (int) p.algo->load();
+    v.numSamples = numSamples;
+    v.displayWidth = displayWidth;
+
+    v.endPos = v.phase == 0.0 ? 1.0 : v.phase;
+    v.rateStep = v.rate / getSampleRate();
+    v.range = v.max - v.min;
+    v.cycleStep = v.sync == syncRateHz ? v.rateStep : beatsPerSample / syncQN;
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::processSample (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int i, const BlockValues& v)
+{
+    if (v.looping && isPlaying && beatPos >= v.loopEnd)
+    {
+        beatPos = beatPos - v.loopEnd + v.loopStart;
+        ratePos = beatPos * secondsPerBeat * v.rate;
+    }
+
+    // Without notes of this block or a queued switch these steps have nothing to do;
+    // skipping them keeps the common sample cheap.
+    if (! midiIn.empty())
+        processDueNotes (v);
+
+    if (queuedPattern != 0)
+        processDueSwitch();
+
+    if (v.trigger == triggerMidi)
+        midiStep (buffer, i, v);
+    else if (v.trigger == triggerAudio)
+        audioStep (buffer, midi, i, v);
+    else
+        syncStep (buffer, i, v);
+
+    playheadX.store (xpos, std::memory_order_relaxed);
+    playheadY.store (1.0 - ypos, std::memory_order_relaxed);
+
+    beatPos += beatsPerSample;
+    ratePos += v.rateStep;
+
+    if (isPlaying)
+        ++samplePos;
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::syncStep (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v)
+{
+    const double inL = (double) buffer.getSample (0, i);
+    const double inR = v.inputChannels > 1 ? (double) buffer.getSample (1, i) : inL;
+
+    xpos = syncPosition (v.sync, v.phase);
+    updateEnvelope (v);
+    applyDelay (buffer, i, ypos, inL, inR, v);
+    updateDisplay (buffer, i, xpos, inL, inR, v);
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::midiStep (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v)
+{
+    const double inL = (double) buffer.getSample (0, i);
+    const double inR = v.inputChannels > 1 ? (double) buffer.getSample (1, i) : inL;
+
+    xpos = frac (xpos + v.cycleStep);
+    midiRunPos += v.cycleStep;
+    restOrEndRun (midiRunActive, v.endPos);
+
+    updateEnvelope (v);
+    applyDelay (buffer, i, ypos, inL, inR, v);
+    updateDisplay (buffer, i, runDisplayPhase (midiRunActive), inL, inR, v);
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::audioStep (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int i, const BlockValues& v)
+{
+    double delayedL, delayedR;
+    detectTransients (buffer, i, v, delayedL, delayedR);
+
+    xpos = frac (xpos + v.cycleStep);
+    midiRunPos += v.cycleStep;
+    audioRunPos += v.cycleStep;
+
+    if (hitCountdown == 0)
+        takeHitEffect (midi, i, v);
+
+    restOrEndRun (audioRunActive, v.endPos);
+    updateEnvelope (v);
+
+    if (useMonitor)
+        writeMonitor (buffer, i, v);
+    else
+        applyDelay (buffer, i, ypos, delayedL, delayedR, v);
+
+    updateDisplay (buffer, i, runDisplayPhase (audioRunActive), delayedL, delayedR, v);
+    advanceDetection();
+}
+
+forcedinline double KOLVEXAudioProcessor::syncPosition (int sync, double phase) const
+{
+    return cyclePosition (sync, phase, ratePos, beatPos, syncQN);
+}
+
+void KOLVEXAudioProcessor::restOrEndRun (bool& runActive, double endPos)
+{
+    if (alwaysPlaying)
+        return;
+
+    if (runActive && midiRunPos >= 1.0)
+        runActive = false;
+
+    if (! runActive)
+        xpos = endPos;
+}
+
+double KOLVEXAudioProcessor::runDisplayPhase (bool runActive) const
+{
+    return alwaysPlaying || runActive ? xpos : frac (midiRunPos + runPhase);
+}
+
+void KOLVEXAudioProcessor::updateEnvelope (const BlockValues& v)
+{
+    const double target = pattern->get_y_at (xpos) * v.range + v.min;
+    const double coefficient = target > ypos ? smoother->rise : smoother->fall;
+    smoother->value = (target - smoother->value) * coefficient + smoother->value;
+    ypos = smoother->value;
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::updateDisplay (const juce::AudioBuffer<T>& buffer, int i, double phase,
+                                          double beforeL, double beforeR, const BlockValues& v)
+{
+    const int column = displayColumnAt (phase, v.displayWidth);
+    displayColumn = column;
+
+    const auto c = (size_t) column;
+
+    if (column != prevDisplayColumn)
+    {
+        preSamples.store (c, 0.0);
+        postSamples.store (c, 0.0);
+        prevDisplayColumn = column;
+    }
+
+    const double outL = (double) buffer.getSample (0, i);
+    const double outR = v.outputChannels > 1 ? (double) buffer.getSample (1, i) : outL;
+
+    preSamples.store (c, std::max (preSamples[c], std::max (std::abs (beforeL), std::abs (beforeR))));
+    postSamples.store (c, std::max (postSamples[c], std::max (std::abs (outL), std::abs (outR))));
+}
+
+forcedinline int KOLVEXAudioProcessor::displayColumnAt (double phase, int width)
+{
+    // The width comes from the window; whatever it holds, stay inside the buffers.
+    const double column = floorOf (phase * width);
+
+    if (column >= 0.0 && column < (double) displayBufferSize)
+        return (int) column;
+
+    return column >= (double) displayBufferSize ? displayBufferSize - 1 : 0;
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::applyDelay (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR,
+                                       const BlockValues& v)
+{
+    delayL.write (inL);
+    delayR.write (inR);
+
+    const double delayLeft = value * delayL.size + 1.0;
+    const double delayRight = value * delayR.size + 1.0;
+    const bool moving = value != prevYpos;
+    double wetL = moving ? delayL.read3 (delayLeft) : delayL.readWhole (delayLeft);
+    double wetR = moving ? delayR.read3 (delayRight) : delayR.readWhole (delayRight);
+
+    if (std::abs (value - prevYpos) > jumpThreshold)
+    {
+        // The length is kept with the crossfade, so a mode change while it runs can't upset its weights.
+        xfadeCountdown = xfadeLength = antiNoiseSamples;
+        xfadeOldDelay = prevYpos * delayL.size + 1.0;
+    }
+
+    if (xfadeCountdown > 0)
+        crossfadeFromOldTap (wetL, wetR);
+
+    writeOutput (buffer, i, value, inL, inR, wetL, wetR, v);
+    prevYpos = value;
+}
+
+void KOLVEXAudioProcessor::crossfadeFromOldTap (double& wetL, double& wetR)
+{
+    const int c = xfadeCountdown;
+    const int n = xfadeLength;
+
+    // The old tap's delay grows with the write position, so it stays on the slot read at the jump.
+    const double oldDelay = xfadeOldDelay + n - c;
+    const double oldL = delayL.read3 (oldDelay);
+    const double oldR = delayR.read3 (oldDelay);
+
+    double newWeight, oldWeight;
+    crossfadeWeights (c, n, newWeight, oldWeight);
+
+    wetL = wetL * newWeight + oldL * oldWeight;
+    wetR = wetR * newWeight + oldR * oldWeight;
+    xfadeCountdown = c - 1;
+}
+
+void KOLVEXAudioProcessor::crossfadeWeights (int c, int n, double& newWeight, double& oldWeight)
+{
+    const bool linear = antiNoise == (int) AntiNoiseMode::Linear;
+    const auto weights = [n, linear] (int k, double& w, double& old)
+    {
+        if (linear)
+        {
+            w = (double) (n - k) / n;
+            old = (double) k / n;
+        }
+        else
+        {
+            w = (std::cos (juce::MathConstants<double>::pi * k / n) + 1.0) / 2.0;
+            old = 1.0 - w;
+        }
+    };
+
+    // The table holds the weights of one length and kind, so a cosine is taken once per count, not per crossfade.
+    if ((size_t) n >= xfadeNewWeights.capacity())
+        return weights (c, newWeight, oldWeight);
+
+    if (n != xfadeTableLength || linear != xfadeTableLinear)
+    {
+        xfadeNewWeights.resize ((size_t) n + 1);
+        xfadeOldWeights.resize ((size_t) n + 1);
+
+        for (int k = 1; k <= n; ++k)
+            weights (k, xfadeNewWeights[(size_t) k], xfadeOldWeights[(size_t) k]);
+
+        xfadeTableLength = n;
+        xfadeTableLinear = linear;
+    }
+
+    newWeight = xfadeNewWeights[(size_t) c];
+    oldWeight = xfadeOldWeights[(size_t) c];
+}
+
+// Room for the longest crossfade at this rate, taken before the audio thread fills the table.
+void KOLVEXAudioProcessor::reserveCrossfadeTable (double sampleRate)
+{
+    const auto capacity = (size_t) antiNoiseLength ((int) AntiNoiseMode::High, sampleRate) + 2;
+    xfadeNewWeights.reserve (capacity);
+    xfadeOldWeights.reserve (capacity);
+    xfadeTableLength = 0;
+}
+
+bool KOLVEXAudioProcessor::chunkCanRun (int n, const BlockValues& v) const
+{
+    if (v.trigger == triggerAudio || queuedPattern.load() != 0)
+        return false;
+
+    // one tap position serves both lines only while they run in step, as they always do
+    if (delayL.size != delayR.size || delayL.writeIndex != delayR.writeIndex)
+        return false;
+
+    for (const auto& m : midiIn)
+        if (m.isNoteOn == 1 && m.offset >= 0 && m.offset < n)
+            return false;
+
+    return true;
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::processChunk (juce::AudioBuffer<T>& buffer, int start, int n, const BlockValues& v)
+{
+    std::array<double, chunkLength> xs, phases, ys;
+    chunkPositions (xs.data(), phases.data(), n, v);
+    chunkEnvelope (xs.data(), ys.data(), n, v);
+    chunkDelay (buffer, start, n, ys.data(), phases.data(), v);
+
+    for (auto& m : midiIn)
+        m.offset -= n;
+
+    playheadX.store (xpos, std::memory_order_relaxed);
+    playheadY.store (1.0 - ypos, std::memory_order_relaxed);
+}
+
+void KOLVEXAudioProcessor::chunkPositions (double* xs, double* phases, int n, const BlockValues& v)
+{
+    // the positions in locals: the stores into xs and phases could otherwise be members
+    double beat = beatPos, rate = ratePos;
+    juce::int64 samples = samplePos;
+    const bool playing = isPlaying, wraps = v.looping && isPlaying;
+
+    for (int j = 0; j < n; ++j)
+    {
+        if (wraps && beat >= v.loopEnd)
+        {
+            beat = beat - v.loopEnd + v.loopStart;
+            rate = beat * secondsPerBeat * v.rate;
+        }
+
+        if (v.trigger == triggerMidi)
+        {
+            xpos = frac (xpos + v.cycleStep);
+            midiRunPos += v.cycleStep;
+            restOrEndRun (midiRunActive, v.endPos);
+            phases[j] = runDisplayPhase (midiRunActive);
+            xs[j] = xpos;
+        }
+        else
+        {
+            xs[j] = phases[j] = cyclePosition (v.sync, v.phase, rate, beat, syncQN);
+        }
+
+        beat += beatsPerSample;
+        rate += v.rateStep;
+
+        if (playing)
+            ++samples;
+    }
+
+    if (v.trigger != triggerMidi && n > 0)
+        xpos = xs[n - 1];
+
+    beatPos = beat;
+    ratePos = rate;
+    samplePos = samples;
+}
+
+void KOLVEXAudioProcessor::chunkEnvelope (const double* xs, double* ys, int n, const BlockValues& v)
+{
+    pattern->evaluateRun (xs, ys, n, segmentCursor);
+
+    double value = smoother->value;
+    double y = ypos;
+    const double rise = smoother->rise, fall = smoother->fall;
+
+    for (int j = 0; j < n; ++j)
+    {
+        const double target = ys[j] * v.range + v.min;
+        const double coefficient = target > y ? rise : fall;
+        value = (target - value) * coefficient + value;
+        y = value;
+        ys[j] = y;
+    }
+
+    smoother->value = value;
+    ypos = y;
+}
+
+// The per-sample procedure's delay step (applyDelay, then the display update) over
+// a chunk, with the lines' positions and the running values held in locals.
+template <typename T>
+void KOLVEXAudioProcessor::chunkDelay (juce::AudioBuffer<T>& buffer, int start, int n, const double* ys,
+                                       const double* phases, const BlockValues& v)
+{
+    const T* inputL = buffer.getReadPointer (0) + start;
+    const T* inputR = buffer.getReadPointer (v.inputChannels > 1 ? 1 : 0) + start;
+    T* outputL = buffer.getWritePointer (0) + start;
+    T* outputR = v.outputChannels > 1 ? buffer.getWritePointer (1) + start : nullptr;
+    const double mix = v.mix, dry = 1.0 - v.mix;
+    const bool cv = outputCV;
+    const int width = v.displayWidth;
+
+    // the lines have one size and write position, so one delay and one set of weights serve both
+    double* bufL = delayL.buf.data();
+    double* bufR = delayR.buf.data();
+    const int size = delayL.size;
+    int writeIndex = delayL.writeIndex;
+    double lastL = delayL.last, lastR = delayR.last;
+
+    double prev = prevYpos;
+    int countdown = xfadeCountdown, length = xfadeLength;
+    double oldBase = xfadeOldDelay;
+
+    // the display peaks of the current column, stored when it changes
+    int column = prevDisplayColumn;
+    double pre = preSamples[(size_t) column];
+    double post = postSamples[(size_t) column];
+
+    for (int j = 0; j < n; ++j)
+    {
+        const double inL = (double) inputL[j];
+        const double inR = (double) inputR[j];
+        const double value = ys[j];
+
+        if (size > 0)
+        {
+            bufL[writeIndex] = inL;
+            bufR[writeIndex] = inR;
+
+            if (++writeIndex >= size)
+                writeIndex = 0;
+        }
+
+        const double delay = value * size + 1.0;
+        double wetL = lastL, wetR = lastR;
+
+        if (size > 0 && delay < size)
+        {
+            if (value != prev)
+            {
+                const auto tap = Delay::lagrangeAt (writeIndex, size, delay);
+                wetL = lastL = Delay::weigh (bufL, tap);
+                wetR = lastR = Delay::weigh (bufR, tap);
+            }
+            else
+            {
+                const auto slot = Delay::wholeAt (writeIndex, size, delay);
+                wetL = lastL = bufL[slot];
+                wetR = lastR = bufR[slot];
+            }
+        }
+
+        if (std::abs (value - prev) > jumpThreshold)
+        {
+            countdown = length = antiNoiseSamples;
+            oldBase = prev * size + 1.0;
+        }
+
+        if (countdown > 0)
+        {
+            const int c = countdown;
+            const double oldDelay = oldBase + length - c;
+            double oldL = lastL, oldR = lastR;
+
+            if (size > 0 && oldDelay < size)
+            {
+                const auto tap = Delay::lagrangeAt (writeIndex, size, oldDelay);
+                oldL = lastL = Delay::weigh (bufL, tap);
+                oldR = lastR = Delay::weigh (bufR, tap);
+            }
+
+            double newWeight, oldWeight;
+            crossfadeWeights (c, length, newWeight, oldWeight);
+            wetL = wetL * newWeight + oldL * oldWeight;
+            wetR = wetR * newWeight + oldR * oldWeight;
+            countdown = c - 1;
+        }
+
+        const T outL = cv ? (T) value : (T) (wetL * mix + inL * dry);
+        const T outR = cv ? (T) value : (T) (wetR * mix + inR * dry);
+        outputL[j] = outL;
+
+        if (outputR != nullptr)
+            outputR[j] = outR;
+
+        prev = value;
+
+        const int at = displayColumnAt (phases[j], width);
+
+        if (at != column)
+        {
+            preSamples.store ((size_t) column, pre);
+            postSamples.store ((size_t) column, post);
+            column = at;
+            pre = post = 0.0;
+        }
+
+        const double shownR = outputR != nullptr ? (double) outR : (double) outL;
+        pre = std::max (pre, std::max (std::abs (inL), std::abs (inR)));
+        post = std::max (post, std::max (std::abs ((double) outL), std::abs (shownR)));
+    }
+
+    delayL.writeIndex = delayR.writeIndex = writeIndex;
+    delayL.last = lastL;
+    delayR.last = lastR;
+    prevYpos = prev;
+    xfadeCountdown = countdown;
+    xfadeLength = length;
+    xfadeOldDelay = oldBase;
+
+    preSamples.store ((size_t) column, pre);
+    postSamples.store ((size_t) column, post);
+    prevDisplayColumn = displayColumn = column;
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::writeOutput (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR,
+                                        double wetL, double wetR, const BlockValues& v)
+{
+    if (outputCV)
+    {
+        for (int c = 0; c < v.outputChannels; ++c)
+            buffer.setSample (c, i, (T) value);
+
+        return;
+    }
+
+    // The dry part is the delay line's input, so in the Audio trigger mode it carries
+    // the same lookahead as the wet part.
+    const double dry = 1.0 - v.mix;
+    buffer.setSample (0, i, (T) (wetL * v.mix + inL * dry));
+
+    for (int c = 1; c < v.outputChannels; ++c)
+        buffer.setSample (c, i, (T) (wetR * v.mix + inR * dry));
+}
+
+void KOLVEXAudioProcessor::onPlay()
+{
+    preSamples.fill (0.0);
+    postSamples.fill (0.0);
+    clearLatencyBuffers();
+    delayL.clearSamples();
+    delayR.clearSamples();
+
+    const double phase = p.phase->load();
+    midiRunActive = false;
+    audioRunActive = false;
+    beatPos = ppqPos;
+    ratePos = ppqPos * secondsPerBeat * p.rate->load();
+    midiRunPos = 0.0;
+    audioRunPos = 1.0;   // the first hit always restarts
+    runPhase = phase;
+    hitCountdown = -1;
+
+    transientL.reset (getSampleRate());
+    transientR.reset (getSampleRate());
+
+    if ((int) p.trigger->load() == triggerSync || alwaysPlaying)
+    {
+        // Start on the curve instead of gliding to it.
+        const double min = p.min->load();
+        xpos = syncPosition ((int) p.sync->load(), phase);
+        smoother->value = pattern->get_y_at (xpos) * (p.max->load() - min) + min;
+    }
+}
+
+void KOLVEXAudioProcessor::onStop()
+{
+    delayL.clearSamples();
+    delayR.clearSamples();
+    clearLatencyBuffers();
+
+    if (showLatencyWarning)
+    {
+        showLatencyWarning = false;
+        requestChangeMessage();
+    }
+}
+
+void KOLVEXAudioProcessor::onSlider()
+{
+    const double sampleRate = getSampleRate();
+    updateSmoothing (sampleRate);
+    updateTrigger (sampleRate);
+    handOverTensions();
+    updateSync (sampleRate);
+
+    const double highcut = p.highcut->load();
+    const double lowcut = p.lowcut->load();
+    highCutL.setLowPass (highcut, sampleRate);
+    highCutR.setLowPass (highcut, sampleRate);
+    lowCutL.setHighPass (lowcut, sampleRate);
+    lowCutR.setHighPass (lowcut, sampleRate);
+}
+
+void KOLVEXAudioProcessor::updateSmoothing (double sampleRate)
+{
+    const auto seconds = [] (double knob) { return knob * knob / 4.0; };   // 0 to 0.25 s
+    const double rise = seconds (dualSmooth ? p.attack->load() : p.smooth->load());
+    const double fall = seconds (dualSmooth ? p.release->load() : p.smooth->load());
+    smoother->rise = 1.0 / (rise * sampleRate + 1.0);
+    smoother->fall = 1.0 / (fall * sampleRate + 1.0);
+}
+
+void KOLVEXAudioProcessor::updateTrigger (double sampleRate)
+{
+    const int trigger = (int) p.trigger->load();
+
+    if (trigger != lastTrigger)
+    {
+        setLatencySamples (latencyFor (trigger, sampleRate));
+        clearLatencyBuffers();
+        lastTrigger = trigger;
+    }
+
+    if (trigger == triggerSync)
+    {
+        alwaysPlaying = false;
+        midiRunActive = false;
+        audioRunActive = false;
+    }
+    else if (trigger == triggerMidi)
+    {
+        audioRunActive = false;
+    }
+    else
+    {
+        midiRunActive = false;
+    }
+}
+
+void KOLVEXAudioProcessor::handOverTensions()
+{
+    const double tension = p.tension->load();
+    const double tensionAtk = p.tensionatk->load();
+    const double tensionRel = p.tensionrel->load();
+
+    if (tension != lastTension || tensionAtk != lastTensionAtk || tensionRel != lastTensionRel)
+    {
+        onTensionChange();
+        lastTension = tension;
+        lastTensionAtk = tensionAtk;
+        lastTensionRel = tensionRel;
+    }
+}
+
+void KOLVEXAudioProcessor::updateSync (double sampleRate)
+{
+    const int sync = juce::jlimit (0, (int) syncBeats.size() - 1, (int) p.sync->load());
+    syncQN = syncBeats[(size_t) sync];
+
+    if (sync == lastSync)
+        return;
+
+    resizeDelays (sampleRate, true);
+
+    // The rate knob shows with "Rate Hz"; the knob row hides again unless the audio knobs hold it open.
+    if (sync == syncRateHz ? ! showKnobs : (showKnobs && ! showAudioKnobs))
+        toggleShowKnobs();
+
+    lastSync = sync;
+}
+
+void KOLVEXAudioProcessor::resizeDelays (double sampleRate, bool reset)
+{
+    if ((int) p.sync->load() != syncRateHz)
+    {
+        const int length = (int) (syncQN * sampleRate * 60.0 / bpm);
+        delayL.resize (length, reset);
+        delayR.resize (length, reset);
+        return;
+    }
+
+    // Hold at least ten seconds whatever the rate.
+    const int capacity = (int) (reservedDelaySeconds * sampleRate);
+    const int length = (int) (sampleRate / p.rate->load());
+
+    for (auto* delay : { &delayL, &delayR })
+    {
+        delay->resize (capacity, reset);
+        delay->resize (length, reset);
+    }
+}
+
+void KOLVEXAudioProcessor::setAntiNoise (int mode)
+{
+    antiNoise = mode;
+    antiNoiseSamples = antiNoiseLength (mode, getSampleRate());
+}
+
+int KOLVEXAudioProcessor::antiNoiseLength (int mode, double sampleRate)
+{
+    switch (mode)
+    {
+        case (int) AntiNoiseMode::Off:    return 0;
+        case (int) AntiNoiseMode::Normal:
+        case (int) AntiNoiseMode::Linear: return (int) (sampleRate * 0.0015);
+        default:                          return (int) (sampleRate * 0.004);
+    }
+}

@@ -1,0 +1,101 @@
+#include "PluginProcessor.h"
+
+#include "model/Presets.h"
+
+#include <utility>
+
+// Factory programs and the paint presets.
+
+int KOLVEXAudioProcessor::getNumPrograms()
+{
+    return Presets::numPrograms;
+}
+
+int KOLVEXAudioProcessor::getCurrentProgram()
+{
+    return currentProgram == -1 ? 0 : currentProgram;
+}
+
+void KOLVEXAudioProcessor::setCurrentProgram (int index)
+{
+    if (index != currentProgram)
+        loadProgram (index);
+}
+
+const juce::String KOLVEXAudioProcessor::getProgramName (int index)
+{
+    const auto& names = Presets::getProgramNames();
+    return juce::isPositiveAndBelow (index, (int) names.size()) ? juce::String (names[(size_t) index]) : juce::String();
+}
+
+namespace
+{
+constexpr int programsPerBank = 13;   // a "Load All" program, then one per pattern
+
+const std::vector<PPoint> initPoints { { 0, 0.0, 0.0, 0.0, Hold }, { 0, 1.0, 0.0, 0.0, Hold } };
+
+// The points of factory entry `entry`; an entry outside the table gives none.
+std::vector<PPoint> presetPoints (int entry)
+{
+    const auto& presets = Presets::getPresets();
+
+    if (! juce::isPositiveAndBelow (entry, (int) presets.size()))
+        return {};
+
+    return Presets::parsePreset (presets[(size_t) entry]);
+}
+
+// Gives `target` the points with new ids, stably sorted by x (the order inserting them
+// one by one with sorting gives), a new version and no undo history. The list is built
+// aside and swapped in whole, so a rebuild of the segments on the audio thread never
+// sees it half loaded.
+void loadPoints (Pattern& target, std::vector<PPoint> list)
+{
+    for (auto& point : list)
+        point.id = Pattern::pointsIDCounter++;
+
+    std::stable_sort (list.begin(), list.end(), [] (const PPoint& a, const PPoint& b) { return a.x < b.x; });
+
+    target.replacePoints (std::move (list));
+    target.buildSegments();
+    target.clearUndoHistory();
+}
+} // namespace
+
+void KOLVEXAudioProcessor::loadProgram (int index)
+{
+    sequencer->close();
+    currentProgram = index;
+
+    if (index == 0)
+    {
+        for (auto& target : patterns)
+            loadPoints (*target, initPoints);
+    }
+    else if (index % programsPerBank == 1)
+    {
+        for (int j = 0; j < (int) patterns.size(); ++j)
+            loadPoints (*patterns[(size_t) j], presetPoints (index + j));
+    }
+    else
+    {
+        loadPoints (*pattern, presetPoints (index - 1));
+    }
+
+    setUIMode (UIMode::Normal);
+    sendChangeMessage();
+}
+
+void KOLVEXAudioProcessor::restorePaintPatterns()
+{
+    loadPaintPresets();
+    sendChangeMessage();
+}
+
+void KOLVEXAudioProcessor::loadPaintPresets()
+{
+    const auto& paintPresets = Presets::getPaintPresets();
+
+    for (size_t i = 0; i < paintPresets.size(); ++i)
+        loadPoints (*paintPatterns[i], Presets::parsePreset (paintPresets[i]));
+}

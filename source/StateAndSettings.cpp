@@ -1,0 +1,272 @@
+#include "PluginProcessor.h"
+#include "StateText.h"
+
+using namespace StateText;
+
+// Plug-in state
+
+namespace
+{
+const juce::Identifier stateType { "PluginState" };
+constexpr const char* stateVersion = KOLVEX_VERSION_STRING;
+
+int readInt (const juce::XmlElement& xml, const char* name, int fallback)
+{
+    int value = fallback;
+    return xml.hasAttribute (name) && readNumber (xml.getStringAttribute (name), value) ? value : fallback;
+}
+
+// True for a non-zero integer, "true" or "yes", as juce::var reads a bool.
+bool readBool (const juce::XmlElement& xml, const char* name)
+{
+    const auto text = xml.getStringAttribute (name).trim();
+    return readInt (xml, name, 0) != 0 || text.equalsIgnoreCase ("true") || text.equalsIgnoreCase ("yes");
+}
+
+// Restored options index tables (paint patterns, menus) or name channels, so a
+// value outside its range reads as the in-range value that behaves the same.
+int inRangeOr (int value, int lo, int hi, int outside)
+{
+    return value >= lo && value <= hi ? value : outside;
+}
+} // namespace
+
+void KOLVEXAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement xml (stateType);
+
+    if (auto parameters = params.copyState().createXml())
+        xml.addChildElement (parameters.release());
+
+    xml.setAttribute ("version", stateVersion);
+    xml.setAttribute ("currentProgram", currentProgram);
+    xml.setAttribute ("alwaysPlaying", (int) alwaysPlaying);
+    xml.setAttribute ("dualSmooth", (int) dualSmooth);
+    xml.setAttribute ("dualTension", (int) dualTension);
+    xml.setAttribute ("triggerChn", triggerChn);
+    xml.setAttribute ("useMonitor", (int) useMonitor);
+    xml.setAttribute ("useSidechain", (int) useSidechain);
+    xml.setAttribute ("outputCC", outputCC);
+    xml.setAttribute ("outputCCChan", outputCCChan);
+    xml.setAttribute ("outputCV", (int) outputCV);
+    xml.setAttribute ("outputATMIDI", outputATMIDI);
+    xml.setAttribute ("bipolarCC", (int) bipolarCC);
+    xml.setAttribute ("paintTool", paintTool);
+    xml.setAttribute ("paintPage", paintPage);
+    xml.setAttribute ("pointMode", pointMode);
+    xml.setAttribute ("anoise", antiNoise);
+    xml.setAttribute ("audioIgnoreHitsWhilePlaying", (int) audioIgnoreHitsWhilePlaying);
+    xml.setAttribute ("linkSeqToGrid", linkSeqToGrid);
+    xml.setAttribute ("currpattern", pattern->index + 1);
+    xml.setAttribute ("midiTriggerChn", midiTriggerChn);
+
+    // The user's own points, never the ones an open sequencer built into a pattern.
+    for (int i = 0; i < (int) patterns.size(); ++i)
+    {
+        std::vector<PPoint> points;
+
+        if (! sequencer->copyOwnPoints (i, points))
+            points = patterns[(size_t) i]->getPoints();
+        xml.setAttribute ("pattern" + juce::String (i), juce::String (Pattern::toText (points)));
+    }
+
+    xml.setAttribute ("seqcells", juce::String (toCellText (sequencer->cells)));
+
+    copyXmlToBinary (xml, destData);
+}
+
+void KOLVEXAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    sequencer->close();
+
+    if (data == nullptr || sizeInBytes <= 8)
+        return;
+
+    const auto textSize = std::min ((juce::int64) juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4),
+                                    (juce::int64) sizeInBytes - 8);
+    if (! isSafeToParse (static_cast<const char*> (data) + 8, (size_t) std::max ((juce::int64) 0, textSize)))
+        return;
+
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr)
+        return;
+
+    // A document without a parameter tree is no state of this plug-in: it changes nothing.
+    const auto* parameters = xml->getChildByName (params.state.getType());
+    if (parameters == nullptr)
+        return;
+
+    params.replaceState (restoredParameterTree (*parameters));
+
+    if (xml->hasAttribute ("version"))
+    {
+        restoreOptions (*xml);
+
+        for (int i = 0; i < (int) patterns.size(); ++i)
+            restorePattern (*patterns[(size_t) i], xml->getStringAttribute ("pattern" + juce::String (i)));
+
+        if (xml->hasAttribute ("seqcells"))
+            sequencer->cells = parseCellText (xml->getStringAttribute ("seqcells").toStdString(), (int) paintPatterns.size());
+
+        // "currpattern" outside 1..12 is ignored: the restored "pattern" parameter names the pattern.
+        const int fromParameter = (int) getParam ("pattern");
+        const int number = inRangeOr (readInt (*xml, "currpattern", fromParameter), 1, (int) patterns.size(), fromParameter);
+        queuePattern (number);
+
+        auto* parameter = params.getParameter ("pattern");
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) number));
+    }
+
+    antiNoiseSamples = antiNoiseLength (antiNoise, getSampleRate());
+    setUIMode (UIMode::Normal);
+}
+
+// The parameter tree to restore: every parameter of this processor once, in the
+// stored order, with the stored value where one reads as a finite number and
+// the current value otherwise. So a damaged tree can set no parameter to NaN,
+// and a parameter missing from it keeps its value in the next saved state too.
+juce::ValueTree KOLVEXAudioProcessor::restoredParameterTree (const juce::XmlElement& stored)
+{
+    juce::ValueTree tree (params.state.getType());
+
+    const auto addParameter = [&] (const juce::String& id, const juce::String& storedValue)
+    {
+        if (tree.getChildWithProperty ("id", id).isValid())
+            return;
+
+        double value = getParam (id);
+        readNumber (storedValue, value);
+
+        juce::ValueTree child ("PARAM");
+        child.setProperty ("id", id, nullptr);
+        child.setProperty ("value", value, nullptr);
+        tree.appendChild (child, nullptr);
+    };
+
+    for (const auto* child : stored.getChildIterator())
+    {
+        const auto id = child->getStringAttribute ("id");
+
+        if (params.getParameter (id) != nullptr && child->hasAttribute ("value"))
+            addParameter (id, child->getStringAttribute ("value"));
+    }
+
+    for (const auto* parameter : getParameters())
+        if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
+            addParameter (withId->paramID, {});
+
+    return tree;
+}
+
+void KOLVEXAudioProcessor::restoreOptions (const juce::XmlElement& xml)
+{
+    currentProgram = inRangeOr (readInt (xml, "currentProgram", 0), -1, getNumPrograms() - 1, -1);
+    alwaysPlaying = readBool (xml, "alwaysPlaying");
+    dualSmooth = readBool (xml, "dualSmooth");
+    dualTension = readBool (xml, "dualTension");
+    triggerChn = inRangeOr (readInt (xml, "triggerChn", 0), -1, 16, -1);   // -1 (off) matches no channel either
+    useMonitor = readBool (xml, "useMonitor");
+    useSidechain = readBool (xml, "useSidechain");
+    outputCC = inRangeOr (readInt (xml, "outputCC", 0), 0, 128, 0);
+    outputCCChan = juce::jlimit (0, 15, readInt (xml, "outputCCChan", 0));
+    outputCV = readBool (xml, "outputCV");
+    outputATMIDI = inRangeOr (readInt (xml, "outputATMIDI", 0), 0, 128, 0);
+    bipolarCC = readBool (xml, "bipolarCC");
+    paintTool = juce::jlimit (0, (int) paintPatterns.size() - 1, readInt (xml, "paintTool", 0));
+    paintPage = juce::jlimit (0, numPaintPages - 1, readInt (xml, "paintPage", 0));
+    pointMode = inRangeOr (readInt (xml, "pointMode", Hold), Hold, SmoothStairs, Hold);
+    // Any mode beyond the known ones has always faded like High.
+    antiNoise = inRangeOr (readInt (xml, "anoise", antiNoise), (int) AntiNoiseMode::Off, (int) AntiNoiseMode::Linear,
+                           (int) AntiNoiseMode::High);
+    audioIgnoreHitsWhilePlaying = readBool (xml, "audioIgnoreHitsWhilePlaying");
+    linkSeqToGrid = xml.hasAttribute ("linkSeqToGrid") ? (int) readBool (xml, "linkSeqToGrid") : 1;
+    midiTriggerChn = inRangeOr (readInt (xml, "midiTriggerChn", 0), -1, 16, -1);
+}
+
+// Replaces a pattern's points by those of a stored point text, with the current tensions.
+void KOLVEXAudioProcessor::restorePattern (Pattern& target, const juce::String& text)
+{
+    target.loadStoredText (text.toStdString());
+    handTensionsTo (target);
+}
+
+//==============================================================================
+// Settings file
+
+// JUCE keeps a user's settings in ~/.<name> on Linux; they belong in the XDG
+// config folder: $XDG_CONFIG_HOME when it holds an absolute path, else ~/.config.
+juce::PropertiesFile::Options KOLVEXAudioProcessor::settingsOptions()
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = "KOL-VEX";
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+
+   #if JUCE_LINUX || JUCE_BSD
+    const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    const auto base = xdg.startsWithChar ('/') ? juce::File (xdg) : juce::File ("~/.config");
+    options.folderName = base.getChildFile (options.applicationName).getFullPathName();
+   #endif
+
+    return options;
+}
+
+// Closing first makes getUserSettings() read the file from disk again, so every
+// load sees what any instance saved last. A file that JUCE's XML parser cannot
+// read safely is set aside under another name, whole, and the defaults apply.
+juce::PropertiesFile* KOLVEXAudioProcessor::openSettings()
+{
+    settings.closeFiles();
+
+    const auto file = settings.getStorageParameters().getDefaultFile();
+    juce::MemoryBlock content;
+
+    if (file.loadFileAsData (content) && ! isSafeToParse (static_cast<const char*> (content.getData()), content.getSize()))
+        file.moveFileTo (file.getSiblingFile (file.getFileName() + ".unreadable"));
+
+    return settings.getUserSettings();
+}
+
+void KOLVEXAudioProcessor::loadSettings()
+{
+    auto* file = openSettings();
+    if (file == nullptr)
+        return;
+
+    // The file is the user's to edit: values that do not read give the defaults,
+    // and the window's scale and size are held to what it can show.
+    const auto setting = [file] (const char* key, auto fallback)
+    {
+        auto value = fallback;
+        return readNumber (file->getValue (key), value) ? value : fallback;
+    };
+
+    scale = (float) juce::jlimit (minScale, maxScale, setting ("scale", 1.0));
+    width = juce::jlimit (minWindowSize, maxWindowSize, setting ("width", 640));
+    height = juce::jlimit (minWindowSize, maxWindowSize, setting ("height", 640));
+
+    for (int i = 0; i < (int) paintPatterns.size(); ++i)
+    {
+        const auto text = file->getValue ("paintpat" + juce::String (i));
+
+        if (text.isNotEmpty())
+            restorePattern (*paintPatterns[(size_t) i], text);
+    }
+}
+
+void KOLVEXAudioProcessor::saveSettings()
+{
+    if (auto* file = openSettings())
+    {
+        file->setValue ("scale", (double) scale);
+        file->setValue ("width", width);
+        file->setValue ("height", height);
+
+        for (int i = 0; i < (int) paintPatterns.size(); ++i)
+            file->setValue ("paintpat" + juce::String (i), juce::String (Pattern::toText (paintPatterns[(size_t) i]->getPoints())));
+    }
+
+    // JUCE writes a temporary file beside the old one and renames it over it.
+    settings.saveIfNeeded();
+}

@@ -1,0 +1,186 @@
+#include "PluginProcessor.h"
+#include "ProcessorInternals.h"
+
+#include <utility>
+
+using namespace ProcessorInternals;
+
+// UI state, undo points and the hand-offs to the message thread.
+
+void KOLVEXAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID != "pattern")
+        return;
+
+    const int number = (int) newValue;
+
+    if (number == pattern->index + 1 || number == queuedPattern)
+        return;
+
+    queuePattern (number);
+}
+
+void KOLVEXAudioProcessor::parameterValueChanged (int, float)
+{
+    paramChanged = true;
+}
+
+// Posted from every thread, so the mode changes in posting order after whatever
+// the caller posted before.
+void KOLVEXAudioProcessor::setUIMode (UIMode mode)
+{
+    postToMessageThread ([this, mode] { applyUIMode (mode); });
+}
+
+void KOLVEXAudioProcessor::applyUIMode (UIMode mode)
+{
+    if (mode != UIMode::PaintEdit && mode != UIMode::Seq)
+        sequencer->close();
+
+    switch (mode)
+    {
+        case UIMode::Normal:
+        case UIMode::Paint:
+            showPlayingPattern();
+            showPaintWidget = mode == UIMode::Paint;
+            showSequencer = false;
+            break;
+
+        case UIMode::PaintEdit:
+            // a stored state may hold any number here
+            viewPattern = paintPatterns[(size_t) juce::jlimit (0, (int) paintPatterns.size() - 1, paintTool)].get();
+            showPaintWidget = true;
+            showSequencer = false;
+            break;
+
+        case UIMode::Seq:
+            sequencer->open();
+            showPlayingPattern();
+            showPaintWidget = sequencer->selectedShape == CellShape::PaintPattern;
+            showSequencer = true;
+            break;
+    }
+
+    prevUIMode = uiMode;
+    uiMode = (int) mode;
+    sendChangeMessage();
+}
+
+// The audio thread may switch the playing pattern (and set viewPattern itself)
+// between the read and the write here; storing again until the two agree keeps
+// the window from being left on the pattern that stopped playing.
+void KOLVEXAudioProcessor::showPlayingPattern()
+{
+    Pattern* playing;
+
+    do
+    {
+        playing = pattern;
+        viewPattern = playing;
+    } while (pattern.load() != playing);
+}
+
+void KOLVEXAudioProcessor::toggleShowKnobs()
+{
+    showKnobs = ! showKnobs;
+
+    if (! showKnobs)
+        showAudioKnobs = false;
+
+    requestChangeMessage();
+}
+
+void KOLVEXAudioProcessor::onTensionChange()
+{
+    handTensionsTo (*pattern);
+
+    for (auto& paint : paintPatterns)
+        handTensionsTo (*paint);
+}
+
+void KOLVEXAudioProcessor::handTensionsTo (Pattern& target)
+{
+    target.dualTension = dualTension;
+    target.tensionAtk = (double) p.tensionatk->load();
+    target.tensionRel = (double) p.tensionrel->load();
+    target.tension = (double) p.tension->load();
+    rebuildSegments (target);
+}
+
+void KOLVEXAudioProcessor::rebuildSegments (Pattern& target)
+{
+    if (! inAudioBlock)
+    {
+        target.buildSegments();
+        return;
+    }
+
+    if (juce::isPositiveAndBelow (target.index, (int) patterns.size()))
+        handOff.rebuild (std::uint64_t { 1 } << target.index);
+    else
+        handOff.rebuild (paintRebuildBit);
+}
+
+int KOLVEXAudioProcessor::getCurrentGrid()
+{
+    return GRID_SIZES[(size_t) juce::jlimit (0, (int) GRID_SIZES.size() - 1, (int) p.grid->load())];
+}
+
+void KOLVEXAudioProcessor::createUndoPointFromSnapshot (std::vector<PPoint> snapshot)
+{
+    Pattern* target = viewPattern;
+    const auto current = target->getPoints();
+
+    const auto samePoint = [] (const PPoint& a, const PPoint& b)
+    {
+        return a.id == b.id && a.x == b.x && a.y == b.y && a.tension == b.tension && a.type == b.type;
+    };
+
+    if (std::equal (snapshot.begin(), snapshot.end(), current.begin(), current.end(), samePoint))
+        return;
+
+    // pushed without putting the snapshot into the points, so a rebuild on the
+    // audio thread can never pick it up
+    target->createUndo (std::move (snapshot));
+    sendChangeMessage();
+}
+
+
+void KOLVEXAudioProcessor::postToMessageThread (std::function<void()> fn)
+{
+    juce::MessageManager::callAsync ([life = lifetime, fn = std::move (fn)]
+    {
+        std::lock_guard lock (life->mutex);
+
+        if (life->alive)
+            fn();
+    });
+}
+
+void KOLVEXAudioProcessor::requestChangeMessage()
+{
+    handOff.changeMessage();
+}
+
+// On the message thread: the rebuilds first, so the window re-reads built patterns.
+void KOLVEXAudioProcessor::MessageThreadWork::run()
+{
+    const auto rebuilds = rebuildPending.exchange (0);
+
+    for (size_t i = 0; i < processor.patterns.size(); ++i)
+        if ((rebuilds & (std::uint64_t { 1 } << i)) != 0)
+            processor.patterns[i]->buildSegments();
+
+    if ((rebuilds & paintRebuildBit) != 0)
+        for (auto& paint : processor.paintPatterns)
+            paint->buildSegments();
+
+    for (auto& pattern : processor.patterns)
+        pattern->reclaim();
+
+    if (normalModePending.exchange (false))
+        processor.applyUIMode (UIMode::Normal);
+
+    if (changePending.exchange (false))
+        processor.sendChangeMessage();
+}

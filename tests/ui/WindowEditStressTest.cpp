@@ -25,7 +25,7 @@ namespace
 constexpr int blockSize = 128;
 const auto runTime = std::chrono::milliseconds (1200);
 constexpr int minimumRounds = 20;   // on a slow or busy machine the run takes longer instead
-const juce::Rectangle<int> seqWindow { 15, 25, 400, 200 };   // the tool surfaces' drawing window
+const juce::Rectangle<int> drawingWindow { 15, 25, 400, 200 };   // the tool surfaces' drawing window
 
 bool isValid (Pattern& pattern)
 {
@@ -83,7 +83,7 @@ struct Window
 {
     explicit Window (KOLVEXAudioProcessor& p) : processor (p)
     {
-        seq.viewBounds = seqWindow;
+        seq.viewBounds = drawingWindow;
         processor.setUIMode (UIMode::Seq);
         toolBar.setLookAndFeel (&look);
         toolBar.setBounds (15, 245, 610, 60);
@@ -93,8 +93,8 @@ struct Window
 
     juce::Point<float> randomPoint() const
     {
-        return { (float) (seqWindow.getX() + random.nextInt (seqWindow.getWidth() + 1)),
-                 (float) (seqWindow.getY() + random.nextInt (seqWindow.getHeight() + 1)) };
+        return { (float) (drawingWindow.getX() + random.nextInt (drawingWindow.getWidth() + 1)),
+                 (float) (drawingWindow.getY() + random.nextInt (drawingWindow.getHeight() + 1)) };
     }
 
     void selectAndMove()

@@ -14,17 +14,51 @@ const juce::Colour background { 0xff181818 };
 const juce::Colour litPatternButton { 0xff00e672 };
 const juce::Rectangle<int> firstPatternButton { 15, 50, 23, 25 };   // pattern 1, the one a new instance plays
 
+const juce::Rectangle<int> titleBox { 265, 55, 110, 25 };     // the About overlay's title ...
+const juce::Rectangle<int> hintsBox { 45, 200, 510, 195 };    // ... and its hints, at scale 1
+
+// The per-user settings file with the settings menu's UI scale of 150 %.
+const juce::String scaleSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
+
+<PROPERTIES>
+  <VALUE name="scale" val="1.5"/>
+</PROPERTIES>
+)";
+
+juce::Rectangle<int> scaled (juce::Rectangle<int> area, float scale)
+{
+    return area.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer();
+}
+
+// Leaves a picture in /tmp to look at when a check fails.
+void writePicture (const juce::Image& image, const char* name)
+{
+    juce::File file ("/tmp/" + juce::String (name));
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat().writeImageToStream (image, stream);
+}
+
 bool haveDisplay() { return std::getenv ("DISPLAY") != nullptr; }
 
 // Runs `kvhost snapshot` on the bundle and loads the picture it wrote. Each run
-// gets a home of its own: the window keeps its size in the per-user settings file.
-juce::Image snapshot (const juce::StringArray& options)
+// gets a home of its own: the window keeps its size and scale in the per-user
+// settings file, which `settings` (the file's XML), when given, is written to first.
+juce::Image snapshot (const juce::StringArray& options, const juce::String& settings = {})
 {
     const auto home = juce::File::createTempFile ("home");
     home.createDirectory();
+    const auto config = home.getChildFile (".config");
+
+    if (settings.isNotEmpty())
+    {
+        const auto file = config.getChildFile ("KOL-VEX").getChildFile ("KOL-VEX.settings");
+        EXPECT_TRUE (file.getParentDirectory().createDirectory());
+        EXPECT_TRUE (file.replaceWithText (settings));
+    }
+
     const auto file = juce::File::createTempFile (".png");
-    juce::StringArray command { "env", "HOME=" + home.getFullPathName(),
-                                "XDG_CONFIG_HOME=" + home.getChildFile (".config").getFullPathName(),
+    juce::StringArray command { "env", "HOME=" + home.getFullPathName(), "XDG_CONFIG_HOME=" + config.getFullPathName(),
                                 KVHOST, "snapshot", KOLVEX_BUNDLE, "--out", file.getFullPathName() };
     command.addArray (options);
 
@@ -49,16 +83,6 @@ const juce::Image& pictureOfANewInstance()
 {
     static const auto picture = snapshot ({ "--signal", "sweep", "--seconds", "1" });
     return picture;
-}
-
-bool onlyBackground (const juce::Image& image)
-{
-    for (int y = 0; y < image.getHeight(); ++y)
-        for (int x = 0; x < image.getWidth(); ++x)
-            if (image.getPixelAt (x, y) != background)
-                return false;
-
-    return true;
 }
 
 int pixelsOf (const juce::Image& image, juce::Colour colour, juce::Rectangle<int> area)
@@ -95,8 +119,6 @@ TEST (EditorSnapshot, PictureShowsTheWindowBackgroundAtTheHostsScale)
     }
 }
 
-// Checks the window's controls once the editor draws them: an editor that paints
-// nothing but its background has no pattern buttons to look at, and skips.
 TEST (EditorSnapshot, PictureShowsTheLitPatternButton)
 {
     if (! haveDisplay())
@@ -104,14 +126,9 @@ TEST (EditorSnapshot, PictureShowsTheLitPatternButton)
 
     const auto& picture = pictureOfANewInstance();
     ASSERT_TRUE (picture.isValid());
-
-    if (onlyBackground (picture))
-        GTEST_SKIP() << "the editor paints its background only: no pattern buttons yet";
-
     EXPECT_GT (pixelsOf (picture, litPatternButton, firstPatternButton), firstPatternButton.getWidth() * firstPatternButton.getHeight() / 3);
 }
 
-// A resizable editor takes the size asked for; a fixed-size one keeps its own, and skips.
 TEST (EditorSnapshot, PictureHasTheSizeAskedFor)
 {
     if (! haveDisplay())
@@ -119,12 +136,56 @@ TEST (EditorSnapshot, PictureHasTheSizeAskedFor)
 
     const auto picture = snapshot ({ "--size", "1000x800" });
     ASSERT_TRUE (picture.isValid());
-
-    if (picture.getWidth() == 640 && picture.getHeight() == 640)
-        GTEST_SKIP() << "the editor is not resizable yet";
-
     EXPECT_EQ (picture.getWidth(), 1000);
     EXPECT_EQ (picture.getHeight(), 800);
+}
+
+TEST (EditorSnapshot, UIScaleFromTheSettingsFileScalesTheWholeWindow)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    const auto picture = snapshot ({ "--scale", "1", "--signal", "sweep", "--seconds", "1" }, scaleSettings);
+    ASSERT_TRUE (picture.isValid());
+    writePicture (picture, "kolvex-scale-snapshot.png");
+    EXPECT_EQ (picture.getWidth(), 960);
+    EXPECT_EQ (picture.getHeight(), 960);
+    EXPECT_EQ (picture.getPixelAt (4, 4), background);
+    EXPECT_EQ (picture.getPixelAt (955, 4), background);
+
+    const auto button = scaled (firstPatternButton, 1.5f);
+    EXPECT_GT (pixelsOf (picture, litPatternButton, button), button.getWidth() * button.getHeight() / 3);
+    EXPECT_EQ (pixelsOf (picture, litPatternButton, firstPatternButton), 0) << "not where it stands at scale 1";
+}
+
+// The settings button at the top right opens the menu, whose "About" item opens the
+// overlay. The menu is a window of its own, placed below the button where the screen
+// leaves it room: on a smaller screen it would stand elsewhere and the second click
+// would miss it.
+TEST (EditorSnapshot, AboutOverlayOpensFromTheSettingsMenu)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    const auto* screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+
+    if (screen == nullptr || screen->totalArea.getWidth() < 1280 || screen->totalArea.getHeight() < 1024 || screen->scale != 1.0)
+        GTEST_SKIP() << "the settings menu lands where the clicks expect it only on a screen of at least 1280 x 1024 "
+                        "at scale 1 (for example xvfb-run -s \"-screen 0 2560x2048x24\")";
+
+    const auto picture = snapshot ({ "--size", "640x640", "--scale", "1", "--click", "612,27", "--click", "555,275" });
+    ASSERT_TRUE (picture.isValid());
+    writePicture (picture, "kolvex-about-snapshot.png");
+
+    // the backdrop darkens the whole window, the lit pattern button too
+    const auto corner = picture.getPixelAt (3, 3);
+    EXPECT_LT (corner.getRed() + corner.getGreen() + corner.getBlue(), 3 * background.getRed() / 2) << corner.toDisplayString (true);
+    EXPECT_EQ (pixelsOf (picture, litPatternButton, firstPatternButton), 0);
+
+    // white text: the title over the pattern buttons, the hints over the view
+    EXPECT_GT (pixelsOf (picture, juce::Colours::white, titleBox), 100);
+    EXPECT_GT (pixelsOf (picture, juce::Colours::white, hintsBox), 1000);
+    EXPECT_EQ (pixelsOf (pictureOfANewInstance(), juce::Colours::white, hintsBox), 0) << "the window alone shows no hints";
 }
 
 TEST_F (EditorThroughHost, OpensAndClosesTwentyTimesWhileAudioRuns)

@@ -65,7 +65,7 @@ void audioBlock (EngineHarness& h, juce::AudioBuffer<float>& buffer, juce::Rando
     if (block % 7 == 0)   // channel 10 selects a pattern
         midi.addEvent (juce::MidiMessage::noteOn (10, 60 + random.nextInt (12), (juce::uint8) 100), 5);
 
-    h.process (buffer);
+    h.process (buffer, midi);
     ++figures.blocks;
 
     Pattern& playing = *processor.pattern;

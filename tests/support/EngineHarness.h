@@ -146,6 +146,12 @@ public:
     void process (juce::AudioBuffer<T>& buffer)
     {
         juce::MidiBuffer midi;
+        process (buffer, midi);
+    }
+
+    template <typename T>
+    void process (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi)
+    {
         processor.processBlock (buffer, midi);
         head.advance (buffer.getNumSamples());
     }

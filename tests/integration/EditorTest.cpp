@@ -44,7 +44,9 @@ bool haveDisplay() { return std::getenv ("DISPLAY") != nullptr; }
 // Runs `kvhost snapshot` on the bundle and loads the picture it wrote. Each run
 // gets a home of its own: the window keeps its size and scale in the per-user
 // settings file, which `settings` (the file's XML), when given, is written to first.
-juce::Image snapshot (const juce::StringArray& options, const juce::String& settings = {})
+// With `ownDisplay` it runs on an X server of its own, so that windows and pointer
+// moves of the tests running beside it cannot come between its clicks.
+juce::Image snapshot (const juce::StringArray& options, const juce::String& settings = {}, bool ownDisplay = false)
 {
     const auto home = juce::File::createTempFile ("home");
     home.createDirectory();
@@ -58,8 +60,11 @@ juce::Image snapshot (const juce::StringArray& options, const juce::String& sett
     }
 
     const auto file = juce::File::createTempFile (".png");
-    juce::StringArray command { "env", "HOME=" + home.getFullPathName(), "XDG_CONFIG_HOME=" + config.getFullPathName(),
-                                KVHOST, "snapshot", KOLVEX_BUNDLE, "--out", file.getFullPathName() };
+    juce::StringArray command;
+    if (ownDisplay)
+        command.addArray ({ "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24" });
+    command.addArray ({ "env", "HOME=" + home.getFullPathName(), "XDG_CONFIG_HOME=" + config.getFullPathName(),
+                        KVHOST, "snapshot", KOLVEX_BUNDLE, "--out", file.getFullPathName() });
     command.addArray (options);
 
     juce::ChildProcess kvhost;
@@ -160,20 +165,13 @@ TEST (EditorSnapshot, UIScaleFromTheSettingsFileScalesTheWholeWindow)
 
 // The settings button at the top right opens the menu, whose "About" item opens the
 // overlay. The menu is a window of its own, placed below the button where the screen
-// leaves it room: on a smaller screen it would stand elsewhere and the second click
-// would miss it.
+// leaves it room, so the run has a 1280 x 1024 screen of its own.
 TEST (EditorSnapshot, AboutOverlayOpensFromTheSettingsMenu)
 {
-    if (! haveDisplay())
-        GTEST_SKIP() << "needs an X display";
+    if (! juce::File ("/usr/bin/xvfb-run").existsAsFile())
+        GTEST_SKIP() << "needs xvfb-run";
 
-    const auto* screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-
-    if (screen == nullptr || screen->totalArea.getWidth() < 1280 || screen->totalArea.getHeight() < 1024 || screen->scale != 1.0)
-        GTEST_SKIP() << "the settings menu lands where the clicks expect it only on a screen of at least 1280 x 1024 "
-                        "at scale 1 (for example xvfb-run -s \"-screen 0 2560x2048x24\")";
-
-    const auto picture = snapshot ({ "--size", "640x640", "--scale", "1", "--click", "612,27", "--click", "555,275" });
+    const auto picture = snapshot ({ "--size", "640x640", "--scale", "1", "--click", "612,27", "--click", "555,275" }, {}, true);
     ASSERT_TRUE (picture.isValid());
     writePicture (picture, "kolvex-about-snapshot.png");
 

@@ -35,7 +35,8 @@ std::string fileBytes (const juce::File& file)
 struct PatternFile : testing::Test
 {
     KOLVEXAudioProcessor processor;
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kvpat-test", "");
+    // in the run's own home folder: test processes running side by side share /tmp
+    juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("kvpat-test", "");
     juce::File file = folder.getChildFile ("patterns.kvpat");
     TensionParameters tensions;
 

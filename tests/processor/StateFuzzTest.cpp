@@ -256,7 +256,7 @@ TEST (StateFuzz, MutatedPatternFilesKeepThePatternsValid)
         p.patterns[(size_t) i]->loadText (richPatternText (i));
     const auto valid = p.patternManager.patternFileText();
 
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("fuzz", ".kvpat");
+    const auto file = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("fuzz", ".kvpat");
     Mutator mutator (4711);
     const TensionParameters tensions { 0.25, -0.5, 0.5, true };
 

@@ -12,7 +12,7 @@ namespace
 struct PatternFileBoxes : testing::Test
 {
     std::unique_ptr<KOLVEXAudioProcessor> processor = std::make_unique<KOLVEXAudioProcessor>();
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kvpat-box", "");
+    juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("kvpat-box", "");
 
     void SetUp() override
     {

@@ -753,6 +753,15 @@ void View::handleContextMenuResult (int result)
 {
     auto& pattern = shownPattern();
 
+    // A whole-pattern edit, rebuilt and recorded as one undo step.
+    const auto editWithUndo = [&] (auto&& edit)
+    {
+        auto before = pattern.getPoints();
+        edit();
+        pattern.buildSegments();
+        audioProcessor.createUndoPointFromSnapshot (std::move (before));
+    };
+
     switch (result)
     {
         case 1:
@@ -768,22 +777,12 @@ void View::handleContextMenuResult (int result)
             break;
 
         case 6:
-        {
-            auto before = pattern.getPoints();
-            pattern.paste();
-            pattern.buildSegments();
-            audioProcessor.createUndoPointFromSnapshot (std::move (before));
+            editWithUndo ([&] { pattern.paste(); });
             break;
-        }
 
         case 3:
-        {
-            auto before = pattern.getPoints();
-            pattern.clear();
-            pattern.buildSegments();
-            audioProcessor.createUndoPointFromSnapshot (std::move (before));
+            editWithUndo ([&] { pattern.clear(); });
             break;
-        }
 
         case 4:
             if (! multiselect.isEmpty())

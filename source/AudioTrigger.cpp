@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "ProcessorInternals.h"
 
+#include <tuple>
 #include <utility>
 
 using namespace ProcessorInternals;
@@ -40,6 +41,25 @@ void KOLVEXAudioProcessor::clearLatencyBuffers()
 
     audioHistory.fill (0.0);
     latencyWritePos = 0;
+}
+
+void KOLVEXAudioProcessor::testForHit (double sL, double sR, double sensitivity, const BlockValues& v)
+{
+    // the right detector runs only when the left one stays quiet
+    if (transientL.detect (v.algo, sL, v.threshold, sensitivity) || transientR.detect (v.algo, sR, v.threshold, sensitivity))
+        takeHit (sL, sR, v);
+}
+
+void KOLVEXAudioProcessor::takeHit (double sL, double sR, const BlockValues& v)
+{
+    for (auto* t : { &transientL, &transientR })
+        t->holdoff = (int) (t->sampleRate * holdoffMs / 1000.0);
+
+    // the offset spans the lookahead either way, in single precision
+    const float offsetSeconds = (float) v.offset * (float) audioLookaheadMs / 1000.0f;
+    const int countdown = (int) (offsetSeconds * getSampleRate()) + latencySize;
+    hitCountdown = countdown < 1 ? 0 : countdown;
+    hitAmp = transientL.detected ? std::abs (sL) : std::abs (sR);
 }
 
 template <typename T>
@@ -89,27 +109,168 @@ void KOLVEXAudioProcessor::detectTransients (const juce::AudioBuffer<T>& buffer,
         delayedDetR = std::exchange (latencyDetR[slot], sR);
     }
 
-    testForHit (sL, sR, v);
+    testForHit (sL, sR, sensitivityOf (v.sense), v);
     updateAudioHistory();
 }
 
-void KOLVEXAudioProcessor::testForHit (double sL, double sR, const BlockValues& v)
+template <typename T>
+int KOLVEXAudioProcessor::chunkDetection (const juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
+                                          const BlockValues& v, double* __restrict inL, double* __restrict inR,
+                                          double* __restrict detL, double* __restrict detR, int* __restrict hits)
 {
-    const double sensitivity = (1.0 - v.sense) * (1.0 - v.sense);
+    // The detection signal of each sample, filtered
+    const T* mainL = buffer.getReadPointer (0) + start;
+    const T* mainR = buffer.getReadPointer (v.inputChannels > 1 ? 1 : 0) + start;
+    const bool sidechain = useSidechain && v.sidechainChannels > 0;
+    const T* sideL = sidechain ? buffer.getReadPointer (v.inputChannels) + start : mainL;
+    const T* sideR = sidechain ? buffer.getReadPointer (v.inputChannels + (v.sidechainChannels > 1 ? 1 : 0)) + start : mainR;
+    std::array<double, chunkLength> sL, sR;
 
-    // the right detector runs only when the left one stays quiet
-    if (! transientL.detect (v.algo, sL, v.threshold, sensitivity)
-        && ! transientR.detect (v.algo, sR, v.threshold, sensitivity))
-        return;
+    for (int j = 0; j < n; ++j)
+    {
+        inL[j] = (double) mainL[j];
+        inR[j] = (double) mainR[j];
+        sL[(size_t) j] = (double) sideL[j];
+        sR[(size_t) j] = (double) sideR[j];
+    }
 
-    for (auto* t : { &transientL, &transientR })
-        t->holdoff = (int) (t->sampleRate * holdoffMs / 1000.0);
+    // each filter sees its samples in the same order as sample by sample
+    for (auto [on, left, right] : { std::tuple (v.lowcut > lowCutOff, &lowCutL, &lowCutR),
+                                    std::tuple (v.highcut < highCutOff, &highCutL, &highCutR) })
+    {
+        if (on)
+            for (int j = 0; j < n; ++j)
+            {
+                sL[(size_t) j] = left->process (sL[(size_t) j]);
+                sR[(size_t) j] = right->process (sR[(size_t) j]);
+            }
+    }
 
-    // the offset spans the lookahead either way, in single precision
-    const float offsetSeconds = (float) v.offset * (float) audioLookaheadMs / 1000.0f;
-    const int countdown = (int) (offsetSeconds * getSampleRate()) + latencySize;
-    hitCountdown = countdown < 1 ? 0 : countdown;
-    hitAmp = transientL.detected ? std::abs (sL) : std::abs (sR);
+    // The rings give back what they held latencySize samples ago (without rings, the signals pass undelayed)
+    std::copy_n (sL.data(), n, detL);
+    std::copy_n (sR.data(), n, detR);
+
+    if (latencySize > 0)
+    {
+        double* const rings[] = { latencyInL.data(), latencyInR.data(), latencyDetL.data(), latencyDetR.data() };
+        double* const signals[] = { inL, inR, detL, detR };
+
+        if (latencySize >= n)
+        {
+            // no slot comes twice in the chunk: its samples swap places with the rings' in two runs
+            const int first = std::min (n, latencySize - latencyWritePos);
+
+            for (int r = 0; r < 4; ++r)
+            {
+                std::swap_ranges (signals[r], signals[r] + first, rings[r] + latencyWritePos);
+                std::swap_ranges (signals[r] + first, signals[r] + n, rings[r]);
+            }
+        }
+        else
+        {
+            for (int j = 0, at = latencyWritePos; j < n; ++j)
+            {
+                for (int r = 0; r < 4; ++r)
+                    std::swap (signals[r][j], rings[r][at]);
+
+                if (++at == latencySize)
+                    at = 0;
+            }
+        }
+    }
+
+    // The detectors and the hits' count-down, sample by sample; the hits' levels kept for the history
+    const double sensitivity = sensitivityOf (v.sense);
+    const int algo = v.algo;
+    const double threshold = v.threshold;
+    const double levelBefore = hitAmp;
+    std::array<int, chunkLength> detectedAt;
+    std::array<double, chunkLength> detectedLevel;
+    int detections = 0, count = 0;
+    int countdown = hitCountdown;
+
+    for (int j = 0; j < n; ++j)
+    {
+        const double left = sL[(size_t) j], right = sR[(size_t) j];
+
+        // as testForHit
+        if (transientL.detect (algo, left, threshold, sensitivity) || transientR.detect (algo, right, threshold, sensitivity))
+        {
+            takeHit (left, right, v);
+            countdown = hitCountdown;
+            detectedAt[(size_t) detections] = j;
+            detectedLevel[(size_t) detections++] = hitAmp;
+        }
+
+        if (countdown == 0)
+            hits[count++] = j;
+
+        if (countdown >= 0)
+            --countdown;
+    }
+
+    hitCountdown = countdown;
+
+    // The history, with the level of the last hit as it stood at each sample
+    const int historySize = juce::jlimit (1, displayBufferSize, audioHistorySize.load());
+    const double historyStep = historySize / (2.0 * getSampleRate());
+    double historyPos = audioHistoryPos.load();
+    int slot = audioHistoryIndex;
+    double level = audioHistory[(size_t) slot];   // the slot's level, stored when the slot changes
+    double lastHitLevel = levelBefore;
+    std::array<double, chunkLength + 1> noteLevel;
+
+    for (int j = 0, d = 0, e = 0; j < n; ++j)
+    {
+        if (d < detections && detectedAt[(size_t) d] == j)
+            lastHitLevel = detectedLevel[(size_t) d++];
+
+        const bool takesEffect = e < count && hits[e] == j;
+
+        if (takesEffect)
+            noteLevel[(size_t) e++] = lastHitLevel;
+
+        historyPos += historyStep;
+
+        if (historyPos >= historySize)
+            historyPos = std::fmod (historyPos, (double) historySize);
+
+        if ((int) historyPos != slot)
+        {
+            audioHistory.store ((size_t) slot, level);
+            slot = (int) historyPos;
+            level = 0.0;
+        }
+
+        double shown = std::max (std::abs (detL[j]), std::abs (detR[j]));
+
+        if (takesEffect || level >= hitMark)
+            shown = std::max (lastHitLevel + hitMark, shown + hitMark);
+
+        level = std::max (level, shown);
+    }
+
+    if (outputATMIDI > 0)
+        for (int e = 0; e < count; ++e)
+            sendHitNote (midi, start + hits[e], v.numSamples, noteLevel[(size_t) e]);
+
+    audioHistory.store ((size_t) slot, level);
+    audioHistoryIndex = slot;
+    audioHistoryPos = historyPos;
+
+    if (latencySize > 0)
+    {
+        latencyReadPos = (latencyWritePos + n - 1) % latencySize;
+        latencyWritePos = (latencyWritePos + n) % latencySize;
+    }
+
+    if (n > 0)
+    {
+        delayedDetL = detL[n - 1];
+        delayedDetR = detR[n - 1];
+    }
+
+    return count;
 }
 
 void KOLVEXAudioProcessor::updateAudioHistory()
@@ -140,12 +301,17 @@ void KOLVEXAudioProcessor::updateAudioHistory()
 void KOLVEXAudioProcessor::takeHitEffect (juce::MidiBuffer& midi, int i, const BlockValues& v)
 {
     if (outputATMIDI > 0)
-        sendHitNote (midi, i, v.numSamples);
+        sendHitNote (midi, i, v.numSamples, hitAmp);
 
+    restartOnHit (v.phase);
+}
+
+void KOLVEXAudioProcessor::restartOnHit (double phase)
+{
     if (! alwaysPlaying && audioIgnoreHitsWhilePlaying && audioRunPos <= 0.98)
         return;   // the run plays on
 
-    restartRun (v.phase);
+    restartRun (phase);
     audioRunActive = ! alwaysPlaying;
     audioRunPos = 0.0;
 }
@@ -164,7 +330,8 @@ void KOLVEXAudioProcessor::advanceDetection()
     if (hitCountdown >= 0)
         --hitCountdown;
 
-    latencyWritePos = latencySize > 0 ? (latencyWritePos + 1) % latencySize : 0;
+    if (++latencyWritePos >= latencySize)
+        latencyWritePos = 0;
 }
 
 // The engine runs in both sample types.
@@ -172,3 +339,7 @@ template void KOLVEXAudioProcessor::detectTransients (const juce::AudioBuffer<fl
 template void KOLVEXAudioProcessor::detectTransients (const juce::AudioBuffer<double>&, int, const BlockValues&, double&, double&);
 template void KOLVEXAudioProcessor::writeMonitor (juce::AudioBuffer<float>&, int, const BlockValues&);
 template void KOLVEXAudioProcessor::writeMonitor (juce::AudioBuffer<double>&, int, const BlockValues&);
+template int KOLVEXAudioProcessor::chunkDetection (const juce::AudioBuffer<float>&, juce::MidiBuffer&, int, int, const BlockValues&,
+                                                   double*, double*, double*, double*, int*);
+template int KOLVEXAudioProcessor::chunkDetection (const juce::AudioBuffer<double>&, juce::MidiBuffer&, int, int, const BlockValues&,
+                                                   double*, double*, double*, double*, int*);

@@ -321,16 +321,32 @@ private:
     void reserveCrossfadeTable (double sampleRate);
 
     // The block in chunks: positions, then the envelope, then the delay, each over
-    // the whole chunk, with the same arithmetic as the per-sample procedure. That
-    // procedure still serves each sample where a note, a switch or the Audio
-    // trigger's detection may act.
+    // the whole chunk, with the same arithmetic as the per-sample procedure. In the
+    // Audio trigger mode the detection runs over the chunk first, and the rest over
+    // the spans between the samples where a hit takes effect. The per-sample
+    // procedure still serves each sample where a note or a switch may act.
     static constexpr int chunkLength = 32;
-    bool chunkCanRun (int n, const BlockValues& v) const;
-    template <typename T> void processChunk (juce::AudioBuffer<T>& buffer, int start, int n, const BlockValues& v);
-    void chunkPositions (double* xs, double* phases, int n, const BlockValues& v);
-    void chunkEnvelope (const double* xs, double* ys, int n, const BlockValues& v);
-    template <typename T> void chunkDelay (juce::AudioBuffer<T>& buffer, int start, int n, const double* ys,
-                                           const double* phases, const BlockValues& v);
+    bool chunkCanRun (int n) const;
+    template <typename T> void processChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
+                                             const BlockValues& v);
+    template <typename T> void audioChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
+                                           const BlockValues& v);
+    // Positions, envelope, delay (or monitor) and display over n samples from `start`;
+    // `restarts`: a hit takes effect on the first of them.
+    template <typename T> void chunkSpan (juce::AudioBuffer<T>& buffer, int start, int n, const double* inL, const double* inR,
+                                          const double* detL, const double* detR, bool restarts, const BlockValues& v);
+    void chunkPositions (double* xs, double* phases, int n, bool restarts, const BlockValues& v);
+    void advanceTransport (double* xs, int n, const BlockValues& v);
+    void syncPositions (double* xs, double* phases, int n, const BlockValues& v);
+    void runPositions (double* xs, double* phases, int n, bool restarts, const BlockValues& v);
+    void chunkTargets (const double* xs, double* ys, int n, const BlockValues& v);   // the smoother's target of each position
+    void chunkSmooth (double* ys, int n);
+    // Smooths the targets in ys into envelope values, then runs the delay step with them.
+    template <typename T> void chunkDelay (const double* inL, const double* inR, T* outL, T* outR, int n, double* ys,
+                                           const BlockValues& v);
+    template <typename T> void chunkMonitor (const double* detL, const double* detR, T* outL, T* outR, int n);
+    template <typename T> void chunkDisplay (const double* beforeL, const double* beforeR, const T* outL, const T* outR,
+                                             const double* phases, int n, int columns);
     int segmentCursor = 0;   // the playing pattern's segment of the last position
     // Crossfade weights by countdown for one length and kind, filled when either changes
     std::vector<double> xfadeNewWeights, xfadeOldWeights;
@@ -351,9 +367,18 @@ private:
     template <typename T> void detectTransients (const juce::AudioBuffer<T>& buffer, int i, const BlockValues& v,
                                                  double& delayedL, double& delayedR);
     void takeHitEffect (juce::MidiBuffer& midi, int i, const BlockValues& v);   // hit note and restart rule
+    void restartOnHit (double phase);   // the restart rule
+    // The detection steps over n samples from `start`: the main input and the detection
+    // signal as the rings give them back into inL, inR, detL and detR, the hit notes
+    // sent, and the samples (from 0) where a hit takes effect into `hits`; returns their count.
+    template <typename T> int chunkDetection (const juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
+                                              const BlockValues& v, double* inL, double* inR, double* detL, double* detR,
+                                              int* hits);
     template <typename T> void writeMonitor (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v);
     void advanceDetection();
-    void testForHit (double sL, double sR, const BlockValues& v);
+    void testForHit (double sL, double sR, double sensitivity, const BlockValues& v);
+    void takeHit (double sL, double sR, const BlockValues& v);   // hold-offs, count-down and level of a hit
+    static double sensitivityOf (double sense) { return (1.0 - sense) * (1.0 - sense); }
     void updateAudioHistory();
     double delayedDetL = 0.0, delayedDetR = 0.0;   // the detection signal of latencySize samples ago
 
@@ -374,7 +399,7 @@ private:
     // Adds message at `sample` of this block, or queues it for a later block.
     void sendLater (juce::MidiBuffer& midi, const juce::MidiMessage& message, int sample, int numSamples);
     juce::MidiMessage envelopeController() const;
-    void sendHitNote (juce::MidiBuffer& midi, int i, int numSamples);
+    void sendHitNote (juce::MidiBuffer& midi, int i, int numSamples, double level);   // level: of the hit
 
     // State and settings file: what they restore from outside data
     juce::ValueTree restoredParameterTree (const juce::XmlElement& stored);

@@ -13,8 +13,13 @@ namespace
 constexpr int syncRateHz = 0, sync1_16 = 1, sync1_4 = 3;
 constexpr int triggerMidi = 1, triggerAudio = 2;
 
-// What the vectorised power function of the curve evaluation may change, of full scale.
+// What the vectorised power function of the curve evaluation may change, of full
+// scale; with std::pow alone the two paths agree to the bit.
+#if KOLVEX_VECTOR_POW
 constexpr double tolerance = 1e-7;
+#else
+constexpr double tolerance = 0.0;
+#endif
 
 struct Scenario
 {

@@ -16,9 +16,27 @@ constexpr double holdoffMs = 50.0;       // least time between two hits
 constexpr double hitMark = 10.0;         // added to a history slot in which a hit took effect
 } // namespace
 
+// JUCE's VST3 layer tells the host of a new latency on the thread that sets it,
+// and from the audio thread it posts a message to do so, which allocates and
+// locks: the audio thread hands the report over. The rings follow the latency
+// the host has been told, from the first block after it.
+void KOLVEXAudioProcessor::reportLatency (int samples)
+{
+    if (inAudioBlock)
+        handOff.latency (samples);
+    else
+        reportLatencyNow (samples);
+}
+
+void KOLVEXAudioProcessor::reportLatencyNow (int samples)
+{
+    setLatencySamples (samples);
+    hostLatency = samples;
+}
+
 void KOLVEXAudioProcessor::clearLatencyBuffers()
 {
-    const int latency = getLatencySamples();
+    const int latency = hostLatency.load();
 
     if (latency != latencySize && isPlaying)
     {

@@ -2,6 +2,7 @@
 #include "ProcessorInternals.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 using namespace ProcessorInternals;
@@ -13,7 +14,7 @@ namespace
 {
 constexpr int syncRateHz = 0;
 constexpr double jumpThreshold = 0.001;       // a larger step of the envelope starts a crossfade
-constexpr double reservedDelaySeconds = 10.0; // capacity kept so tempo changes rarely reallocate
+constexpr double slowestRateSeconds = 10.0;   // one cycle of "rate" at its lowest, 0.1 Hz: Rate Hz lines hold this much
 constexpr double minimumBpm = 1.0;            // slower host tempos are taken as no tempo
 
 struct AudioBlockScope
@@ -25,6 +26,13 @@ struct AudioBlockScope
 // Beats per cycle for each "sync" choice; "Rate Hz" takes its length from "rate" instead.
 constexpr std::array<double, 18> syncBeats { 1.0, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0, 1.0 / 6.0, 1.0 / 3.0,
                                              2.0 / 3.0, 4.0 / 3.0, 8.0 / 3.0, 0.375, 0.75, 1.5, 3.0, 6.0 };
+constexpr double longestBeats = 16.0;   // "4/1"
+
+// One cycle of `beats` in samples, as the lines are sized.
+int cycleSamples (double beats, double sampleRate, double tempo)
+{
+    return (int) (beats * sampleRate * 60.0 / tempo);
+}
 
 // std::floor, exactly, without a library call for the values a cycle position takes.
 forcedinline double floorOf (double v)
@@ -104,7 +112,9 @@ void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juc
     juce::ScopedNoDenormals noDenormals;
     const AudioBlockScope audioBlock;
 
-    if (latencySize != getLatencySamples())
+    takeLongerDelays();
+
+    if (latencySize != hostLatency.load())
         clearLatencyBuffers();
 
     BlockValues v {};
@@ -211,16 +221,30 @@ void KOLVEXAudioProcessor::updateTempo (double hostBpm)
 
     if (lastBpm != bpm)
     {
-        if (lastBpm != -1.0)
+        // room for every cycle this tempo allows, made on the message thread
+        if (longestDelay (sampleRate, bpm) > delayRoom())
         {
-            delayL.reserve ((int) sampleRate * (int) reservedDelaySeconds);
-            delayR.reserve ((int) sampleRate * (int) reservedDelaySeconds);
+            delayReserve.ask (longestDelay (sampleRate, bpm));
+            handOff.growDelays();
         }
 
         resizeDelays (sampleRate, false);
     }
 
     lastBpm = bpm;
+}
+
+// Longer lines made on the message thread take the place of the ones in use at
+// the start of a block; a cycle they were held short of then gets its length.
+void KOLVEXAudioProcessor::takeLongerDelays()
+{
+    if (! delayReserve.takeInto (delayL, delayR))
+        return;
+
+    handOff.growDelays();   // the old buffers are freed there
+
+    if (std::exchange (delaysHeldShort, false))
+        resizeDelays (getSampleRate(), false);
 }
 
 void KOLVEXAudioProcessor::readBlockValues (BlockValues& v, int numSamples)
@@ -965,7 +989,7 @@ void KOLVEXAudioProcessor::updateTrigger (double sampleRate)
 
     if (trigger != lastTrigger)
     {
-        setLatencySamples (latencyFor (trigger, sampleRate));
+        reportLatency (latencyFor (trigger, sampleRate));
         clearLatencyBuffers();
         lastTrigger = trigger;
     }
@@ -1020,23 +1044,44 @@ void KOLVEXAudioProcessor::updateSync (double sampleRate)
 
 void KOLVEXAudioProcessor::resizeDelays (double sampleRate, bool reset)
 {
-    if ((int) p.sync->load() != syncRateHz)
-    {
-        const int length = (int) (syncQN * sampleRate * 60.0 / bpm);
-        delayL.resize (length, reset);
-        delayR.resize (length, reset);
-        return;
-    }
+    const bool rateHz = (int) p.sync->load() == syncRateHz;
+    const int tenSeconds = (int) (slowestRateSeconds * sampleRate);   // Rate Hz lines hold at least this
+    const int length = rateHz ? (int) (sampleRate / p.rate->load()) : cycleSamples (syncQN, sampleRate, bpm);
 
-    // Hold at least ten seconds whatever the rate.
-    const int capacity = (int) (reservedDelaySeconds * sampleRate);
-    const int length = (int) (sampleRate / p.rate->load());
+    // On the audio thread the lines never grow past their buffers: a longer
+    // cycle is held to them until the message thread has made longer ones.
+    int room = std::numeric_limits<int>::max();
+    delaysHeldShort = false;
+
+    if (inAudioBlock)
+    {
+        room = delayRoom();
+
+        delaysHeldShort = std::max (length, rateHz ? tenSeconds : 0) > room;
+
+        if (delaysHeldShort)
+        {
+            delayReserve.ask (std::max (length, longestDelay (sampleRate, bpm)));
+            handOff.growDelays();
+        }
+
+        if (room < Delay::minimumLength)
+            return;   // not prepared
+    }
 
     for (auto* delay : { &delayL, &delayR })
     {
-        delay->resize (capacity, reset);
-        delay->resize (length, reset);
+        if (rateHz)
+            delay->resize (std::min (tenSeconds, room), reset);
+
+        delay->resize (std::min (length, room), reset);
     }
+}
+
+int KOLVEXAudioProcessor::longestDelay (double sampleRate, double tempo)
+{
+    const int tenSeconds = (int) (slowestRateSeconds * sampleRate);
+    return tempo > 0.0 ? std::max (tenSeconds, cycleSamples (longestBeats, sampleRate, tempo)) : tenSeconds;
 }
 
 void KOLVEXAudioProcessor::setAntiNoise (int mode)

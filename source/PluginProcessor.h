@@ -10,6 +10,7 @@
 
 #include "HandOff.h"
 #include "model/Delay.h"
+#include "model/DelayReserve.h"
 #include "model/Filter.h"
 #include "model/Pattern.h"
 #include "model/Transient.h"
@@ -162,11 +163,13 @@ public:
     bool showLatencyWarning = false;
     Delay delayL;
     Delay delayR;
+    DelayReserve delayReserve;   // longer buffers for the lines, made on the message thread
     int antiNoiseSamples = 0;
     int xfadeCountdown = 0;
     int xfadeLength = 0;          // crossfade length taken when the running crossfade started
     double xfadeOldDelay = 0.0;
     int latencySize = 0;
+    std::atomic<int> hostLatency { 0 };   // the latency last reported to the host, on the message thread
     int latencyWritePos = 0;
     int latencyReadPos = 0;
     int antiNoise = (int) AntiNoiseMode::Normal;
@@ -252,6 +255,8 @@ public:
     void onStop();
     void onSlider();
     void resizeDelays (double sampleRate, bool reset);
+    // The longest cycle the parameters allow at a tempo (none known: 0 or below).
+    static int longestDelay (double sampleRate, double tempo);
     void setAntiNoise (int mode);
     static int antiNoiseLength (int mode, double sampleRate);
     void clearLatencyBuffers();
@@ -431,6 +436,9 @@ private:
         explicit MessageThreadWork (KOLVEXAudioProcessor& p) : processor (p) {}
 
         void changeMessage() { changePending = true; wake.request(); }
+        void latency (int samples) { latencyPending = samples; wake.request(); }
+        void dropLatency() { latencyPending = -1; }
+        void growDelays() { growPending = true; wake.request(); }
         void normalMode() { normalModePending = true; wake.request(); }
         void rebuild (std::uint64_t patternBits) { rebuildPending.fetch_or (patternBits); wake.request(); }
 
@@ -440,6 +448,8 @@ private:
         KOLVEXAudioProcessor& processor;
         std::atomic<bool> changePending { false };
         std::atomic<bool> normalModePending { false };
+        std::atomic<int> latencyPending { -1 };   // -1: none
+        std::atomic<bool> growPending { false };
         std::atomic<std::uint64_t> rebuildPending { 0 };   // bit i: patterns[i]; paintRebuildBit: every paint pattern
         HandOff wake { [this] { run(); } };
     };
@@ -460,6 +470,13 @@ private:
     ParameterValues p {};
 
     int blockSize = 0;   // the maximum block size given to prepareToPlay
+
+    // Tells the host a new latency: from the audio thread through the message thread.
+    void reportLatency (int samples);
+    void reportLatencyNow (int samples);   // message thread
+    void takeLongerDelays();
+    bool delaysHeldShort = false;   // the cycle is longer than the lines hold
+    int delayRoom() const { return std::min (delayL.capacity(), delayR.capacity()); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KOLVEXAudioProcessor)
 };

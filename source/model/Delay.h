@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 // Circular delay line of one channel with a four-point interpolated read.
@@ -16,8 +17,10 @@ public:
     int writeIndex = 0;
     double last = 0.0;           // value of the last read, returned once the delay reaches `size`
 
+    // Grows the buffer when `length` exceeds it: within capacity() it never allocates.
     void resize (int length, bool reset);
     void reserve (int capacity);
+    int capacity() const { return (int) std::min (buf.capacity(), (size_t) std::numeric_limits<int>::max()); }
     void clearSamples();
 
     // Writes one input sample and advances the write position.

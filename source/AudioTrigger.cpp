@@ -197,15 +197,21 @@ int KOLVEXAudioProcessor::chunkDetection (const juce::AudioBuffer<T>& buffer, ju
         }
     }
 
-    // The detectors and the hits' count-down, sample by sample; the hits' levels kept for the history
+    // The detectors, the hits' count-down and the history, sample by sample. The
+    // history's steps do not wait on the detectors', so the two run side by side.
     const double sensitivity = sensitivityOf (v.sense);
     const int algo = v.algo;
     const double threshold = v.threshold;
-    const double levelBefore = hitAmp;
-    std::array<int, chunkLength> detectedAt;
-    std::array<double, chunkLength> detectedLevel;
-    int detections = 0, count = 0;
+    int count = 0;
     int countdown = hitCountdown;
+    double lastHitLevel = hitAmp;
+    std::array<double, chunkLength> noteLevel;
+
+    const int historySize = juce::jlimit (1, displayBufferSize, audioHistorySize.load());
+    const double historyStep = historySize / (2.0 * getSampleRate());
+    double historyPos = audioHistoryPos.load();
+    int slot = audioHistoryIndex;
+    double level = audioHistory[(size_t) slot];   // the slot's level, stored when the slot changes
 
     for (int j = 0; j < n; ++j)
     {
@@ -216,37 +222,8 @@ int KOLVEXAudioProcessor::chunkDetection (const juce::AudioBuffer<T>& buffer, ju
         {
             takeHit (left, right, v);
             countdown = hitCountdown;
-            detectedAt[(size_t) detections] = j;
-            detectedLevel[(size_t) detections++] = hitAmp;
+            lastHitLevel = hitAmp;
         }
-
-        if (countdown == 0)
-            hits[count++] = j;
-
-        if (countdown >= 0)
-            --countdown;
-    }
-
-    hitCountdown = countdown;
-
-    // The history, with the level of the last hit as it stood at each sample
-    const int historySize = juce::jlimit (1, displayBufferSize, audioHistorySize.load());
-    const double historyStep = historySize / (2.0 * getSampleRate());
-    double historyPos = audioHistoryPos.load();
-    int slot = audioHistoryIndex;
-    double level = audioHistory[(size_t) slot];   // the slot's level, stored when the slot changes
-    double lastHitLevel = levelBefore;
-    std::array<double, chunkLength + 1> noteLevel;
-
-    for (int j = 0, d = 0, e = 0; j < n; ++j)
-    {
-        if (d < detections && detectedAt[(size_t) d] == j)
-            lastHitLevel = detectedLevel[(size_t) d++];
-
-        const bool takesEffect = e < count && hits[e] == j;
-
-        if (takesEffect)
-            noteLevel[(size_t) e++] = lastHitLevel;
 
         historyPos += historyStep;
 
@@ -262,11 +239,22 @@ int KOLVEXAudioProcessor::chunkDetection (const juce::AudioBuffer<T>& buffer, ju
 
         double shown = std::max (std::abs (detL[j]), std::abs (detR[j]));
 
-        if (takesEffect || level >= hitMark)
+        if (countdown == 0 || level >= hitMark)
             shown = std::max (lastHitLevel + hitMark, shown + hitMark);
 
         level = std::max (level, shown);
+
+        if (countdown == 0)
+        {
+            noteLevel[(size_t) count] = lastHitLevel;
+            hits[count++] = j;
+        }
+
+        if (countdown >= 0)
+            --countdown;
     }
+
+    hitCountdown = countdown;
 
     if (outputATMIDI > 0)
         for (int e = 0; e < count; ++e)

@@ -457,7 +457,7 @@ void KOLVEXAudioProcessor::crossfadeFromOldTap (double& wetL, double& wetR)
     xfadeCountdown = c - 1;
 }
 
-void KOLVEXAudioProcessor::crossfadeWeights (int c, int n, double& newWeight, double& oldWeight)
+void KOLVEXAudioProcessor::crossfadeWeightsAnew (int c, int n, double& newWeight, double& oldWeight)
 {
     const bool linear = antiNoise == (int) AntiNoiseMode::Linear;
     const auto weights = [n, linear] (int k, double& w, double& old)
@@ -581,16 +581,13 @@ void KOLVEXAudioProcessor::chunkSpan (juce::AudioBuffer<T>& buffer, int start, i
     T* outL = buffer.getWritePointer (0) + start;
     T* outR = v.outputChannels > 1 ? buffer.getWritePointer (1) + start : nullptr;
 
+    chunkSmooth (ys.data(), n);
+
     // the monitor takes the delay line's place: the line stands still meanwhile
     if (v.trigger == triggerAudio && useMonitor)
-    {
-        chunkSmooth (ys.data(), n);
         chunkMonitor (detL, detR, outL, outR, n);
-    }
     else
-    {
         chunkDelay (inL, inR, outL, outR, n, ys.data(), v);
-    }
 
     chunkDisplay (inL, inR, outL, outR, phases.data(), n, v.displayWidth);
 }
@@ -700,9 +697,7 @@ void KOLVEXAudioProcessor::chunkTargets (const double* xs, double* ys, int n, co
         ys[j] = ys[j] * v.range + v.min;
 }
 
-// The smoother over targets in place, as updateEnvelope takes them sample by
-// sample. The delay step does the same inside its own loop, where the wait of
-// one step on the one before is hidden behind the reads of the line.
+// The smoother over targets in place, as updateEnvelope takes them sample by sample.
 void KOLVEXAudioProcessor::chunkSmooth (double* ys, int n)
 {
     double value = smoother->value, y = ypos;
@@ -720,7 +715,7 @@ void KOLVEXAudioProcessor::chunkSmooth (double* ys, int n)
 // in a pass of its own.
 template <typename T>
 void KOLVEXAudioProcessor::chunkDelay (const double* __restrict inL, const double* __restrict inR, T* __restrict outL,
-                                       T* __restrict outR, int n, double* __restrict ys, const BlockValues& v)
+                                       T* __restrict outR, int n, const double* __restrict ys, const BlockValues& v)
 {
     // the lines have one size and write position, so one delay and one set of weights serve both
     double* __restrict bufL = delayL.buf.data();
@@ -734,13 +729,9 @@ void KOLVEXAudioProcessor::chunkDelay (const double* __restrict inL, const doubl
     double oldBase = xfadeOldDelay;
     std::array<double, chunkLength> wetL, wetR;
 
-    double smoothed = smoother->value, envelope = ypos;
-    const double rise = smoother->rise, fall = smoother->fall;
-
     for (int j = 0; j < n; ++j)
     {
-        // ys holds the targets; each becomes its envelope value here
-        const double value = ys[j] = smoothTowards (ys[j], smoothed, envelope, rise, fall);
+        const double value = ys[j];
 
         if (size > 0)
         {
@@ -801,8 +792,6 @@ void KOLVEXAudioProcessor::chunkDelay (const double* __restrict inL, const doubl
         prev = value;
     }
 
-    smoother->value = smoothed;
-    ypos = envelope;
     delayL.writeIndex = delayR.writeIndex = writeIndex;
     delayL.last = lastL;
     delayR.last = lastR;

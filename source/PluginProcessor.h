@@ -322,7 +322,20 @@ private:
     template <typename T> void applyDelay (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR, const BlockValues& v);
     void crossfadeFromOldTap (double& wetL, double& wetR);
     // The weights of the new and the old tap c samples before a crossfade of n samples ends.
-    void crossfadeWeights (int c, int n, double& newWeight, double& oldWeight);
+    void crossfadeWeights (int c, int n, double& newWeight, double& oldWeight)
+    {
+        if (n == xfadeTableLength && (antiNoise == (int) AntiNoiseMode::Linear) == xfadeTableLinear)
+        {
+            newWeight = xfadeNewWeights[(size_t) c];
+            oldWeight = xfadeOldWeights[(size_t) c];
+            return;
+        }
+
+        crossfadeWeightsAnew (c, n, newWeight, oldWeight);
+    }
+
+    // The same without the table of this length and kind: it is filled first when there is room.
+    void crossfadeWeightsAnew (int c, int n, double& newWeight, double& oldWeight);
     void reserveCrossfadeTable (double sampleRate);
 
     // The block in chunks: positions, then the envelope, then the delay, each over
@@ -346,8 +359,7 @@ private:
     void runPositions (double* xs, double* phases, int n, bool restarts, const BlockValues& v);
     void chunkTargets (const double* xs, double* ys, int n, const BlockValues& v);   // the smoother's target of each position
     void chunkSmooth (double* ys, int n);
-    // Smooths the targets in ys into envelope values, then runs the delay step with them.
-    template <typename T> void chunkDelay (const double* inL, const double* inR, T* outL, T* outR, int n, double* ys,
+    template <typename T> void chunkDelay (const double* inL, const double* inR, T* outL, T* outR, int n, const double* ys,
                                            const BlockValues& v);
     template <typename T> void chunkMonitor (const double* detL, const double* detR, T* outL, T* outR, int n);
     template <typename T> void chunkDisplay (const double* beforeL, const double* beforeR, const T* outL, const T* outR,

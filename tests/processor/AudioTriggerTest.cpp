@@ -329,7 +329,10 @@ TEST (AudioTrigger, LatencyReachesTheHostFromTheMessageThread)
         EXPECT_TRUE (reports.seen.empty()) << step.trigger << ": told from the audio thread";
         EXPECT_EQ (rig.processor.latencySize, step.before) << step.trigger;
 
-        pumpMessages();
+        // a request from another thread waits for the message thread's next poll
+        for (int wait = 0; wait < 200 && reports.seen.empty(); ++wait)
+            pumpMessages (10);
+
         EXPECT_EQ (reports.seen, (std::vector<std::pair<int, bool>> { { step.after, true } })) << step.trigger;
         reports.seen.clear();
 

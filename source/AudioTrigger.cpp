@@ -61,13 +61,6 @@ void KOLVEXAudioProcessor::clearLatencyBuffers()
     latencyWritePos = 0;
 }
 
-void KOLVEXAudioProcessor::testForHit (double sL, double sR, double sensitivity, const BlockValues& v)
-{
-    // the right detector runs only when the left one stays quiet
-    if (transientL.detect (v.algo, sL, v.threshold, sensitivity) || transientR.detect (v.algo, sR, v.threshold, sensitivity))
-        takeHit (sL, sR, v);
-}
-
 void KOLVEXAudioProcessor::takeHit (double sL, double sR, const BlockValues& v)
 {
     for (auto* t : { &transientL, &transientR })
@@ -200,8 +193,6 @@ int KOLVEXAudioProcessor::chunkDetection (const juce::AudioBuffer<T>& buffer, ju
     // The detectors, the hits' count-down and the history, sample by sample. The
     // history's steps do not wait on the detectors', so the two run side by side.
     const double sensitivity = sensitivityOf (v.sense);
-    const int algo = v.algo;
-    const double threshold = v.threshold;
     int count = 0;
     int countdown = hitCountdown;
     double lastHitLevel = hitAmp;
@@ -215,12 +206,8 @@ int KOLVEXAudioProcessor::chunkDetection (const juce::AudioBuffer<T>& buffer, ju
 
     for (int j = 0; j < n; ++j)
     {
-        const double left = sL[(size_t) j], right = sR[(size_t) j];
-
-        // as testForHit
-        if (transientL.detect (algo, left, threshold, sensitivity) || transientR.detect (algo, right, threshold, sensitivity))
+        if (testForHit (sL[(size_t) j], sR[(size_t) j], sensitivity, v))
         {
-            takeHit (left, right, v);
             countdown = hitCountdown;
             lastHitLevel = hitAmp;
         }

@@ -691,7 +691,7 @@ void KOLVEXAudioProcessor::runPositions (double* __restrict xs, double* __restri
 
 void KOLVEXAudioProcessor::chunkTargets (const double* xs, double* ys, int n, const BlockValues& v)
 {
-    pattern->evaluateRun (xs, ys, n, segmentCursor);
+    pattern->evaluateRun (xs, ys, n, runCursor);
 
     for (int j = 0; j < n; ++j)
         ys[j] = ys[j] * v.range + v.min;

@@ -218,7 +218,7 @@ public:
     std::atomic<bool> paramChanged { false };
     juce::ApplicationProperties settings;
     // Tests only: every sample runs through the plain per-sample procedure, the
-    // reference the chunked engine has to match to the bit.
+    // reference the chunked engine has to match (to the bit with std::pow alone).
     bool perSampleReference = false;
     std::vector<MidiInMsg> midiIn;
     std::vector<MidiOutMsg> midiOut;
@@ -364,7 +364,7 @@ private:
     template <typename T> void chunkMonitor (const double* detL, const double* detR, T* outL, T* outR, int n);
     template <typename T> void chunkDisplay (const double* beforeL, const double* beforeR, const T* outL, const T* outR,
                                              const double* phases, int n, int columns);
-    int segmentCursor = 0;   // the playing pattern's segment of the last position
+    Pattern::RunCursor runCursor;   // where the evaluation of the playing pattern stands
     // Crossfade weights by countdown for one length and kind, filled when either changes
     std::vector<double> xfadeNewWeights, xfadeOldWeights;
     int xfadeTableLength = 0;
@@ -393,7 +393,16 @@ private:
                                               int* hits);
     template <typename T> void writeMonitor (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v);
     void advanceDetection();
-    void testForHit (double sL, double sR, double sensitivity, const BlockValues& v);
+    // true on a hit; the right detector runs only when the left one stays quiet. Inline:
+    // it runs on every sample of the Audio trigger mode.
+    forcedinline bool testForHit (double sL, double sR, double sensitivity, const BlockValues& v)
+    {
+        if (! (transientL.detect (v.algo, sL, v.threshold, sensitivity) || transientR.detect (v.algo, sR, v.threshold, sensitivity)))
+            return false;
+
+        takeHit (sL, sR, v);
+        return true;
+    }
     void takeHit (double sL, double sR, const BlockValues& v);   // hold-offs, count-down and level of a hit
     static double sensitivityOf (double sense) { return (1.0 - sense) * (1.0 - sense); }
     void updateAudioHistory();

@@ -36,12 +36,22 @@ struct Bend
     double e, p;
 };
 
-inline __attribute__ ((always_inline)) Bend bendOf (const Segment& s, const Pattern::Tensions& tensions)
+inline __attribute__ ((always_inline)) double bendTensionOf (const Segment& s, const Pattern::Tensions& tensions)
 {
     const bool falling = s.y2 < s.y1;
     const double global = tensions.dual ? (falling ? tensions.attack : tensions.release) : tensions.global;
-    const double e = std::clamp (falling ? s.tension - global : s.tension + global, -1.0, 1.0);
-    return { e, std::pow (1.1, 50.0 * std::abs (e)) };
+    return std::clamp (falling ? s.tension - global : s.tension + global, -1.0, 1.0);
+}
+
+inline __attribute__ ((always_inline)) double bendExponentOf (double e)
+{
+    return std::pow (1.1, 50.0 * std::abs (e));
+}
+
+inline __attribute__ ((always_inline)) Bend bendOf (const Segment& s, const Pattern::Tensions& tensions)
+{
+    const double e = bendTensionOf (s, tensions);
+    return { e, bendExponentOf (e) };
 }
 
 // One ease of a Curve or S-Curve segment at x: from a to b, by the power of `base`
@@ -441,7 +451,8 @@ namespace
 {
 // The curve at each of xs[0..n), all strictly inside segment s: as evaluateSegment
 // gives it, with the powers of a Curve or S-Curve taken together for each batch.
-void evaluateInside (const Segment& s, const double* xs, double* ys, int n, const Pattern::Tensions& t)
+void evaluateInside (const Segment& s, const double* xs, double* ys, int n, const Pattern::Tensions& t,
+                     Pattern::RunCursor& cursor)
 {
     if (s.type == Hold)
     {
@@ -458,7 +469,15 @@ void evaluateInside (const Segment& s, const double* xs, double* ys, int n, cons
     }
 
     constexpr int batch = 32;
-    const Bend bend = bendOf (s, t);
+    const double e = bendTensionOf (s, t);
+
+    if (e != cursor.bendTension)
+    {
+        cursor.bendTension = e;
+        cursor.bendExponent = bendExponentOf (e);
+    }
+
+    const Bend bend { e, cursor.bendExponent };
     double bases[batch], exponents[batch], powers[batch];
     std::fill_n (exponents, batch, bend.p);
 
@@ -509,13 +528,14 @@ void evaluateInside (const Segment& s, const double* xs, double* ys, int n, cons
 // serves such an x and the ones after it that lie inside it as well. Every other x
 // (on a boundary, elsewhere, or in an unordered list) is searched for, which moves
 // the cursor.
-void Pattern::evaluateRun (const double* xs, double* ys, int n, int& cursor) const
+void Pattern::evaluateRun (const double* xs, double* ys, int n, RunCursor& at) const
 {
     const Tensions t = readTensions();
     const SegmentsView view (*this);
     const auto& list = view.list();
     const auto& segments = list.segments;
     const int count = (int) segments.size();
+    int& cursor = at.segment;
 
     if (cursor < 0 || cursor >= count)
         cursor = 0;
@@ -539,7 +559,7 @@ void Pattern::evaluateRun (const double* xs, double* ys, int n, int& cursor) con
         while (end < n && strictlyInside (cursor, xs[end]))
             ++end;
 
-        evaluateInside (segments[(size_t) cursor], xs + j, ys + j, end - j, t);
+        evaluateInside (segments[(size_t) cursor], xs + j, ys + j, end - j, t, at);
         j = end;
     }
 }

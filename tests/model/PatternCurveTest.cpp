@@ -249,7 +249,8 @@ TEST (CurveEvaluation, RunEvaluationGivesTheValueOfEachPosition)
         xs.push_back (x);
 
     std::vector<double> ys (xs.size());
-    int cursor = 7;   // any value to start with
+    Pattern::RunCursor cursor;
+    cursor.segment = 7;   // any segment to start with
 
     for (size_t done = 0, run = 0; done < xs.size(); ++run)   // in runs of uneven length, as chunks and spans come
     {

@@ -53,7 +53,7 @@ void KOLVEXAudioProcessor::detectTransients (const juce::AudioBuffer<T>& buffer,
     double sR = inR;
     const int sidechain = v.inputChannels;   // the sidechain's channels follow the main input's
 
-    if (useSidechain && v.sidechainChannels > 0)
+    if (blockOptions.useSidechain && v.sidechainChannels > 0)
     {
         sL = (double) buffer.getSample (sidechain, i);
         sR = v.sidechainChannels > 1 ? (double) buffer.getSample (sidechain + 1, i) : sL;
@@ -139,14 +139,16 @@ void KOLVEXAudioProcessor::updateAudioHistory()
 
 void KOLVEXAudioProcessor::takeHitEffect (juce::MidiBuffer& midi, int i, const BlockValues& v)
 {
-    if (outputATMIDI > 0)
+    const auto& o = blockOptions;
+
+    if (o.outputATMIDI > 0)
         sendHitNote (midi, i, v.numSamples);
 
-    if (! alwaysPlaying && audioIgnoreHitsWhilePlaying && audioRunPos <= 0.98)
+    if (! o.alwaysPlaying && o.ignoreHitsWhilePlaying && audioRunPos <= 0.98)
         return;   // the run plays on
 
     restartRun (v.phase);
-    audioRunActive = ! alwaysPlaying;
+    audioRunActive = ! o.alwaysPlaying;
     audioRunPos = 0.0;
 }
 

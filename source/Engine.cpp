@@ -84,6 +84,7 @@ void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juc
     if (paramChanged.exchange (false))
         onSlider();
 
+    readBlockOptions();
     readBlockValues (v, buffer.getNumSamples());
     processMidiBlock (midi, v);
 
@@ -183,6 +184,12 @@ void KOLVEXAudioProcessor::updateTempo (double hostBpm)
     }
 
     lastBpm = bpm;
+}
+
+void KOLVEXAudioProcessor::readBlockOptions()
+{
+    blockOptions = { alwaysPlaying, useMonitor, useSidechain, audioIgnoreHitsWhilePlaying, outputCV, bipolarCC,
+                     triggerChn, midiTriggerChn, outputCC, outputCCChan, outputATMIDI, antiNoise, antiNoiseSamples };
 }
 
 void KOLVEXAudioProcessor::readBlockValues (BlockValues& v, int numSamples)
@@ -286,7 +293,7 @@ void KOLVEXAudioProcessor::audioStep (juce::AudioBuffer<T>& buffer, juce::MidiBu
     restOrEndRun (audioRunActive, v.endPos);
     updateEnvelope (v);
 
-    if (useMonitor)
+    if (blockOptions.useMonitor)
         writeMonitor (buffer, i, v);
     else
         applyDelay (buffer, i, ypos, delayedL, delayedR, v);
@@ -302,7 +309,7 @@ forcedinline double KOLVEXAudioProcessor::syncPosition (int sync, double phase) 
 
 void KOLVEXAudioProcessor::restOrEndRun (bool& runActive, double endPos)
 {
-    if (alwaysPlaying)
+    if (blockOptions.alwaysPlaying)
         return;
 
     if (runActive && midiRunPos >= 1.0)
@@ -314,7 +321,7 @@ void KOLVEXAudioProcessor::restOrEndRun (bool& runActive, double endPos)
 
 double KOLVEXAudioProcessor::runDisplayPhase (bool runActive) const
 {
-    return alwaysPlaying || runActive ? xpos : frac (midiRunPos + runPhase);
+    return blockOptions.alwaysPlaying || runActive ? xpos : frac (midiRunPos + runPhase);
 }
 
 void KOLVEXAudioProcessor::updateEnvelope (const BlockValues& v)
@@ -375,7 +382,7 @@ void KOLVEXAudioProcessor::applyDelay (juce::AudioBuffer<T>& buffer, int i, doub
     if (std::abs (value - prevYpos) > jumpThreshold)
     {
         // The length is kept with the crossfade, so a mode change while it runs can't upset its weights.
-        xfadeCountdown = xfadeLength = antiNoiseSamples;
+        xfadeCountdown = xfadeLength = blockOptions.antiNoiseSamples;
         xfadeOldDelay = prevYpos * delayL.size + 1.0;
     }
 
@@ -406,7 +413,7 @@ void KOLVEXAudioProcessor::crossfadeFromOldTap (double& wetL, double& wetR)
 
 void KOLVEXAudioProcessor::crossfadeWeights (int c, int n, double& newWeight, double& oldWeight)
 {
-    const bool linear = antiNoise == (int) AntiNoiseMode::Linear;
+    const bool linear = blockOptions.antiNoise == (int) AntiNoiseMode::Linear;
     const auto weights = [n, linear] (int k, double& w, double& old)
     {
         if (linear)
@@ -556,7 +563,7 @@ void KOLVEXAudioProcessor::chunkDelay (juce::AudioBuffer<T>& buffer, int start, 
     T* outputL = buffer.getWritePointer (0) + start;
     T* outputR = v.outputChannels > 1 ? buffer.getWritePointer (1) + start : nullptr;
     const double mix = v.mix, dry = 1.0 - v.mix;
-    const bool cv = outputCV;
+    const bool cv = blockOptions.outputCV;
     const int width = v.displayWidth;
 
     // the lines have one size and write position, so one delay and one set of weights serve both
@@ -611,7 +618,7 @@ void KOLVEXAudioProcessor::chunkDelay (juce::AudioBuffer<T>& buffer, int start, 
 
         if (std::abs (value - prev) > jumpThreshold)
         {
-            countdown = length = antiNoiseSamples;
+            countdown = length = blockOptions.antiNoiseSamples;
             oldBase = prev * size + 1.0;
         }
 
@@ -676,7 +683,7 @@ template <typename T>
 void KOLVEXAudioProcessor::writeOutput (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR,
                                         double wetL, double wetR, const BlockValues& v)
 {
-    if (outputCV)
+    if (blockOptions.outputCV)
     {
         for (int c = 0; c < v.outputChannels; ++c)
             buffer.setSample (c, i, (T) value);

@@ -370,25 +370,26 @@ TEST (State, DamagedParameterValuesKeepTheCurrentOnes)
     EXPECT_FLOAT_EQ ((float) saved->getChildByAttribute ("id", "rate")->getDoubleAttribute ("value"), 7.0f);
 }
 
-// Values outside their ranges are mended so that nothing indexes outside its table.
+// Values outside their ranges are mended so that nothing indexes outside its table;
+// the restored instance writes the value it holds into its own next state.
 TEST (State, OutOfRangeOptionsAreMended)
 {
-    struct Case { const char* attribute; const char* text; int KOLVEXAudioProcessor::* member; int expected; };
+    struct Case { const char* attribute; const char* text; int expected; };
     const Case cases[] = {
-        { "paintTool", "99", &KOLVEXAudioProcessor::paintTool, 31 },
-        { "paintTool", "-4", &KOLVEXAudioProcessor::paintTool, 0 },
-        { "paintPage", "7", &KOLVEXAudioProcessor::paintPage, 3 },
-        { "pointMode", "9", &KOLVEXAudioProcessor::pointMode, Hold },
-        { "anoise", "99", &KOLVEXAudioProcessor::antiNoise, (int) AntiNoiseMode::High },
-        { "anoise", "-1", &KOLVEXAudioProcessor::antiNoise, (int) AntiNoiseMode::High },
-        { "triggerChn", "17", &KOLVEXAudioProcessor::triggerChn, -1 },
-        { "midiTriggerChn", "-2", &KOLVEXAudioProcessor::midiTriggerChn, -1 },
-        { "outputCC", "500", &KOLVEXAudioProcessor::outputCC, 0 },
-        { "outputCCChan", "20", &KOLVEXAudioProcessor::outputCCChan, 15 },
-        { "outputATMIDI", "-9", &KOLVEXAudioProcessor::outputATMIDI, 0 },
-        { "currentProgram", "500", &KOLVEXAudioProcessor::currentProgram, -1 },
-        { "triggerChn", "99999999999999999999", &KOLVEXAudioProcessor::triggerChn, 0 },   // unreadable: as missing
-        { "triggerChn", "12abc", &KOLVEXAudioProcessor::triggerChn, 12 },
+        { "paintTool", "99", 31 },
+        { "paintTool", "-4", 0 },
+        { "paintPage", "7", 3 },
+        { "pointMode", "9", Hold },
+        { "anoise", "99", (int) AntiNoiseMode::High },
+        { "anoise", "-1", (int) AntiNoiseMode::High },
+        { "triggerChn", "17", -1 },
+        { "midiTriggerChn", "-2", -1 },
+        { "outputCC", "500", 0 },
+        { "outputCCChan", "20", 15 },
+        { "outputATMIDI", "-9", 0 },
+        { "currentProgram", "500", -1 },
+        { "triggerChn", "99999999999999999999", 0 },   // unreadable: as missing
+        { "triggerChn", "12abc", 12 },
     };
 
     KOLVEXAudioProcessor source;
@@ -399,7 +400,8 @@ TEST (State, OutOfRangeOptionsAreMended)
 
         KOLVEXAudioProcessor restored;
         load (restored, blockOf (*xml));
-        EXPECT_EQ (restored.*c.member, c.expected) << c.attribute << "=" << c.text;
+        EXPECT_EQ (xmlOf (stateOf (restored))->getStringAttribute (c.attribute), juce::String (c.expected))
+            << c.attribute << "=" << c.text;
     }
 }
 

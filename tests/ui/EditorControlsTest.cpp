@@ -175,7 +175,7 @@ TEST (EditorControls, AudioKnobsIconTwiceRestoresTheState)
 // Each option button flips its processor field; the re-layout shows it as the toggle.
 TEST (EditorControls, OptionButtons)
 {
-    struct Case { const char* button; bool KOLVEXAudioProcessor::*field; bool showsToggle; };
+    struct Case { const char* button; RelaxedAtomic<bool> KOLVEXAudioProcessor::*field; bool showsToggle; };
 
     for (auto c : { Case { "sidechainButton", &KOLVEXAudioProcessor::useSidechain, true },
                     Case { "monitorButton", &KOLVEXAudioProcessor::useMonitor, true },

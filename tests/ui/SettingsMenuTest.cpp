@@ -177,7 +177,7 @@ TEST_F (SettingsMenu, ChannelControllerAndNoteItemsTickAndStoreTheirValues)
         EXPECT_EQ (item.text, t.text) << t.what;
     }
 
-    struct Choice { int id; int* member; int stored; };
+    struct Choice { int id; RelaxedAtomic<int>* member; int stored; };
     const Choice choices[] = { { 3010, &processor.midiTriggerChn, -1 }, { 3027, &processor.midiTriggerChn, 16 },
                                { 3016, &processor.midiTriggerChn, 5 }, { 10, &processor.triggerChn, -1 },
                                { 11, &processor.triggerChn, 0 }, { 27, &processor.triggerChn, 16 },

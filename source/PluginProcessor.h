@@ -396,6 +396,8 @@ private:
 
     // State and settings file: what they restore from outside data
     juce::ValueTree restoredParameterTree (const juce::XmlElement& stored);
+    void holdParametersTo (const juce::ValueTree& tree);
+    int chosenPattern() const;
     void restoreOptions (const juce::XmlElement& xml);
     void restorePattern (Pattern& target, const juce::String& text);
     static juce::PropertiesFile::Options settingsOptions();

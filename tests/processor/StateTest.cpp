@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "EngineHarness.h"
 #include "StateTestSupport.h"
+
+#include <functional>
 
 using namespace statetest;
 
@@ -170,6 +173,49 @@ TEST_F (Rich, QueuesTheStoredPatternAndSetsTheParameter)
 
     EXPECT_EQ (restored.queuedPattern.load(), 5);
     EXPECT_EQ ((int) restored.getParam ("pattern"), 5);
+}
+
+// A state records the pattern chosen last, also while its switch still waits for
+// a block or for the beat set by "patsync", and restoring the state plays it.
+TEST (State, RecordsThePatternChosenLastAndRestoringPlaysIt)
+{
+    const auto block = [] (EngineHarness& h, juce::MidiBuffer midi = {})
+    {
+        juce::AudioBuffer<float> buffer (h.bufferChannels(), 64);
+        buffer.clear();
+        h.process (buffer, midi);
+    };
+
+    const std::pair<const char*, std::function<void (EngineHarness&)>> choices[] = {
+        { "the parameter, before any block", [] (EngineHarness& h) { h.set ("pattern", 7.0f); } },
+        { "a pattern button, before any block", [] (EngineHarness& h) { h.processor.queuePattern (7); } },
+        { "a note, waiting for the next four beats", [&] (EngineHarness& h)
+          {
+              h.set ("patsync", 5.0f);
+              h.play (120.0, 0.5);
+              juce::MidiBuffer midi;
+              midi.addEvent (juce::MidiMessage::noteOn (10, 66, (juce::uint8) 100), 0);   // 66 % 12 + 1
+              block (h, midi);
+          } },
+    };
+
+    for (const auto& [how, choose] : choices)
+    {
+        EngineHarness source;
+        source.prepare();
+        choose (source);
+        ASSERT_EQ (source.processor.pattern->index, 0) << how;   // the switch still waits
+
+        const auto state = stateOf (source.processor);
+        EXPECT_EQ (xmlOf (state)->getIntAttribute ("currpattern"), 7) << how;
+
+        EngineHarness restored;
+        restored.prepare();
+        load (restored.processor, state);
+        block (restored);
+        EXPECT_EQ (restored.processor.pattern->index, 6) << how;
+        EXPECT_EQ ((int) restored.processor.getParam ("pattern"), 7) << how;
+    }
 }
 
 TEST (State, WithoutCurrpatternQueuesThePatternTheParameterNames)

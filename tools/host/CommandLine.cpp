@@ -89,7 +89,7 @@ const char* CommandLine::usage()
       --double                64-bit processing
       --mono                  mono main input and output instead of stereo
       --param ID=VALUE        set a parameter by id ("mix") or name, VALUE as the plug-in
-                              writes it ("0.5", "1/4", "Audio"); may be repeated
+                              writes it, the unit optional ("50%", "1/4", "Audio"); may be repeated
       --program N             select factory program N (0 is the first); before --param
       --note S:NOTE[:CH]      a note-on (velocity 100, 100 ms long) at S seconds on
                               MIDI channel CH (1-16, default 1); may be repeated

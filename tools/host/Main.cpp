@@ -89,12 +89,12 @@ int runInfo (HostedPlugin& plugin)
     std::cout << "parameters:   " << parameters.size() << " of the plug-in's own, of "
               << plugin.instance().getParameters().size() << " the host sees\n"
               << "  " << column ("#", 4) << column ("VST3 id", 11) << column ("name", 20)
-              << column ("minimum", 10) << column ("maximum", 10) << "default\n";
+              << column ("minimum", 11) << column ("maximum", 11) << "default\n";
 
     for (const auto& parameter : parameters)
         std::cout << "  " << column (juce::String (parameter.hostIndex), 4) << column (parameter.vst3Id, 11)
-                  << column (parameter.name, 20) << column (parameter.minimumText, 10)
-                  << column (parameter.maximumText, 10) << parameter.defaultText << "\n";
+                  << column (parameter.name, 20) << column (parameter.minimumText, 11)
+                  << column (parameter.maximumText, 11) << parameter.defaultText << "\n";
 
     const auto programs = plugin.programNames();
     std::cout << "programs:     " << programs.size() << "\n";

@@ -375,8 +375,18 @@ void KOLVEXAudioProcessorEditor::resized()
     if (! init)
         return;
 
-    const int W = getWidth();
-    const int H = getHeight();
+    // JUCE's VST3 layer gives the window whatever size the host's onSize asks for,
+    // and a host may ask without checking the size first (Ardour does, when its
+    // window is resized): lay out at the nearest allowed size at once and take
+    // that size on a later turn, where the change reaches the host, which then
+    // resizes its window to fit.
+    const auto allowed = allowedSize (getLocalBounds());
+
+    if (allowed != getLocalBounds())
+        holdToLimitsLater();
+
+    const int W = allowed.getWidth();
+    const int H = allowed.getHeight();
 
     about->setBounds (0, 0, W, H);
 
@@ -403,6 +413,30 @@ void KOLVEXAudioProcessorEditor::resized()
 
     audioProcessor.width = W;
     audioProcessor.height = H;
+}
+
+juce::Rectangle<int> KOLVEXAudioProcessorEditor::allowedSize (juce::Rectangle<int> bounds)
+{
+    const auto limit = [] (int size)
+    {
+        return juce::jlimit (KOLVEXAudioProcessor::minWindowSize, KOLVEXAudioProcessor::maxWindowSize, size);
+    };
+
+    return { limit (bounds.getWidth()), limit (bounds.getHeight()) };
+}
+
+void KOLVEXAudioProcessorEditor::holdToLimitsLater()
+{
+    if (sizeHoldPending)
+        return;
+
+    sizeHoldPending = true;
+    post ([] (auto& e)
+    {
+        e.sizeHoldPending = false;
+        const auto allowed = allowedSize (e.getLocalBounds());
+        e.setSize (allowed.getWidth(), allowed.getHeight());
+    });
 }
 
 void KOLVEXAudioProcessorEditor::toggleUIComponents()

@@ -65,6 +65,10 @@ private:
     void undoOrRedo (bool isUndo);
     void applyScale();
 
+    // The window's size limits, which hold at every scale, in the window's own pixels.
+    static juce::Rectangle<int> allowedSize (juce::Rectangle<int> bounds);
+    void holdToLimitsLater();
+
     // Posts fn from the message thread to a later turn of it; it runs only while this window lives.
     void post (std::function<void (KOLVEXAudioProcessorEditor&)> fn);
     // A toggleUIComponents() later on the message thread; callable from any thread.
@@ -119,6 +123,7 @@ private:
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
 
     float hostScale = 1.0f;
+    bool sizeHoldPending = false;
     const juce::Component::SafePointer<KOLVEXAudioProcessorEditor> self { this };
     // Requested by the listeners, which the destructor removes before the members go.
     HandOff relayout { [this] { toggleUIComponents(); } };

@@ -207,7 +207,7 @@ juce::PopupMenu SequencerWidget::createRandomMenu()
 void SequencerWidget::onRandomMenuButton()
 {
     const auto corner = randomMenuButton.getScreenBounds().getTopRight();
-    const auto options = juce::PopupMenu::Options().withTargetScreenArea ({ corner.x, corner.y, 1, 1 });
+    const auto options = juce::PopupMenu::Options().withTargetComponent (randomMenuButton).withTargetScreenArea ({ corner.x, corner.y, 1, 1 });
 
     createRandomMenu().showMenuAsync (options, randomMenuCallback());
 }

@@ -63,10 +63,14 @@ KOLVEXAudioProcessorEditor::KOLVEXAudioProcessorEditor (KOLVEXAudioProcessor& p)
     init = true;
     resized();
     toggleUIComponents();
+    listenToWindowKeys();
 }
 
 KOLVEXAudioProcessorEditor::~KOLVEXAudioProcessorEditor()
 {
+    if (keyCatcher != nullptr)
+        keyCatcher->removeKeyListener (this);
+
     audioProcessor.saveSettings();
     setLookAndFeel (nullptr);
 
@@ -527,6 +531,45 @@ void KOLVEXAudioProcessorEditor::showModeStates()
     paintWidget->pageLabel.setText (juce::String (8 * page + 1) + "-" + juce::String (8 * page + 8), juce::dontSendNotification);
 
     seqButton.setToggleState (audioProcessor.sequencer->isOpen, juce::dontSendNotification);
+}
+
+//==============================================================================
+// Keys
+
+// JUCE hands a key to the component with its keyboard focus, then to that
+// component's parents, and it takes the focus from every component as soon as
+// the window's X window loses the X focus. In a host the X focus can stay with
+// the host's own window: Ardour keeps it there after a click on its plug-in
+// window's tool bar and, with its keyboard-grab button on, sends each key on to
+// the plug-in's X window. JUCE then gives the key to the top of the window (in
+// a plug-in, the component of JUCE's VST3 layer that holds the editor), where
+// it would be lost; heard there, it goes to the pattern view.
+void KOLVEXAudioProcessorEditor::listenToWindowKeys()
+{
+    auto* top = getTopLevelComponent();
+
+    if (top == keyCatcher.getComponent())
+        return;
+
+    if (keyCatcher != nullptr)
+        keyCatcher->removeKeyListener (this);
+
+    keyCatcher = top;
+    top->addKeyListener (this);
+}
+
+void KOLVEXAudioProcessorEditor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+
+    if (init)
+        listenToWindowKeys();
+}
+
+bool KOLVEXAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    // a view with the focus has had the key already
+    return ! view->hasKeyboardFocus (true) && view->keyPressed (key);
 }
 
 //==============================================================================

@@ -358,7 +358,16 @@ TEST (SequencerWidgetLink, IconIsDrawnAgainWhenTheLinkChanges)
     };
 
     struct Case { const char* name; std::function<void (KOLVEXAudioProcessor&, View&)> unlink; };
-    const Case cases[] { { "Shift + wheel on the view", [] (KOLVEXAudioProcessor&, View& view) { Mouse (view).wheel (300, 200, -1.0f, juce::ModifierKeys::shiftModifier); } },
+    // the view takes input once its timer has seen the shown pattern
+    const auto shiftWheel = [] (KOLVEXAudioProcessor& p, View& view)
+    {
+        for (int tries = 0; tries < 50 && p.linkSeqToGrid != 0; ++tries)
+        {
+            Mouse (view).wheel (300, 200, -1.0f, juce::ModifierKeys::shiftModifier);
+            pumpMessages (20);
+        }
+    };
+    const Case cases[] { { "Shift + wheel on the view", shiftWheel },
                          { "another writer", [] (KOLVEXAudioProcessor& p, View&) { p.linkSeqToGrid = 0; } } };
 
     for (const auto& c : cases)
@@ -366,7 +375,8 @@ TEST (SequencerWidgetLink, IconIsDrawnAgainWhenTheLinkChanges)
         SCOPED_TRACE (c.name);
         KOLVEXAudioProcessor processor;
         processor.setUIMode (UIMode::Seq);
-        pumpMessages (10);
+        pumpMessages (50);
+        ASSERT_EQ (processor.uiMode, (int) UIMode::Seq);
         CustomLookAndFeel look;
         juce::Component window;
         window.setLookAndFeel (&look);

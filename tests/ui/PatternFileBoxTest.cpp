@@ -177,9 +177,13 @@ TEST_F (PatternFileBoxes, DialogsOpenInOneFolderWithTheFocusInTheNameBox)
         ASSERT_NE (nameBox, nullptr);
         EXPECT_EQ (browser->getRoot().getFullPathName(), PatternManager::startFolder().getFullPathName());
 
-        pumpMessages (200);   // mapped
-        dialog->grabKeyboardFocus();
-        pumpMessages (100);
+        // the dialog can take the focus once its window is on the screen
+        for (int tries = 0; tries < 40 && ! nameBox->hasKeyboardFocus (false); ++tries)
+        {
+            pumpMessages (50);
+            if (! dialog->hasKeyboardFocus (true))
+                dialog->grabKeyboardFocus();
+        }
         EXPECT_TRUE (nameBox->hasKeyboardFocus (false));
 
         nameBox->setText ({});

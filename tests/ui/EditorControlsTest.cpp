@@ -334,7 +334,9 @@ TEST (EditorControls, KeysAtTheTopOfTheWindowReachThePatternView)
         wrapper.addAndMakeVisible (*w.editor);
         wrapper.addToDesktop (0);
         wrapper.setVisible (true);
-        pumpMessages();
+        // the view takes input once its timer has seen the new points
+        for (int tries = 0; tries < 100 && view.patternVersion != w.processor.viewPattern.load()->versionID; ++tries)
+            pumpMessages (20);
         juce::Component::unfocusAllComponents();
 
         EXPECT_EQ (wrapper.getPeer()->handleKeyPress (c.key), c.used);

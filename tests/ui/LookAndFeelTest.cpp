@@ -242,12 +242,16 @@ TEST (LookAndFeel, ButtonsOfJucesOwnWindowsAreReadable)
                                                                     "OK", {}, {}, juce::MessageBoxIconType::InfoIcon, 1, nullptr));
     box->setLookAndFeel (&look);
 
-    juce::FileBrowserComponent browser (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
-                                        juce::File::getSpecialLocation (juce::File::userHomeDirectory), nullptr, nullptr);
+    // on the heap: JUCE stops the browser's folder-reading thread without a join,
+    // and ThreadSanitizer would take the stack it leaves for a race
+    auto browser = std::make_unique<juce::FileBrowserComponent> (juce::FileBrowserComponent::saveMode
+                                                                     | juce::FileBrowserComponent::canSelectFiles,
+                                                                 juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                                                                 nullptr, nullptr);
     juce::Component dialog;   // the file dialog's content, without a window of its own
     dialog.setLookAndFeel (&look);
-    dialog.addAndMakeVisible (browser);
-    browser.setBounds (0, 0, 600, 400);
+    dialog.addAndMakeVisible (*browser);
+    browser->setBounds (0, 0, 600, 400);
     juce::TextButton save ("Save"), cancel ("Cancel"), newFolder ("New Folder");
     for (auto* b : { &save, &cancel, &newFolder })
     {
@@ -282,6 +286,7 @@ TEST (LookAndFeel, ButtonsOfJucesOwnWindowsAreReadable)
     }
 
     box->setLookAndFeel (nullptr);
+    dialog.removeAllChildren();
     dialog.setLookAndFeel (nullptr);
     bar.setLookAndFeel (nullptr);
 }

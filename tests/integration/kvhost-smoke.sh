@@ -51,7 +51,8 @@ fi
 
 # Each command takes its own options only; "snapshot" itself is tested by EditorTest.
 for bad in "process --scale 2 --out $work/bad.wav" "snapshot --mono --out $work/bad.png" \
-           "snapshot --size 640 --out $work/bad.png" "snapshot --click 3 --out $work/bad.png"; do
+           "snapshot --size 640 --out $work/bad.png" "snapshot --host-resize 640x0 --out $work/bad.png" \
+           "snapshot --click 3 --out $work/bad.png"; do
     read -r command options <<<"$bad"
     # shellcheck disable=SC2086
     if "$kvhost" "$command" "$bundle" $options 2>/dev/null; then

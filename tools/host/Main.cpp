@@ -244,8 +244,24 @@ int runSnapshot (HostedPlugin& plugin, const CommandLine::Options& options)
         std::cerr << "kvhost: the editor keeps its own size, " << window->bounds().getWidth() << " x "
                   << window->bounds().getHeight() << " pixels\n";
 
-    for (const auto& position : options.clicks)
-        window->click (position);
+    if (options.hostResize)
+    {
+        const auto resize = window->hostResize (options.hostResize->x, options.hostResize->y);
+        std::cerr << "size check of " << options.hostResize->x << " x " << options.hostResize->y << " answered "
+                  << resize.answered.getWidth() << " x " << resize.answered.getHeight() << "\n";
+    }
+
+    for (const auto& gesture : options.gestures)
+    {
+        using Kind = CommandLine::Gesture::Kind;
+
+        if (gesture.kind == Kind::Click)
+            window->click (gesture.from);
+        else if (gesture.kind == Kind::Drag)
+            window->drag (gesture.from, gesture.to);
+        else if (! (gesture.kind == Kind::Key ? window->pressKey (gesture.key) : window->forwardKey (gesture.key)))
+            return failWith ("there is no key \"" + gesture.key + "\"");
+    }
 
     if (options.signalGiven)
     {
@@ -266,6 +282,9 @@ int runSnapshot (HostedPlugin& plugin, const CommandLine::Options& options)
 
     if (! image.isValid())
         return failWith ("cannot read the editor's pixels from the X display");
+
+    if (options.stateOut != juce::File() && ! plugin.saveState (options.stateOut, error))
+        return failWith (error);
 
     if (! writePng (image, options.output, error))
         return failWith (error);

@@ -1,11 +1,14 @@
 #include "View.h"
 
+#include "OnScreen.h"
 #include "PluginProcessor.h"
 #include "globals.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 namespace
 {
@@ -28,6 +31,13 @@ constexpr double neighbourMargin = 1e-8;
 constexpr float pixelsPerTension = 500.0f;
 constexpr int menuClickDistance = 3;
 constexpr int timerMs = 16;
+// Pixels of geometry a layer builds past the columns it paints, so that the
+// strokes and smoothed edges of what lies just outside reach into them as in a
+// full paint.
+constexpr int spanMargin = 4;
+// Clip runs nearer than this are painted as one, so the geometry built for two
+// runs never overlaps: where it did, the smoothed edges of both would add up.
+constexpr int spanJoin = 2 * spanMargin + 2;
 
 constexpr int normalMode = (int) UIMode::Normal;
 constexpr int paintMode = (int) UIMode::Paint;
@@ -103,6 +113,51 @@ int gridSizeAt (float rawIndex)
 {
     const auto& sizes = KOLVEXAudioProcessor::GRID_SIZES;
     return sizes[(size_t) juce::jlimit (0, (int) sizes.size() - 1, (int) rawIndex)];
+}
+
+// The columns a span's layers build geometry for, in View x.
+juce::Range<double> reach (juce::Range<int> span)
+{
+    return { (double) (span.getStart() - spanMargin), (double) (span.getEnd() + spanMargin) };
+}
+
+// Reduces the clip to the columns over the given rows, and to the same rows of
+// `rightEdge` (see View::refreshPicture). A shape drawn whole in there is worked
+// on by the renderer in those rows only, and each of them comes out as in a full
+// paint, which cutting the shape itself down to the columns would not give.
+void clipToColumns (juce::Graphics& g, juce::Range<double> columns, double top, double bottom, juce::Range<int> rightEdge)
+{
+    const int y0 = (int) std::floor (top) - 2;
+    const int y1 = (int) std::ceil (bottom) + 2;
+    juce::RectangleList<int> area;
+    area.add (juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (columns.getStart()), y0, (int) std::ceil (columns.getEnd()), y1));
+    area.add ({ rightEdge.getStart(), y0, rightEdge.getLength(), y1 - y0 });
+    g.reduceClipRegion (area);
+}
+
+// A 1 px line, over the rows where it crosses the columns.
+void drawLineWithin (juce::Graphics& g, juce::Line<float> line, juce::Range<double> columns, juce::Range<int> rightEdge)
+{
+    auto a = line.getStart().toDouble();
+    auto b = line.getEnd().toDouble();
+
+    if (a.x > b.x)
+        std::swap (a, b);
+
+    if (b.x < columns.getStart() || a.x > columns.getEnd())
+        return;
+
+    double top = std::min (a.y, b.y), bottom = std::max (a.y, b.y);
+
+    if (const double dx = b.x - a.x; dx > 0.0)
+    {
+        const auto yAt = [&] (double x) { return a.y + (juce::jlimit (a.x, b.x, x) - a.x) / dx * (b.y - a.y); };
+        std::tie (top, bottom) = std::minmax (yAt (columns.getStart()), yAt (columns.getEnd()));
+    }
+
+    juce::Graphics::ScopedSaveState saved (g);
+    clipToColumns (g, columns, top, bottom, rightEdge);
+    g.drawLine (line);
 }
 } // namespace
 
@@ -187,7 +242,46 @@ void View::timerCallback()
 
     setEnabled (! switchQueued);   // a no-op unless it changes
     lastUIMode = uiMode;
-    repaint();
+
+    refreshPicture();
+}
+
+// Repaints what the audio thread and every other change made stale since the
+// last tick or paint. Unseen, the View paints nothing, though it still takes the
+// frame and the scene (so a snapshot shows the present), and all of its picture
+// is stale once it is seen again.
+void View::refreshPicture()
+{
+    const int uiMode = mode();
+    auto stale = picture.takeFrame (audioProcessor, viewBounds, uiMode == normalMode || uiMode == seqMode, uiMode != paintEditMode);
+    stale.add (picture.takeScene (currentScene(), viewBounds, getLocalBounds()));
+
+    if (! isOnScreen (*this))
+    {
+        wholePictureStale = true;
+        return;
+    }
+
+    if (std::exchange (wholePictureStale, false))
+    {
+        repaint();
+        return;
+    }
+
+    // JUCE's renderer pulls the right edges of fills that cross the right edge of
+    // the clip's bounds 1/256 px back inside, which leaves the strip's last column
+    // a level off a full paint. A repaint that also takes the View's last column,
+    // where nothing crosses, keeps those bounds there.
+    if (paintsUnscaled && ! stale.isEmpty())
+        stale.add ({ rightEdgeColumn().getStart(), 0, rightEdgeColumn().getLength(), getHeight() });
+
+    repaintStale (stale);
+}
+
+void View::repaintStale (const juce::RectangleList<int>& stale)
+{
+    for (const auto& area : stale)
+        repaint (area);
 }
 
 // After the shown pattern was replaced as a whole (or the mode changed) every
@@ -825,33 +919,39 @@ void View::handlePointMenuResult (int pointIndex, std::uint64_t pointId, int res
 
 void View::paint (juce::Graphics& g)
 {
+    // A change since the last tick is drawn in this clip already; elsewhere it is
+    // repainted next, so no pixel keeps a scene the View no longer has.
+    repaintStale (picture.takeScene (currentScene(), viewBounds, getLocalBounds()));
+    paintsUnscaled = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
+
     auto& pattern = shownPattern();
     const int uiMode = mode();
+    const auto spans = clipColumns (g);
 
     drawBackground (g, uiMode);
 
-    if (uiMode == seqMode && isMouseOver())
+    if (uiMode == seqMode)
         drawSequencerStep (g);
 
     if (uiMode == normalMode || uiMode == seqMode)
     {
-        drawWave (g, audioProcessor.preSamples, colourWavePre);
-        drawWave (g, audioProcessor.postSamples, globals::COLOR_ACTIVE);
+        drawWave (g, picture.pre, colourWavePre, spans);
+        drawWave (g, picture.post, globals::COLOR_ACTIVE, spans);
     }
 
-    drawReference (g);
+    drawReference (g, spans);
     drawGrid (g);
-    drawDiagonals (g);
+    drawDiagonals (g, spans);
 
     if (! multiselect.isEmpty())
         multiselect.drawAreaFill (g);
 
-    drawCurve (g, pattern);
+    drawCurve (g, pattern, spans);
 
     if (uiMode == normalMode || uiMode == paintEditMode)
         drawHandlesAndPoints (g, pattern);
 
-    if (uiMode == paintMode && (isMouseOver() || stampTool.dragging))
+    if (showsStamp())
     {
         stampTool.preparePreview();
         stampTool.drawPreview (g);
@@ -867,6 +967,94 @@ void View::paint (juce::Graphics& g)
 
     if (uiMode == seqMode)
         drawSequencerOverlay (g);
+}
+
+// The runs of pixel columns the clip region touches. The layers that draw paths
+// across the width build them for these columns only: paths over the whole width
+// would cost nearly as much as a full paint, however narrow the strips a tick
+// repaints. (Under a scaling transform the renderer only tells the clip's
+// bounds, which then make one run.)
+View::Spans View::clipColumns (juce::Graphics& g) const
+{
+    const auto clip = g.getClipBounds().getIntersection (getLocalBounds());
+    Spans runs;
+
+    for (int x = clip.getX(); x < clip.getRight(); ++x)
+    {
+        if (! g.clipRegionIntersects ({ x, clip.getY(), 1, clip.getHeight() }))
+            continue;
+
+        if (! runs.empty() && x - runs.back().getEnd() < spanJoin)
+            runs.back().setEnd (x + 1);
+        else
+            runs.push_back ({ x, x + 1 });
+    }
+
+    return runs;
+}
+
+juce::Range<int> View::rightEdgeColumn() const
+{
+    return { getWidth() - 1, getWidth() };
+}
+
+// Everything paint() draws from apart from the frame: the list of what makes the
+// picture stale. An input a layer reads that is missing here leaves its changes
+// unpainted, unless something else happens to repaint them.
+ViewScene View::currentScene() const
+{
+    auto& pattern = shownPattern();
+    const int uiMode = mode();
+    const auto tensions = pattern.readTensions();
+
+    ViewScene scene;
+    scene.points = pattern.getPoints();
+    scene.segments = pattern.getSegments();
+    scene.band = rubberBand().value_or (juce::Rectangle<int>());
+
+    scene << &pattern << pattern.versionID << tensions.global << tensions.attack << tensions.release << tensions.dual
+          << uiMode << getLocalBounds() << viewBounds << audioProcessor.getCurrentGrid()
+          << juce::Component::getApproximateScaleFactorForComponent (this) << getAlpha() << isEnabled()
+          << hoverPoint << hoverMidpoint << selectedPoint << selectedMidpoint;
+
+    scene << multiselect.hoverHandle << multiselect.viewBounds << multiselect.selectionPoints.size();
+
+    for (const auto& corner : multiselect.selectionArea)
+        scene << corner;
+
+    for (const auto& p : multiselect.selectionPoints)
+        scene << p.id << p.x << p.y;
+
+    if (uiMode == seqMode)
+    {
+        const auto& seq = *audioProcessor.sequencer;
+        scene << seq.viewBounds << seq.editMode << seq.cells.size();
+
+        for (const auto& c : seq.cells)
+            scene << c.minX << c.maxX << c.invertX << c.tensionAtk << c.tensionRel << c.skew;
+
+        const auto step = sequencerStep();
+        scene << step.has_value();
+
+        if (step)
+            scene << step->column << step->showsRange << step->range << step->edge;
+    }
+
+    scene << showsStamp();
+
+    if (showsStamp())
+    {
+        auto& paint = stampTool.selectedPaintPattern();
+        const auto points = paint.getPoints();
+        const auto t = paint.readTensions();
+        scene << stampTool.getBounds() << stampTool.invertX << stampTool.invertY << &paint << audioProcessor.dualTension
+              << t.global << t.attack << t.release << points.size();
+
+        for (const auto& p : points)
+            scene << p.x << p.y << p.tension << p.type;
+    }
+
+    return scene;
 }
 
 void View::drawBackground (juce::Graphics& g, int uiMode) const
@@ -912,13 +1100,13 @@ juce::Colour View::backgroundColour (bool tinted, bool band)
 
 // The step under the mouse, and in the editing modes the edge of its range a
 // click would move.
-void View::drawSequencerStep (juce::Graphics& g) const
+std::optional<View::StepColumn> View::sequencerStep() const
 {
     auto& seq = *audioProcessor.sequencer;
     const auto vb = seq.viewBounds;
 
-    if (vb.getWidth() <= 0)
-        return;
+    if (mode() != seqMode || ! isMouseOver() || vb.getWidth() <= 0)
+        return std::nullopt;
 
     const int n = audioProcessor.getCurrentGrid();
     const double r = juce::jlimit (0.0, 0.99999999, (seq.mousePos.x - vb.getX()) / (double) vb.getWidth());
@@ -933,11 +1121,10 @@ void View::drawSequencerStep (juce::Graphics& g) const
         x0 = std::min (x0, vb.getRight());
     }
 
-    g.setColour (withAlphaByte (juce::Colours::white, 0x1a));
-    g.fillRect (x0, vb.getY(), sw, vb.getHeight());
+    StepColumn result { { x0, vb.getY(), sw, vb.getHeight() }, false, {}, 0 };
 
     if (seq.editMode != SeqEditMode::EditAuto && seq.editMode != SeqEditMode::EditMin && seq.editMode != SeqEditMode::EditMax)
-        return;
+        return result;
 
     const auto bounds = seq.getSegBounds (step);
     const int bx = roundHalfEven (bounds.getX());
@@ -945,47 +1132,93 @@ void View::drawSequencerStep (juce::Graphics& g) const
     const int bw = roundHalfEven (bounds.getWidth());
     const int bh = roundHalfEven (bounds.getHeight());
 
-    g.setColour (colourSelection);
-    g.drawLine ((float) bx, by + 0.5f, (float) (bx + bw), by + 0.5f);
-    g.drawLine ((float) bx, by + bh + 0.5f, (float) (bx + bw), by + bh + 0.5f);
-
     const int mouseY = seq.mousePos.y;
     const int d1 = mouseY - by;
     const int d2 = std::abs (mouseY - (by + bh));
-    const int edge = mouseY < by || (d1 < d2 && d1 < 50) ? by : by + bh;
-    g.fillRect (juce::Rectangle<float> ((float) bx, (float) (edge - 1), (float) bw, 3.0f));
+    result.showsRange = true;
+    result.range = { bx, by, bw, bh };
+    result.edge = mouseY < by || (d1 < d2 && d1 < 50) ? by : by + bh;
+    return result;
 }
 
-void View::drawWave (juce::Graphics& g, const DisplayLevels& samples, juce::Colour colour) const
+void View::drawSequencerStep (juce::Graphics& g) const
 {
-    const float x = (float) viewBounds.getX();
+    const auto step = sequencerStep();
+
+    if (! step)
+        return;
+
+    g.setColour (withAlphaByte (juce::Colours::white, 0x1a));
+    g.fillRect (step->column);
+
+    if (! step->showsRange)
+        return;
+
+    const auto& r = step->range;
+    g.setColour (colourSelection);
+    g.drawLine ((float) r.getX(), r.getY() + 0.5f, (float) r.getRight(), r.getY() + 0.5f);
+    g.drawLine ((float) r.getX(), r.getBottom() + 0.5f, (float) r.getRight(), r.getBottom() + 0.5f);
+    g.fillRect (juce::Rectangle<float> ((float) r.getX(), (float) (step->edge - 1), (float) r.getWidth(), 3.0f));
+}
+
+// The closed outline from the bottom edge up to each column's level and back,
+// over the columns of each span and a margin: inside the spans it is the outline
+// over the whole width.
+void View::drawWave (juce::Graphics& g, const std::vector<double>& levels, juce::Colour colour, const Spans& spans) const
+{
+    const int x = viewBounds.getX();
     const float bottom = (float) viewBounds.getBottom();
     const float h = (float) viewBounds.getHeight();
-    const int columns = std::min (viewBounds.getWidth(), (int) samples.size());
-
+    const int columns = std::min (viewBounds.getWidth(), (int) levels.size());
     juce::Path wave;
-    wave.preallocateSpace (3 * columns + 8);
-    wave.startNewSubPath (x, bottom);
 
-    for (int i = 0; i < columns; ++i)
-        wave.lineTo (x + (float) i, bottom - (float) std::min (1.0, std::abs (samples[(size_t) i])) * h);
+    for (const auto span : spans)
+    {
+        const int first = std::max (0, span.getStart() - x - spanMargin);
+        const int last = std::min (columns - 1, span.getEnd() - x + spanMargin);
 
-    wave.lineTo (x + (float) viewBounds.getWidth() - 1.0f, bottom);
-    wave.closeSubPath();
+        if (first > last)
+            continue;
+
+        wave.preallocateSpace (3 * (last - first) + 12);
+        wave.startNewSubPath ((float) (x + first), bottom);
+
+        for (int i = first; i <= last; ++i)
+            wave.lineTo ((float) (x + i), bottom - (float) ViewPicture::shownLevel (levels[(size_t) i]) * h);
+
+        wave.lineTo ((float) (last == columns - 1 ? x + viewBounds.getWidth() - 1 : x + last), bottom);
+        wave.closeSubPath();
+    }
+
     g.setColour (withAlphaByte (colour, 0x40));
     g.fillPath (wave);
 }
 
-// A light triangle above the diagonal from the top-left to the bottom-right corner.
-void View::drawReference (juce::Graphics& g) const
+// A light triangle above the diagonal from the top-left to the bottom-right
+// corner, over the rows above the diagonal's lowest point in each span.
+void View::drawReference (juce::Graphics& g, const Spans& spans) const
 {
     const auto b = viewBounds.toFloat();
+    const auto diagonal = juce::Line<float> (b.getTopLeft(), b.getBottomRight());
     juce::Path triangle;
     triangle.addTriangle (b.getTopLeft(), b.getTopRight(), b.getBottomRight());
-    g.setColour (withAlphaByte (juce::Colours::white, 0x08));
-    g.fillPath (triangle);
+
+    for (const auto span : spans)
+    {
+        const auto columns = reach (span);
+        const double lowest = b.getY() + (juce::jlimit ((double) b.getX(), (double) b.getRight(), columns.getEnd()) - b.getX())
+                                             / b.getWidth() * b.getHeight();
+
+        juce::Graphics::ScopedSaveState saved (g);
+        clipToColumns (g, columns, b.getY(), lowest, rightEdgeColumn());
+        g.setColour (withAlphaByte (juce::Colours::white, 0x08));
+        g.fillPath (triangle);
+    }
+
     g.setColour (withAlphaByte (juce::Colours::white, 0x40));
-    g.drawLine ({ b.getTopLeft(), b.getBottomRight() });
+
+    for (const auto span : spans)
+        drawLineWithin (g, diagonal, reach (span), rightEdgeColumn());
 }
 
 // Each line is 1 px wide centred on x + round(i * w / N) + 0.5, so it covers
@@ -1004,7 +1237,7 @@ void View::drawGrid (juce::Graphics& g) const
 }
 
 // Faint lines parallel to the main diagonal, above and below it.
-void View::drawDiagonals (juce::Graphics& g) const
+void View::drawDiagonals (juce::Graphics& g, const Spans& spans) const
 {
     const int n = audioProcessor.getCurrentGrid();
     const int half = std::min (n, n % 6 == 0 ? 24 : 32) / 2;
@@ -1017,37 +1250,58 @@ void View::drawDiagonals (juce::Graphics& g) const
 
     g.setColour (withAlphaByte (juce::Colours::white, 0x0d));
 
-    for (int j = 0; j <= half; ++j)
+    for (const auto span : spans)
     {
-        g.drawLine (x + (float) (dx * j), y, x + w, y + h - (float) (dy * j));
-        g.drawLine (x, y + (float) (dy * j), x + w - (float) (dx * j), y + h);
+        for (int j = 0; j <= half; ++j)
+        {
+            drawLineWithin (g, { x + (float) (dx * j), y, x + w, y + h - (float) (dy * j) }, reach (span), rightEdgeColumn());
+            drawLineWithin (g, { x, y + (float) (dy * j), x + w - (float) (dx * j), y + h }, reach (span), rightEdgeColumn());
+        }
     }
 }
 
-// The curve sampled once per pixel column, with the area between it and the
-// top edge filled.
-void View::drawCurve (juce::Graphics& g, Pattern& pattern) const
+// The curve sampled once per pixel column, with the area between it and the top
+// edge filled; over each span's columns, the same outlines as over the whole width.
+void View::drawCurve (juce::Graphics& g, Pattern& pattern, const Spans& spans) const
 {
     const int w = viewBounds.getWidth();
     const float x = (float) viewBounds.getX();
     const float y = (float) viewBounds.getY();
     const double h = viewBounds.getHeight();
 
-    juce::Path line, area;
-    line.preallocateSpace (3 * w + 8);
-    area.preallocateSpace (3 * w + 16);
-    line.startNewSubPath (x, y + (float) (pattern.get_y_at (0.001) * h));
-    area.startNewSubPath (x, y);
-
-    for (int j = 1; j <= w; ++j)
+    const auto at = [&] (int j)
     {
-        const juce::Point<float> p { x + (float) j, y + (float) (pattern.get_y_at (j / (double) w) * h) };
-        line.lineTo (p);
-        area.lineTo (p);
-    }
+        return juce::Point<float> (x + (float) j, y + (float) (pattern.get_y_at (j == 0 ? 0.001 : j / (double) w) * h));
+    };
 
-    area.lineTo (x + (float) w, y);
-    area.closeSubPath();
+    juce::Path line, area;
+
+    for (const auto span : spans)
+    {
+        const int first = std::max (0, span.getStart() - viewBounds.getX() - spanMargin);
+        const int last = std::min (w, span.getEnd() - viewBounds.getX() + spanMargin);
+
+        if (first > last)
+            continue;
+
+        line.preallocateSpace (3 * (last - first) + 8);
+        area.preallocateSpace (3 * (last - first) + 16);
+        line.startNewSubPath (at (first));
+        area.startNewSubPath (x + (float) first, y);   // the area's outline starts at the top edge
+
+        if (first > 0)
+            area.lineTo (at (first));
+
+        for (int j = first + 1; j <= last; ++j)
+        {
+            const auto p = at (j);
+            line.lineTo (p);
+            area.lineTo (p);
+        }
+
+        area.lineTo (x + (float) last, y);
+        area.closeSubPath();
+    }
 
     g.setColour (withAlphaByte (juce::Colours::white, 0x20));
     g.fillPath (area);
@@ -1079,10 +1333,18 @@ void View::drawHandlesAndPoints (juce::Graphics& g, Pattern& pattern) const
         return k >= 0 && (size_t) k < handles.size() ? handles[(size_t) k] : std::nullopt;
     };
 
+    // The renderer builds each shape it is given over the clip's whole height, so the
+    // many small ones outside a narrow clip are left out here.
+    const auto inClip = [&g] (juce::Point<float> centre, float radius)
+    {
+        return g.clipRegionIntersects (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre)
+                                           .getSmallestIntegerContainer().expanded (1));
+    };
+
     g.setColour (globals::COLOR_ACTIVE);
 
     for (const auto& handle : handles)
-        if (handle)
+        if (handle && inClip (handle->toFloat(), 4.0f))
             g.drawEllipse ((float) handle->x - 3.0f, (float) handle->y - 3.0f, 6.0f, 6.0f, 2.0f);
 
     if (const auto hovered = handleAt (hoverMidpoint); hovered && noDrag)
@@ -1115,7 +1377,9 @@ void View::drawHandlesAndPoints (juce::Graphics& g, Pattern& pattern) const
     for (int i = 0; i < (int) points.size(); ++i)
     {
         const auto p = pixelOf (i);
-        g.fillEllipse (p.x - 4.0f, p.y - 4.0f, 8.0f, 8.0f);
+
+        if (inClip (p, 4.0f))
+            g.fillEllipse (p.x - 4.0f, p.y - 4.0f, 8.0f, 8.0f);
     }
 
     if (isPoint (hoverPoint) && noDrag)
@@ -1133,10 +1397,11 @@ void View::drawHandlesAndPoints (juce::Graphics& g, Pattern& pattern) const
     }
 }
 
-void View::drawRubberBand (juce::Graphics& g) const
+// The rubber band as drawn: its corners held to the View.
+std::optional<juce::Rectangle<int>> View::rubberBand() const
 {
     if (selectionStart.x == -1 || selectionStart == selectionEnd)
-        return;
+        return std::nullopt;
 
     const auto clampToView = [this] (juce::Point<int> p)
     {
@@ -1145,31 +1410,46 @@ void View::drawRubberBand (juce::Graphics& g) const
 
     const auto a = clampToView (selectionStart);
     const auto b = clampToView (selectionEnd);
-    const juce::Rectangle<int> band (std::min (a.x, b.x), std::min (a.y, b.y), std::abs (a.x - b.x), std::abs (a.y - b.y));
+    return juce::Rectangle<int> (std::min (a.x, b.x), std::min (a.y, b.y), std::abs (a.x - b.x), std::abs (a.y - b.y));
+}
+
+void View::drawRubberBand (juce::Graphics& g) const
+{
+    const auto band = rubberBand();
+
+    if (! band)
+        return;
 
     g.setColour (colourSelection);
-    g.drawRect (band, 1);
+    g.drawRect (*band, 1);
     g.setColour (colourSelectionFill);
-    g.fillRect (band);
+    g.fillRect (*band);
+}
+
+bool View::showsStamp() const
+{
+    return mode() == paintMode && (isMouseOver() || stampTool.dragging);
 }
 
 // The cursor line shows while playing; the ring stays where playback left it.
+// Drawn from the frame of the last tick, which repainted where it moved.
 void View::drawPlayCursor (juce::Graphics& g) const
 {
     const float x = (float) viewBounds.getX();
     const float y = (float) viewBounds.getY();
     const float w = (float) viewBounds.getWidth();
     const float h = (float) viewBounds.getHeight();
-    const float px = x + (float) audioProcessor.playheadX.load() * w;
+    const auto& shown = picture.cursor;
+    const float px = x + (float) shown.x * w;
 
-    if (audioProcessor.showPlayhead.load())
+    if (shown.line)
     {
         g.setColour (colourPlayheadLine);
         g.drawLine (px, y, px, y + h);
     }
 
     g.setColour (colourPlayhead);
-    g.drawEllipse (px - 5.0f, y + (1.0f - (float) audioProcessor.playheadY.load()) * h - 5.0f, 10.0f, 10.0f, 1.0f);
+    g.drawEllipse (px - 5.0f, y + (1.0f - (float) shown.y) * h - 5.0f, 10.0f, 10.0f, 1.0f);
 }
 
 // The cells' tensions, skews or mirror flags, in the sequencer's tool modes.

@@ -7,5 +7,6 @@
 // (mapped, and every window above it too: a host hides an editor by unmapping its
 // own window, which JUCE does not notice), and no sibling in front of it, or in
 // front of one of its parents, spans its whole area. Where the window system
-// cannot answer, it counts as seen. Message thread.
+// cannot answer, it counts as seen. Asking the window system takes a round trip
+// to the X server. Message thread.
 bool isOnScreen (const juce::Component& component);

@@ -249,12 +249,16 @@ void View::timerCallback()
 // Repaints what the audio thread and every other change made stale since the
 // last tick or paint. Unseen, the View paints nothing, though it still takes the
 // frame and the scene (so a snapshot shows the present), and all of its picture
-// is stale once it is seen again.
+// is stale once it is seen again. Only then is the window system asked whether
+// it can be seen: a View with nothing to repaint costs no more than the takes.
 void View::refreshPicture()
 {
     const int uiMode = mode();
     auto stale = picture.takeFrame (audioProcessor, viewBounds, uiMode == normalMode || uiMode == seqMode, uiMode != paintEditMode);
     stale.add (picture.takeScene (currentScene(), viewBounds, getLocalBounds()));
+
+    if (stale.isEmpty() && ! wholePictureStale)
+        return;
 
     if (! isOnScreen (*this))
     {

@@ -9,6 +9,7 @@
 #include "XWindows.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace
@@ -20,8 +21,9 @@ constexpr float quarter = 3.0f, oneBar = 5.0f, fourBars = 7.0f;
 
 float tone (int, juce::int64 sample) { return 0.6f * (float) std::sin ((double) sample * 0.01); }
 
-// A single-sample click every 150 ms, loud enough to restart the cycle in the Audio trigger mode.
-float clicks (int, juce::int64 sample) { return sample % 7200 == 100 ? 0.8f : 0.0f; }
+// A quiet tone with a single-sample click every 150 ms, loud enough to restart the
+// cycle in the Audio trigger mode (which clears the level columns).
+float clicks (int channel, juce::int64 sample) { return sample % 7200 == 100 ? 0.9f : 0.5f * tone (channel, sample); }
 
 // A pattern view of a processor that plays, in a window of its own. Each tick
 // runs 16 ms of audio and the View's tick, and paints what that tick asked to
@@ -90,9 +92,14 @@ struct Difference
 Difference compare (const juce::Image& a, const juce::Image& b)
 {
     const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = (size_t) (a.getWidth() * da.pixelStride);
     Difference d;
 
     for (int y = 0; y < a.getHeight(); ++y)
+    {
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), rowBytes) == 0)
+            continue;
+
         for (int x = 0; x < a.getWidth(); ++x)
         {
             const auto* p = da.getPixelPointer (x, y);
@@ -105,6 +112,7 @@ Difference compare (const juce::Image& a, const juce::Image& b)
             d.largest = std::max (d.largest, most);
             d.pixels += most > 0 ? 1 : 0;
         }
+    }
 
     return d;
 }

@@ -35,9 +35,11 @@ constexpr int timerMs = 16;
 // strokes and smoothed edges of what lies just outside reach into them as in a
 // full paint.
 constexpr int spanMargin = 4;
-// Clip runs nearer than this are painted as one, so the geometry built for two
-// runs never overlaps: where it did, the smoothed edges of both would add up.
-constexpr int spanJoin = 2 * spanMargin + 2;
+// Clip runs nearer than this are painted as one.
+constexpr int spanJoin = 16;
+// Columns a run is drawn past its edges on either side, in the canvas only (see
+// View::paint).
+constexpr int runPad = 8;
 
 constexpr int normalMode = (int) UIMode::Normal;
 constexpr int paintMode = (int) UIMode::Paint;
@@ -115,28 +117,47 @@ int gridSizeAt (float rawIndex)
     return sizes[(size_t) juce::jlimit (0, (int) sizes.size() - 1, (int) rawIndex)];
 }
 
-// The columns a span's layers build geometry for, in View x.
-juce::Range<double> reach (juce::Range<int> span)
+// The square a circle of the radius around a pixel position is drawn in.
+juce::Rectangle<float> circle (juce::Point<double> centre, float radius)
 {
-    return { (double) (span.getStart() - spanMargin), (double) (span.getEnd() + spanMargin) };
+    return { (float) centre.x - radius, (float) centre.y - radius, 2.0f * radius, 2.0f * radius };
 }
 
-// Reduces the clip to the columns over the given rows, and to the same rows of
-// `rightEdge` (see View::refreshPicture). A shape drawn whole in there is worked
-// on by the renderer in those rows only, and each of them comes out as in a full
-// paint, which cutting the shape itself down to the columns would not give.
-void clipToColumns (juce::Graphics& g, juce::Range<double> columns, double top, double bottom, juce::Range<int> rightEdge)
+// Draws a small shape inside `bounds` with the clip held to them: the renderer
+// builds every shape over the whole height of the clip, which for the many
+// points and handles costs more than drawing them. One outside the clip is
+// left out.
+template <typename Draw>
+void drawSmall (juce::Graphics& g, juce::Rectangle<float> bounds, Draw&& draw)
 {
-    const int y0 = (int) std::floor (top) - 2;
-    const int y1 = (int) std::ceil (bottom) + 2;
-    juce::RectangleList<int> area;
-    area.add (juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (columns.getStart()), y0, (int) std::ceil (columns.getEnd()), y1));
-    area.add ({ rightEdge.getStart(), y0, rightEdge.getLength(), y1 - y0 });
+    const auto area = bounds.getSmallestIntegerContainer().expanded (2);
+
+    if (! g.clipRegionIntersects (area))
+        return;
+
+    juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (area);
+    draw (bounds);
+}
+
+// The columns a layer given `columns` builds its geometry for, in View x.
+juce::Range<double> reach (juce::Range<int> columns)
+{
+    return { (double) (columns.getStart() - spanMargin), (double) (columns.getEnd() + spanMargin) };
+}
+
+// Reduces the clip to the columns over the rows from top to bottom. A shape drawn
+// whole in there is worked on by the renderer in those rows only, and each of
+// them comes out as in a full paint, which cutting the shape itself down to the
+// columns would not give.
+void clipToColumns (juce::Graphics& g, juce::Range<double> columns, double top, double bottom)
+{
+    g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (columns.getStart()), (int) std::floor (top) - 2,
+                                                                 (int) std::ceil (columns.getEnd()), (int) std::ceil (bottom) + 2));
 }
 
 // A 1 px line, over the rows where it crosses the columns.
-void drawLineWithin (juce::Graphics& g, juce::Line<float> line, juce::Range<double> columns, juce::Range<int> rightEdge)
+void drawLineWithin (juce::Graphics& g, juce::Line<float> line, juce::Range<double> columns)
 {
     auto a = line.getStart().toDouble();
     auto b = line.getEnd().toDouble();
@@ -156,7 +177,7 @@ void drawLineWithin (juce::Graphics& g, juce::Line<float> line, juce::Range<doub
     }
 
     juce::Graphics::ScopedSaveState saved (g);
-    clipToColumns (g, columns, top, bottom, rightEdge);
+    clipToColumns (g, columns, top, bottom);
     g.drawLine (line);
 }
 } // namespace
@@ -271,13 +292,6 @@ void View::refreshPicture()
         repaint();
         return;
     }
-
-    // JUCE's renderer pulls the right edges of fills that cross the right edge of
-    // the clip's bounds 1/256 px back inside, which leaves the strip's last column
-    // a level off a full paint. A repaint that also takes the View's last column,
-    // where nothing crosses, keeps those bounds there.
-    if (paintsUnscaled && ! stale.isEmpty())
-        stale.add ({ rightEdgeColumn().getStart(), 0, rightEdgeColumn().getLength(), getHeight() });
 
     repaintStale (stale);
 }
@@ -926,11 +940,76 @@ void View::paint (juce::Graphics& g)
     // A change since the last tick is drawn in this clip already; elsewhere it is
     // repainted next, so no pixel keeps a scene the View no longer has.
     repaintStale (picture.takeScene (currentScene(), viewBounds, getLocalBounds()));
-    paintsUnscaled = g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f;
 
+    const auto clip = g.getClipBounds().getIntersection (getLocalBounds());
+
+    // A clip across the whole width, or one under a scaling transform (whose clip
+    // the renderer only tells by its bounds), is painted straight in.
+    if ((clip.getX() == 0 && clip.getRight() == getWidth()) || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        paintLayers (g, clip.getHorizontalRange());
+        return;
+    }
+
+    // Otherwise each run of columns the clip touches is drawn into the canvas, a
+    // few columns wider, and the clip is copied from there. Drawn straight into a
+    // narrow clip, a run's edge columns would come out a level off a full paint:
+    // JUCE's renderer blends the first pixel of a smoothed edge's run apart from
+    // the rest, and pulls fills that cross the clip's right edge 1/256 px back
+    // inside. The canvas is the View's size and draws at the View's own origin, as
+    // a full paint does, since the renderer flattens curves by where they lie.
+    if (canvas.getBounds() != getLocalBounds())
+        canvas = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), false, juce::SoftwareImageType());
+
+    for (const auto run : clipColumns (g))
+    {
+        const auto area = juce::Rectangle<int>::leftTopRightBottom (run.getStart() - runPad, clip.getY(), run.getEnd() + runPad,
+                                                                   clip.getBottom()).getIntersection (getLocalBounds());
+
+        // the background covers the drawing window opaquely; only the margins need clearing
+        juce::RectangleList<int> margins (area);
+        margins.subtract (viewBounds);
+
+        for (const auto& r : margins)
+            canvas.clear (r);
+
+        juce::Graphics cg (canvas);
+        cg.reduceClipRegion (area);
+        paintLayers (cg, area.getHorizontalRange());
+    }
+
+    g.setOpacity (1.0f);
+    g.drawImageAt (canvas, 0, 0);
+}
+
+// The runs of pixel columns the clip region touches. Each is painted on its own,
+// with paths built for its columns only: paths over the whole width would cost
+// nearly as much as a full paint, however narrow the strips a tick repaints.
+std::vector<juce::Range<int>> View::clipColumns (juce::Graphics& g) const
+{
+    const auto clip = g.getClipBounds().getIntersection (getLocalBounds());
+    std::vector<juce::Range<int>> runs;
+
+    for (int x = clip.getX(); x < clip.getRight(); ++x)
+    {
+        if (! g.clipRegionIntersects ({ x, clip.getY(), 1, clip.getHeight() }))
+            continue;
+
+        if (! runs.empty() && x - runs.back().getEnd() < spanJoin)
+            runs.back().setEnd (x + 1);
+        else
+            runs.push_back ({ x, x + 1 });
+    }
+
+    return runs;
+}
+
+// Every layer, back to front; those given the columns build their geometry only
+// for them (and a margin), since the clip is all they can change.
+void View::paintLayers (juce::Graphics& g, juce::Range<int> columns)
+{
     auto& pattern = shownPattern();
     const int uiMode = mode();
-    const auto spans = clipColumns (g);
 
     drawBackground (g, uiMode);
 
@@ -939,18 +1018,18 @@ void View::paint (juce::Graphics& g)
 
     if (uiMode == normalMode || uiMode == seqMode)
     {
-        drawWave (g, picture.pre, colourWavePre, spans);
-        drawWave (g, picture.post, globals::COLOR_ACTIVE, spans);
+        drawWave (g, picture.pre, colourWavePre, columns);
+        drawWave (g, picture.post, globals::COLOR_ACTIVE, columns);
     }
 
-    drawReference (g, spans);
+    drawReference (g, columns);
     drawGrid (g);
-    drawDiagonals (g, spans);
+    drawDiagonals (g, columns);
 
     if (! multiselect.isEmpty())
         multiselect.drawAreaFill (g);
 
-    drawCurve (g, pattern, spans);
+    drawCurve (g, pattern, columns);
 
     if (uiMode == normalMode || uiMode == paintEditMode)
         drawHandlesAndPoints (g, pattern);
@@ -971,35 +1050,6 @@ void View::paint (juce::Graphics& g)
 
     if (uiMode == seqMode)
         drawSequencerOverlay (g);
-}
-
-// The runs of pixel columns the clip region touches. The layers that draw paths
-// across the width build them for these columns only: paths over the whole width
-// would cost nearly as much as a full paint, however narrow the strips a tick
-// repaints. (Under a scaling transform the renderer only tells the clip's
-// bounds, which then make one run.)
-View::Spans View::clipColumns (juce::Graphics& g) const
-{
-    const auto clip = g.getClipBounds().getIntersection (getLocalBounds());
-    Spans runs;
-
-    for (int x = clip.getX(); x < clip.getRight(); ++x)
-    {
-        if (! g.clipRegionIntersects ({ x, clip.getY(), 1, clip.getHeight() }))
-            continue;
-
-        if (! runs.empty() && x - runs.back().getEnd() < spanJoin)
-            runs.back().setEnd (x + 1);
-        else
-            runs.push_back ({ x, x + 1 });
-    }
-
-    return runs;
-}
-
-juce::Range<int> View::rightEdgeColumn() const
-{
-    return { getWidth() - 1, getWidth() };
 }
 
 // Everything paint() draws from apart from the frame: the list of what makes the
@@ -1166,63 +1216,53 @@ void View::drawSequencerStep (juce::Graphics& g) const
 }
 
 // The closed outline from the bottom edge up to each column's level and back,
-// over the columns of each span and a margin: inside the spans it is the outline
-// over the whole width.
-void View::drawWave (juce::Graphics& g, const std::vector<double>& levels, juce::Colour colour, const Spans& spans) const
+// over the columns and a margin: inside the columns it is the outline over the
+// whole width.
+void View::drawWave (juce::Graphics& g, const std::vector<double>& levels, juce::Colour colour, juce::Range<int> columns) const
 {
     const int x = viewBounds.getX();
     const float bottom = (float) viewBounds.getBottom();
     const float h = (float) viewBounds.getHeight();
-    const int columns = std::min (viewBounds.getWidth(), (int) levels.size());
+    const int count = std::min (viewBounds.getWidth(), (int) levels.size());
+    const int first = std::max (0, columns.getStart() - x - spanMargin);
+    const int last = std::min (count - 1, columns.getEnd() - x + spanMargin);
+
+    if (first > last)
+        return;
+
     juce::Path wave;
+    wave.preallocateSpace (3 * (last - first) + 12);
+    wave.startNewSubPath ((float) (x + first), bottom);
 
-    for (const auto span : spans)
-    {
-        const int first = std::max (0, span.getStart() - x - spanMargin);
-        const int last = std::min (columns - 1, span.getEnd() - x + spanMargin);
+    for (int i = first; i <= last; ++i)
+        wave.lineTo ((float) (x + i), bottom - (float) ViewPicture::shownLevel (levels[(size_t) i]) * h);
 
-        if (first > last)
-            continue;
-
-        wave.preallocateSpace (3 * (last - first) + 12);
-        wave.startNewSubPath ((float) (x + first), bottom);
-
-        for (int i = first; i <= last; ++i)
-            wave.lineTo ((float) (x + i), bottom - (float) ViewPicture::shownLevel (levels[(size_t) i]) * h);
-
-        wave.lineTo ((float) (last == columns - 1 ? x + viewBounds.getWidth() - 1 : x + last), bottom);
-        wave.closeSubPath();
-    }
-
+    wave.lineTo ((float) (last == count - 1 ? x + viewBounds.getWidth() - 1 : x + last), bottom);
+    wave.closeSubPath();
     g.setColour (withAlphaByte (colour, 0x40));
     g.fillPath (wave);
 }
 
 // A light triangle above the diagonal from the top-left to the bottom-right
-// corner, over the rows above the diagonal's lowest point in each span.
-void View::drawReference (juce::Graphics& g, const Spans& spans) const
+// corner, over the rows above the diagonal's lowest point in the columns.
+void View::drawReference (juce::Graphics& g, juce::Range<int> columns) const
 {
     const auto b = viewBounds.toFloat();
-    const auto diagonal = juce::Line<float> (b.getTopLeft(), b.getBottomRight());
-    juce::Path triangle;
-    triangle.addTriangle (b.getTopLeft(), b.getTopRight(), b.getBottomRight());
+    const auto within = reach (columns);
+    const double lowest = b.getY() + (juce::jlimit ((double) b.getX(), (double) b.getRight(), within.getEnd()) - b.getX())
+                                         / b.getWidth() * b.getHeight();
 
-    for (const auto span : spans)
     {
-        const auto columns = reach (span);
-        const double lowest = b.getY() + (juce::jlimit ((double) b.getX(), (double) b.getRight(), columns.getEnd()) - b.getX())
-                                             / b.getWidth() * b.getHeight();
-
+        juce::Path triangle;
+        triangle.addTriangle (b.getTopLeft(), b.getTopRight(), b.getBottomRight());
         juce::Graphics::ScopedSaveState saved (g);
-        clipToColumns (g, columns, b.getY(), lowest, rightEdgeColumn());
+        clipToColumns (g, within, b.getY(), lowest);
         g.setColour (withAlphaByte (juce::Colours::white, 0x08));
         g.fillPath (triangle);
     }
 
     g.setColour (withAlphaByte (juce::Colours::white, 0x40));
-
-    for (const auto span : spans)
-        drawLineWithin (g, diagonal, reach (span), rightEdgeColumn());
+    drawLineWithin (g, { b.getTopLeft(), b.getBottomRight() }, within);
 }
 
 // Each line is 1 px wide centred on x + round(i * w / N) + 0.5, so it covers
@@ -1241,7 +1281,7 @@ void View::drawGrid (juce::Graphics& g) const
 }
 
 // Faint lines parallel to the main diagonal, above and below it.
-void View::drawDiagonals (juce::Graphics& g, const Spans& spans) const
+void View::drawDiagonals (juce::Graphics& g, juce::Range<int> columns) const
 {
     const int n = audioProcessor.getCurrentGrid();
     const int half = std::min (n, n % 6 == 0 ? 24 : 32) / 2;
@@ -1251,27 +1291,30 @@ void View::drawDiagonals (juce::Graphics& g, const Spans& spans) const
     const float h = (float) viewBounds.getHeight();
     const double dx = w / (double) half;
     const double dy = h / (double) half;
+    const auto within = reach (columns);
 
     g.setColour (withAlphaByte (juce::Colours::white, 0x0d));
 
-    for (const auto span : spans)
+    for (int j = 0; j <= half; ++j)
     {
-        for (int j = 0; j <= half; ++j)
-        {
-            drawLineWithin (g, { x + (float) (dx * j), y, x + w, y + h - (float) (dy * j) }, reach (span), rightEdgeColumn());
-            drawLineWithin (g, { x, y + (float) (dy * j), x + w - (float) (dx * j), y + h }, reach (span), rightEdgeColumn());
-        }
+        drawLineWithin (g, { x + (float) (dx * j), y, x + w, y + h - (float) (dy * j) }, within);
+        drawLineWithin (g, { x, y + (float) (dy * j), x + w - (float) (dx * j), y + h }, within);
     }
 }
 
 // The curve sampled once per pixel column, with the area between it and the top
-// edge filled; over each span's columns, the same outlines as over the whole width.
-void View::drawCurve (juce::Graphics& g, Pattern& pattern, const Spans& spans) const
+// edge filled; over the columns, the same outlines as over the whole width.
+void View::drawCurve (juce::Graphics& g, Pattern& pattern, juce::Range<int> columns) const
 {
     const int w = viewBounds.getWidth();
     const float x = (float) viewBounds.getX();
     const float y = (float) viewBounds.getY();
     const double h = viewBounds.getHeight();
+    const int first = std::max (0, columns.getStart() - viewBounds.getX() - spanMargin);
+    const int last = std::min (w, columns.getEnd() - viewBounds.getX() + spanMargin);
+
+    if (first > last)
+        return;
 
     const auto at = [&] (int j)
     {
@@ -1279,33 +1322,23 @@ void View::drawCurve (juce::Graphics& g, Pattern& pattern, const Spans& spans) c
     };
 
     juce::Path line, area;
+    line.preallocateSpace (3 * (last - first) + 8);
+    area.preallocateSpace (3 * (last - first) + 16);
+    line.startNewSubPath (at (first));
+    area.startNewSubPath (x + (float) first, y);   // the area's outline starts at the top edge
 
-    for (const auto span : spans)
+    if (first > 0)
+        area.lineTo (at (first));
+
+    for (int j = first + 1; j <= last; ++j)
     {
-        const int first = std::max (0, span.getStart() - viewBounds.getX() - spanMargin);
-        const int last = std::min (w, span.getEnd() - viewBounds.getX() + spanMargin);
-
-        if (first > last)
-            continue;
-
-        line.preallocateSpace (3 * (last - first) + 8);
-        area.preallocateSpace (3 * (last - first) + 16);
-        line.startNewSubPath (at (first));
-        area.startNewSubPath (x + (float) first, y);   // the area's outline starts at the top edge
-
-        if (first > 0)
-            area.lineTo (at (first));
-
-        for (int j = first + 1; j <= last; ++j)
-        {
-            const auto p = at (j);
-            line.lineTo (p);
-            area.lineTo (p);
-        }
-
-        area.lineTo (x + (float) last, y);
-        area.closeSubPath();
+        const auto p = at (j);
+        line.lineTo (p);
+        area.lineTo (p);
     }
+
+    area.lineTo (x + (float) last, y);
+    area.closeSubPath();
 
     g.setColour (withAlphaByte (juce::Colours::white, 0x20));
     g.fillPath (area);
@@ -1337,30 +1370,22 @@ void View::drawHandlesAndPoints (juce::Graphics& g, Pattern& pattern) const
         return k >= 0 && (size_t) k < handles.size() ? handles[(size_t) k] : std::nullopt;
     };
 
-    // The renderer builds each shape it is given over the clip's whole height, so the
-    // many small ones outside a narrow clip are left out here.
-    const auto inClip = [&g] (juce::Point<float> centre, float radius)
-    {
-        return g.clipRegionIntersects (juce::Rectangle<float> (2.0f * radius, 2.0f * radius).withCentre (centre)
-                                           .getSmallestIntegerContainer().expanded (1));
-    };
-
     g.setColour (globals::COLOR_ACTIVE);
 
     for (const auto& handle : handles)
-        if (handle && inClip (handle->toFloat(), 4.0f))
-            g.drawEllipse ((float) handle->x - 3.0f, (float) handle->y - 3.0f, 6.0f, 6.0f, 2.0f);
+        if (handle)
+            drawSmall (g, circle (*handle, 3.0f), [&] (auto r) { g.drawEllipse (r, 2.0f); });
 
     if (const auto hovered = handleAt (hoverMidpoint); hovered && noDrag)
     {
         g.setColour (colourHandleHover);
-        g.fillEllipse ((float) hovered->x - 7.0f, (float) hovered->y - 7.0f, 14.0f, 14.0f);
+        drawSmall (g, circle (*hovered, 7.0f), [&] (auto r) { g.fillEllipse (r); });
     }
 
     if (const auto dragged = handleAt (selectedMidpoint))
     {
         g.setColour (globals::COLOR_ACTIVE);
-        g.fillEllipse ((float) dragged->x - 3.0f, (float) dragged->y - 3.0f, 6.0f, 6.0f);
+        drawSmall (g, circle (*dragged, 3.0f), [&] (auto r) { g.fillEllipse (r); });
 
         if (const int count = repeatCount (segments[(size_t) selectedMidpoint]); count > 0)
         {
@@ -1373,31 +1398,24 @@ void View::drawHandlesAndPoints (juce::Graphics& g, Pattern& pattern) const
         }
     }
 
-    const auto pixelOf = [this, &points] (int i) { return toPixel (points[(size_t) i].x, points[(size_t) i].y).toFloat(); };
+    const auto pixelOf = [this, &points] (int i) { return toPixel (points[(size_t) i].x, points[(size_t) i].y); };
     const auto isPoint = [&points] (int i) { return i >= 0 && (size_t) i < points.size(); };
 
     g.setColour (juce::Colours::white);
 
     for (int i = 0; i < (int) points.size(); ++i)
-    {
-        const auto p = pixelOf (i);
-
-        if (inClip (p, 4.0f))
-            g.fillEllipse (p.x - 4.0f, p.y - 4.0f, 8.0f, 8.0f);
-    }
+        drawSmall (g, circle (pixelOf (i), 4.0f), [&] (auto r) { g.fillEllipse (r); });
 
     if (isPoint (hoverPoint) && noDrag)
     {
-        const auto p = pixelOf (hoverPoint);
         g.setColour (withAlphaByte (juce::Colours::white, 0x80));
-        g.fillEllipse (p.x - 7.0f, p.y - 7.0f, 14.0f, 14.0f);
+        drawSmall (g, circle (pixelOf (hoverPoint), 7.0f), [&] (auto r) { g.fillEllipse (r); });
     }
 
     if (isPoint (selectedPoint))
     {
-        const auto p = pixelOf (selectedPoint);
         g.setColour (withAlphaByte (juce::Colours::red, 0x80));
-        g.fillEllipse (p.x - 4.0f, p.y - 4.0f, 8.0f, 8.0f);
+        drawSmall (g, circle (pixelOf (selectedPoint), 4.0f), [&] (auto r) { g.fillEllipse (r); });
     }
 }
 
@@ -1453,7 +1471,7 @@ void View::drawPlayCursor (juce::Graphics& g) const
     }
 
     g.setColour (colourPlayhead);
-    g.drawEllipse (px - 5.0f, y + (1.0f - (float) shown.y) * h - 5.0f, 10.0f, 10.0f, 1.0f);
+    drawSmall (g, { px - 5.0f, y + (1.0f - (float) shown.y) * h - 5.0f, 10.0f, 10.0f }, [&] (auto r) { g.drawEllipse (r, 1.0f); });
 }
 
 // The cells' tensions, skews or mirror flags, in the sequencer's tool modes.

@@ -66,11 +66,8 @@ public:
     // holds the point with pointId.
     void handlePointMenuResult (int pointIndex, std::uint64_t pointId, int result);
 
-    // Runs of pixel columns (View x) a paint covers
-    using Spans = std::vector<juce::Range<int>>;
-
-    // One waveform over the spans, from levels of the frame.
-    void drawWave (juce::Graphics& g, const std::vector<double>& levels, juce::Colour colour, const Spans& spans) const;
+    // One waveform over the pixel columns (View x), from levels of the frame.
+    void drawWave (juce::Graphics& g, const std::vector<double>& levels, juce::Colour colour, juce::Range<int> columns) const;
 
     juce::Rectangle<int> viewBounds;
     int selectedPoint = -1;
@@ -98,8 +95,8 @@ private:
     void refreshPicture();
     ViewScene currentScene() const;
     void repaintStale (const juce::RectangleList<int>& stale);
-    Spans clipColumns (juce::Graphics& g) const;
-    juce::Range<int> rightEdgeColumn() const;
+    std::vector<juce::Range<int>> clipColumns (juce::Graphics& g) const;
+    void paintLayers (juce::Graphics& g, juce::Range<int> columns);
 
     Pattern& shownPattern() const;
     int mode() const;
@@ -134,15 +131,14 @@ private:
     std::optional<juce::Rectangle<int>> rubberBand() const;
     bool showsStamp() const;
 
-    // Drawing layers, back to front; those given spans build their geometry only for
-    // those pixel columns (and a margin), since the clip is all they can change.
+    // Drawing layers, back to front
     void drawBackground (juce::Graphics& g, int uiMode) const;
     static juce::Colour backgroundColour (bool tinted, bool band);
     void drawSequencerStep (juce::Graphics& g) const;
-    void drawReference (juce::Graphics& g, const Spans& spans) const;
+    void drawReference (juce::Graphics& g, juce::Range<int> columns) const;
     void drawGrid (juce::Graphics& g) const;
-    void drawDiagonals (juce::Graphics& g, const Spans& spans) const;
-    void drawCurve (juce::Graphics& g, Pattern& pattern, const Spans& spans) const;
+    void drawDiagonals (juce::Graphics& g, juce::Range<int> columns) const;
+    void drawCurve (juce::Graphics& g, Pattern& pattern, juce::Range<int> columns) const;
     void drawHandlesAndPoints (juce::Graphics& g, Pattern& pattern) const;
     void drawRubberBand (juce::Graphics& g) const;
     void drawPlayCursor (juce::Graphics& g) const;
@@ -150,7 +146,7 @@ private:
 
     ViewPicture picture;
     bool wholePictureStale = true;   // the next tick on screen repaints everything
-    bool paintsUnscaled = true;      // the last paint had one device pixel per View pixel
+    juce::Image canvas;              // where paint() draws before it copies the clip
 
     friend struct ViewProbe;   // lets the window tests and the bench run a tick
 

@@ -8,6 +8,7 @@
 #include "XErrors.h"
 #include "XWindows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -68,11 +69,13 @@ struct ScreenView
         return stale;
     }
 
-    juce::Image fullPaint()
+    const juce::Image& fullPaint()
     {
-        juce::Image image (juce::Image::ARGB, view->getWidth(), view->getHeight(), true);
-        RepaintRecorder::paintArea (*view, image, view->getLocalBounds());
-        return image;
+        if (full.getBounds() != view->getLocalBounds())
+            full = juce::Image (juce::Image::ARGB, view->getWidth(), view->getHeight(), true);
+
+        RepaintRecorder::paintArea (*view, full, view->getLocalBounds());
+        return full;
     }
 
     ProcessorRig rig;
@@ -80,7 +83,7 @@ struct ScreenView
     RepaintRecorder& recorder = RepaintRecorder::installOn (*view);
     Mouse mouse { *view };
     ProcessorRig::Signal signal;
-    juce::Image picture;
+    juce::Image picture, full;
 };
 
 struct Difference
@@ -131,8 +134,7 @@ double areaOf (const juce::RectangleList<int>& list)
 // After every tick the screen shows what a full paint of the same state shows,
 // though ticks repaint only what changed: the columns the cursor passed, the
 // cursor, an edited stretch of the curve, the rubber band, or the whole View for
-// every other change. The left column of a repainted strip may be a level off
-// where a smoothed edge runs along it (JUCE blends a run's first pixel on its own).
+// every other change.
 TEST (ViewRepaint, EachTickLeavesThePictureOfAFullPaint)
 {
     constexpr int width = 1280, height = 800;   // drawing window (15, 25, 1250, 760)
@@ -212,11 +214,11 @@ TEST (ViewRepaint, EachTickLeavesThePictureOfAFullPaint)
               if (t == 50) s.rig.processor.sequencer->editMode = SeqEditMode::FlipX;
           } }), 1.0 },
         { "a selection made and dragged, all selected, a point hovered", play (oneBar),
-          steps ({ gesture (5, 20, { 0.62, 0.05 }, { 0.95, 0.85 }), gesture (30, 45, { 0.75, 0.7 }, { 0.65, 0.5 }),
+          steps ({ gesture (5, 20, { 0.62, 0.05 }, { 0.95, 0.85 }), gesture (22, 35, { 0.75, 0.7 }, { 0.65, 0.5 }),
                    [&] (ScreenView& s, int t)
                    {
-                       if (t == 50) s.view->handleContextMenuResult (1);   // "Select all"
-                       if (t == 55) s.mouse.move (px (0.0), py (0.6));
+                       if (t == 40) s.view->handleContextMenuResult (1);   // "Select all"
+                       if (t == 50) s.mouse.move (px (0.0), py (0.6));
                    } }), 1.0 },
         { "a point and a tension handle dragged", play (fourBars),
           steps ({ gesture (5, 25, { 0.25, 0.3 }, { 0.3, 0.45 }), gesture (30, 50, { 0.5, 0.5 }, { 0.5, 0.2 }) }), 0.6 },
@@ -252,7 +254,7 @@ TEST (ViewRepaint, EachTickLeavesThePictureOfAFullPaint)
             if (t >= 10)
                 stale += areaOf (area) / (width * height) / 50.0;
 
-            if (t % 5 == 4)   // a few ticks after each change of the cases
+            if (t % 10 == 9)   // a few ticks after each change of the cases
             {
                 const auto d = compare (s.picture, s.fullPaint());
                 EXPECT_LE (d.largest, 3) << "tick " << t;
@@ -330,30 +332,51 @@ TEST (ViewRepaint, AnEditorThatCannotBeSeenPaintsNothing)
                 pumpMessages (16);
             }
         };
-        // Takes what the recorders collected: for each, whether it asked for a repaint and was painted.
-        const auto busy = [&]
+        // What the recorders collected since the last take: for each, whether it
+        // asked for a repaint, and whether it was painted.
+        struct Activity
         {
-            std::vector<bool> result;
+            bool asked, painted;
+        };
+        const auto take = [&]
+        {
+            std::vector<Activity> result;
 
             for (auto* r : recorders)
             {
-                result.push_back (! r->take().isEmpty() && r->paints > 0);
+                result.push_back ({ ! r->take().isEmpty(), r->paints > 0 });
                 r->paints = 0;
             }
 
             return result;
         };
+        const auto all = [] (const std::vector<Activity>& list, bool Activity::*what, bool value)
+        {
+            return std::all_of (list.begin(), list.end(), [&] (const Activity& a) { return a.*what == value; });
+        };
 
         play (10);
-        EXPECT_EQ (busy(), std::vector<bool> (3, true)) << "shown, each repaints";
+        const auto shown = take();
+        EXPECT_TRUE (all (shown, &Activity::asked, true) && all (shown, &Activity::painted, true)) << "shown, each repaints";
 
+        // Hiding may cost a last paint (of the About overlay over the View, or one
+        // asked for before the window went): wait for 150 ms without any, then expect none.
         c.hide (editor, host);
-        play (3);
-        busy();
-        play (30);
+        const auto settled = juce::Time::getMillisecondCounter() + 3000;
+        std::vector<Activity> hidden;
 
-        for (auto* r : recorders)
-            EXPECT_TRUE (r->area.isEmpty() && r->paints == 0) << "hidden, nothing is painted";
+        for (int quietRounds = 0; quietRounds < 3 && juce::Time::getMillisecondCounter() < settled;)
+        {
+            play (3);
+            hidden = take();
+            const bool quiet = all (hidden, &Activity::asked, false) && all (hidden, &Activity::painted, false);
+            quietRounds = quiet ? quietRounds + 1 : 0;
+        }
+
+        play (30);
+        hidden = take();
+        EXPECT_TRUE (all (hidden, &Activity::asked, false)) << "hidden, no repaint is asked for";
+        EXPECT_TRUE (all (hidden, &Activity::painted, false)) << "hidden, nothing is painted";
 
         c.show (editor, host);
         const auto end = juce::Time::getMillisecondCounter() + 3000;

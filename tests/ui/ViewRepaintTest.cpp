@@ -137,7 +137,7 @@ double areaOf (const juce::RectangleList<int>& list)
 // every other change.
 TEST (ViewRepaint, EachTickLeavesThePictureOfAFullPaint)
 {
-    constexpr int width = 1280, height = 800;   // drawing window (15, 25, 1250, 760)
+    constexpr int width = 800, height = 500;   // drawing window (15, 25, 770, 460)
     using Step = std::function<void (ScreenView&, int tick)>;
 
     struct Case
@@ -149,8 +149,8 @@ TEST (ViewRepaint, EachTickLeavesThePictureOfAFullPaint)
     };
 
     // Mouse positions in pattern units
-    const auto px = [] (double x) { return 15.0f + 1250.0f * (float) x; };
-    const auto py = [] (double y) { return 25.0f + 760.0f * (float) y; };
+    const auto px = [] (double x) { return 15.0f + (float) (width - 30) * (float) x; };
+    const auto py = [] (double y) { return 25.0f + (float) (height - 40) * (float) y; };
     // A gesture: down at tick `from`, dragged to `to` by tick `until`, released there.
     const auto gesture = [&] (int from, int until, juce::Point<double> start, juce::Point<double> end,
                               juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier)

@@ -1101,7 +1101,7 @@ ViewScene View::currentScene() const
         auto& paint = stampTool.selectedPaintPattern();
         const auto points = paint.getPoints();
         const auto t = paint.readTensions();
-        scene << stampTool.getBounds() << stampTool.invertX << stampTool.invertY << &paint << audioProcessor.dualTension
+        scene << stampTool.getBounds() << stampTool.invertX << stampTool.invertY << &paint << (bool) audioProcessor.dualTension
               << t.global << t.attack << t.release << points.size();
 
         for (const auto& p : points)

@@ -30,5 +30,5 @@ job=(process "$bundle" --signal sweep --seconds 8 --rate 48000 --bpm 120 --block
 echo "Main job: 8 s of a sweep at 120 bpm through KOL-VEX"
 if ! "$kvhost" "${job[@]}" --program 3; then
     echo "Falling back to a fixed delay of one beat"
-    "$kvhost" "${job[@]}" --param min=0.25 --param mix=0.5
+    "$kvhost" "${job[@]}" --param min=0.25 --param mix=50%
 fi

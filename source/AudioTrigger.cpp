@@ -84,7 +84,7 @@ void KOLVEXAudioProcessor::detectTransients (const juce::AudioBuffer<T>& buffer,
     double sR = inR;
     const int sidechain = v.inputChannels;   // the sidechain's channels follow the main input's
 
-    if (useSidechain && v.sidechainChannels > 0)
+    if (blockOptions.useSidechain && v.sidechainChannels > 0)
     {
         sL = (double) buffer.getSample (sidechain, i);
         sR = v.sidechainChannels > 1 ? (double) buffer.getSample (sidechain + 1, i) : sL;
@@ -132,7 +132,7 @@ int KOLVEXAudioProcessor::chunkDetection (const juce::AudioBuffer<T>& buffer, ju
     // The detection signal of each sample, filtered
     const T* mainL = buffer.getReadPointer (0) + start;
     const T* mainR = buffer.getReadPointer (v.inputChannels > 1 ? 1 : 0) + start;
-    const bool sidechain = useSidechain && v.sidechainChannels > 0;
+    const bool sidechain = blockOptions.useSidechain && v.sidechainChannels > 0;
     const T* sideL = sidechain ? buffer.getReadPointer (v.inputChannels) + start : mainL;
     const T* sideR = sidechain ? buffer.getReadPointer (v.inputChannels + (v.sidechainChannels > 1 ? 1 : 0)) + start : mainR;
     std::array<double, chunkLength> sL, sR;
@@ -243,7 +243,7 @@ int KOLVEXAudioProcessor::chunkDetection (const juce::AudioBuffer<T>& buffer, ju
 
     hitCountdown = countdown;
 
-    if (outputATMIDI > 0)
+    if (blockOptions.outputATMIDI > 0)
         for (int e = 0; e < count; ++e)
             sendHitNote (midi, start + hits[e], v.numSamples, noteLevel[(size_t) e]);
 
@@ -293,7 +293,7 @@ void KOLVEXAudioProcessor::updateAudioHistory()
 
 void KOLVEXAudioProcessor::takeHitEffect (juce::MidiBuffer& midi, int i, const BlockValues& v)
 {
-    if (outputATMIDI > 0)
+    if (blockOptions.outputATMIDI > 0)
         sendHitNote (midi, i, v.numSamples, hitAmp);
 
     restartOnHit (v.phase);
@@ -301,11 +301,13 @@ void KOLVEXAudioProcessor::takeHitEffect (juce::MidiBuffer& midi, int i, const B
 
 void KOLVEXAudioProcessor::restartOnHit (double phase)
 {
-    if (! alwaysPlaying && audioIgnoreHitsWhilePlaying && audioRunPos <= 0.98)
+    const auto& o = blockOptions;
+
+    if (! o.alwaysPlaying && o.ignoreHitsWhilePlaying && audioRunPos <= 0.98)
         return;   // the run plays on
 
     restartRun (phase);
-    audioRunActive = ! alwaysPlaying;
+    audioRunActive = ! o.alwaysPlaying;
     audioRunPos = 0.0;
 }
 

@@ -132,6 +132,7 @@ void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juc
     if (paramChanged.exchange (false))
         onSlider();
 
+    readBlockOptions();
     readBlockValues (v, buffer.getNumSamples());
     processMidiBlock (midi, v);
 
@@ -247,6 +248,12 @@ void KOLVEXAudioProcessor::takeLongerDelays()
         resizeDelays (getSampleRate(), false);
 }
 
+void KOLVEXAudioProcessor::readBlockOptions()
+{
+    blockOptions = { alwaysPlaying, useMonitor, useSidechain, audioIgnoreHitsWhilePlaying, outputCV, bipolarCC,
+                     triggerChn, midiTriggerChn, outputCC, outputCCChan, outputATMIDI, antiNoise, antiNoiseSamples };
+}
+
 void KOLVEXAudioProcessor::readBlockValues (BlockValues& v, int numSamples)
 {
     v.mix = p.mix->load();
@@ -348,7 +355,7 @@ void KOLVEXAudioProcessor::audioStep (juce::AudioBuffer<T>& buffer, juce::MidiBu
     restOrEndRun (audioRunActive, v.endPos);
     updateEnvelope (v);
 
-    if (useMonitor)
+    if (blockOptions.useMonitor)
         writeMonitor (buffer, i, v);
     else
         applyDelay (buffer, i, ypos, delayedL, delayedR, v);
@@ -364,12 +371,12 @@ forcedinline double KOLVEXAudioProcessor::syncPosition (int sync, double phase) 
 
 void KOLVEXAudioProcessor::restOrEndRun (bool& runActive, double endPos)
 {
-    endOrRest (alwaysPlaying, midiRunPos, runActive, xpos, endPos);
+    endOrRest (blockOptions.alwaysPlaying, midiRunPos, runActive, xpos, endPos);
 }
 
 double KOLVEXAudioProcessor::runDisplayPhase (bool runActive) const
 {
-    return runPhaseShown (alwaysPlaying, runActive, xpos, midiRunPos, runPhase);
+    return runPhaseShown (blockOptions.alwaysPlaying, runActive, xpos, midiRunPos, runPhase);
 }
 
 void KOLVEXAudioProcessor::updateEnvelope (const BlockValues& v)
@@ -428,7 +435,7 @@ void KOLVEXAudioProcessor::applyDelay (juce::AudioBuffer<T>& buffer, int i, doub
     if (std::abs (value - prevYpos) > jumpThreshold)
     {
         // The length is kept with the crossfade, so a mode change while it runs can't upset its weights.
-        xfadeCountdown = xfadeLength = antiNoiseSamples;
+        xfadeCountdown = xfadeLength = blockOptions.antiNoiseSamples;
         xfadeOldDelay = prevYpos * delayL.size + 1.0;
     }
 
@@ -459,7 +466,7 @@ void KOLVEXAudioProcessor::crossfadeFromOldTap (double& wetL, double& wetR)
 
 void KOLVEXAudioProcessor::crossfadeWeightsAnew (int c, int n, double& newWeight, double& oldWeight)
 {
-    const bool linear = antiNoise == (int) AntiNoiseMode::Linear;
+    const bool linear = blockOptions.antiNoise == (int) AntiNoiseMode::Linear;
     const auto weights = [n, linear] (int k, double& w, double& old)
     {
         if (linear)
@@ -584,7 +591,7 @@ void KOLVEXAudioProcessor::chunkSpan (juce::AudioBuffer<T>& buffer, int start, i
     chunkSmooth (ys.data(), n);
 
     // the monitor takes the delay line's place: the line stands still meanwhile
-    if (v.trigger == triggerAudio && useMonitor)
+    if (v.trigger == triggerAudio && blockOptions.useMonitor)
         chunkMonitor (detL, detR, outL, outR, n);
     else
         chunkDelay (inL, inR, outL, outR, n, ys.data(), v);
@@ -651,7 +658,7 @@ void KOLVEXAudioProcessor::runPositions (double* __restrict xs, double* __restri
 
     const bool audio = v.trigger == triggerAudio;
     bool& runActive = audio ? audioRunActive : midiRunActive;
-    const bool continuous = alwaysPlaying;
+    const bool continuous = blockOptions.alwaysPlaying;
     const double step = v.cycleStep, endPos = v.endPos;
 
     double x = xpos, run = midiRunPos, audioRun = audioRunPos, startPhase = runPhase;
@@ -763,7 +770,7 @@ void KOLVEXAudioProcessor::chunkDelay (const double* __restrict inL, const doubl
 
         if (std::abs (value - prev) > jumpThreshold)
         {
-            countdown = length = antiNoiseSamples;
+            countdown = length = blockOptions.antiNoiseSamples;
             oldBase = prev * size + 1.0;
         }
 
@@ -800,7 +807,7 @@ void KOLVEXAudioProcessor::chunkDelay (const double* __restrict inL, const doubl
     xfadeLength = length;
     xfadeOldDelay = oldBase;
 
-    if (outputCV)
+    if (blockOptions.outputCV)
     {
         for (int j = 0; j < n; ++j)
             outL[j] = (T) ys[j];
@@ -887,7 +894,7 @@ template <typename T>
 void KOLVEXAudioProcessor::writeOutput (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR,
                                         double wetL, double wetR, const BlockValues& v)
 {
-    if (outputCV)
+    if (blockOptions.outputCV)
     {
         for (int c = 0; c < v.outputChannels; ++c)
             buffer.setSample (c, i, (T) value);

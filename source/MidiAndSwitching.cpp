@@ -86,7 +86,7 @@ void KOLVEXAudioProcessor::restartRun (double phase)
 void KOLVEXAudioProcessor::startMidiTrigger()
 {
     restartRun ((double) p.phase->load());
-    midiRunActive = ! alwaysPlaying;
+    midiRunActive = ! blockOptions.alwaysPlaying;
 }
 
 void KOLVEXAudioProcessor::processMidiBlock (juce::MidiBuffer& midi, const BlockValues& v)
@@ -97,7 +97,7 @@ void KOLVEXAudioProcessor::processMidiBlock (juce::MidiBuffer& midi, const Block
     midiIn.erase (std::remove_if (midiIn.begin(), midiIn.end(), [] (const MidiInMsg& m) { return m.offset < 0; }),
                   midiIn.end());
 
-    if (outputCC > 0 && v.numSamples > 0)
+    if (blockOptions.outputCC > 0 && v.numSamples > 0)
         midi.addEvent (envelopeController(), 0);
 }
 
@@ -151,17 +151,18 @@ void KOLVEXAudioProcessor::sendLater (juce::MidiBuffer& midi, const juce::MidiMe
 juce::MidiMessage KOLVEXAudioProcessor::envelopeController() const
 {
     // round half away from zero; the bipolar option is offset by 64 and held at 127
+    const auto& o = blockOptions;
     int value = (int) std::lround (ypos * 127.0);
 
-    if (bipolarCC)
+    if (o.bipolarCC)
         value = std::min (value + 64, 127);
 
-    return juce::MidiMessage (0xb0 + juce::jlimit (0, 15, outputCCChan), (outputCC - 1) & 0x7f, value & 0x7f);
+    return juce::MidiMessage (0xb0 + juce::jlimit (0, 15, o.outputCCChan), (o.outputCC - 1) & 0x7f, value & 0x7f);
 }
 
 void KOLVEXAudioProcessor::sendHitNote (juce::MidiBuffer& midi, int i, int numSamples, double level)
 {
-    const int note = (outputATMIDI - 1) & 0x7f;
+    const int note = (blockOptions.outputATMIDI - 1) & 0x7f;
     midi.addEvent (juce::MidiMessage::noteOn (hitNoteChannel, note, hitVelocity (level)), i);
 
     const int noteOffAt = i + (int) (noteOffDelayMs * getSampleRate() / 1000.0);
@@ -175,10 +176,10 @@ void KOLVEXAudioProcessor::processDueNotes (const BlockValues& v)
         if (m.offset != 0 || m.isNoteOn != 1)
             continue;
 
-        if (channelMatches (triggerChn, m.channel))
+        if (channelMatches (blockOptions.triggerChn, m.channel))
             queuePattern (m.note % 12 + 1);
 
-        if (v.trigger == triggerMidi && channelMatches (midiTriggerChn, m.channel))
+        if (v.trigger == triggerMidi && channelMatches (blockOptions.midiTriggerChn, m.channel))
         {
             if (queuedPattern != 0)
                 midiTriggerPending = true;

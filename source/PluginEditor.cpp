@@ -63,10 +63,14 @@ KOLVEXAudioProcessorEditor::KOLVEXAudioProcessorEditor (KOLVEXAudioProcessor& p)
     init = true;
     resized();
     toggleUIComponents();
+    listenToWindowKeys();
 }
 
 KOLVEXAudioProcessorEditor::~KOLVEXAudioProcessorEditor()
 {
+    if (keyCatcher != nullptr)
+        keyCatcher->removeKeyListener (this);
+
     audioProcessor.saveSettings();
     setLookAndFeel (nullptr);
 
@@ -375,8 +379,18 @@ void KOLVEXAudioProcessorEditor::resized()
     if (! init)
         return;
 
-    const int W = getWidth();
-    const int H = getHeight();
+    // JUCE's VST3 layer gives the window whatever size the host's onSize asks for,
+    // and a host may ask without checking the size first (Ardour does, when its
+    // window is resized): lay out at the nearest allowed size at once and take
+    // that size on a later turn, where the change reaches the host, which then
+    // resizes its window to fit.
+    const auto allowed = allowedSize (getLocalBounds());
+
+    if (allowed != getLocalBounds())
+        holdToLimitsLater();
+
+    const int W = allowed.getWidth();
+    const int H = allowed.getHeight();
 
     about->setBounds (0, 0, W, H);
 
@@ -403,6 +417,30 @@ void KOLVEXAudioProcessorEditor::resized()
 
     audioProcessor.width = W;
     audioProcessor.height = H;
+}
+
+juce::Rectangle<int> KOLVEXAudioProcessorEditor::allowedSize (juce::Rectangle<int> bounds)
+{
+    const auto limit = [] (int size)
+    {
+        return juce::jlimit (KOLVEXAudioProcessor::minWindowSize, KOLVEXAudioProcessor::maxWindowSize, size);
+    };
+
+    return { limit (bounds.getWidth()), limit (bounds.getHeight()) };
+}
+
+void KOLVEXAudioProcessorEditor::holdToLimitsLater()
+{
+    if (sizeHoldPending)
+        return;
+
+    sizeHoldPending = true;
+    post ([] (auto& e)
+    {
+        e.sizeHoldPending = false;
+        const auto allowed = allowedSize (e.getLocalBounds());
+        e.setSize (allowed.getWidth(), allowed.getHeight());
+    });
 }
 
 void KOLVEXAudioProcessorEditor::toggleUIComponents()
@@ -493,6 +531,45 @@ void KOLVEXAudioProcessorEditor::showModeStates()
     paintWidget->pageLabel.setText (juce::String (8 * page + 1) + "-" + juce::String (8 * page + 8), juce::dontSendNotification);
 
     seqButton.setToggleState (audioProcessor.sequencer->isOpen, juce::dontSendNotification);
+}
+
+//==============================================================================
+// Keys
+
+// JUCE hands a key to the component with its keyboard focus, then to that
+// component's parents, and it takes the focus from every component as soon as
+// the window's X window loses the X focus. In a host the X focus can stay with
+// the host's own window: Ardour keeps it there after a click on its plug-in
+// window's tool bar and, with its keyboard-grab button on, sends each key on to
+// the plug-in's X window. JUCE then gives the key to the top of the window (in
+// a plug-in, the component of JUCE's VST3 layer that holds the editor), where
+// it would be lost; heard there, it goes to the pattern view.
+void KOLVEXAudioProcessorEditor::listenToWindowKeys()
+{
+    auto* top = getTopLevelComponent();
+
+    if (top == keyCatcher.getComponent())
+        return;
+
+    if (keyCatcher != nullptr)
+        keyCatcher->removeKeyListener (this);
+
+    keyCatcher = top;
+    top->addKeyListener (this);
+}
+
+void KOLVEXAudioProcessorEditor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+
+    if (init)
+        listenToWindowKeys();
+}
+
+bool KOLVEXAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    // a view with the focus has had the key already
+    return ! view->hasKeyboardFocus (true) && view->keyPressed (key);
 }
 
 //==============================================================================

@@ -24,7 +24,8 @@
 // toggleUIComponents().
 class KOLVEXAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    private juce::AudioProcessorValueTreeState::Listener,
-                                   public juce::ChangeListener
+                                   public juce::ChangeListener,
+                                   private juce::KeyListener
 {
 public:
     explicit KOLVEXAudioProcessorEditor (KOLVEXAudioProcessor& audioProcessor);
@@ -39,8 +40,15 @@ public:
     // every host change); the window is drawn at the host's scale times the user's.
     void setScaleFactor (float newHostScale) override;
 
+    void parentHierarchyChanged() override;
+    using juce::AudioProcessorEditor::keyPressed;
+
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // Keys that reach the top of the window unused go to the pattern view (see listenToWindowKeys).
+    bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
+    void listenToWindowKeys();
 
     void drawUndoButton (juce::Graphics& g, juce::Rectangle<float> bounds, bool isUndo, juce::Colour colour);
 
@@ -64,6 +72,10 @@ private:
     void rotate (int step);
     void undoOrRedo (bool isUndo);
     void applyScale();
+
+    // The window's size limits, which hold at every scale, in the window's own pixels.
+    static juce::Rectangle<int> allowedSize (juce::Rectangle<int> bounds);
+    void holdToLimitsLater();
 
     // Posts fn from the message thread to a later turn of it; it runs only while this window lives.
     void post (std::function<void (KOLVEXAudioProcessorEditor&)> fn);
@@ -119,6 +131,8 @@ private:
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
 
     float hostScale = 1.0f;
+    juce::Component::SafePointer<juce::Component> keyCatcher;   // the top of the window, whose keys we hear
+    bool sizeHoldPending = false;
     const juce::Component::SafePointer<KOLVEXAudioProcessorEditor> self { this };
     // Requested by the listeners, which the destructor removes before the members go.
     HandOff relayout { [this] { toggleUIComponents(); } };

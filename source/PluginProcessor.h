@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HandOff.h"
+#include "RelaxedAtomic.h"
 #include "model/Delay.h"
 #include "model/DelayReserve.h"
 #include "model/Filter.h"
@@ -114,21 +115,25 @@ public:
     int width = 640;
     int height = 640;
 
-    // Options saved with the plug-in state
+    // Options saved with the plug-in state. The shared ones are written on the
+    // message thread (the window, the settings menu, a restored state) and read
+    // by the audio thread, the engine's once per block (BlockOptions), so every
+    // sample of a block works with one set; `alwaysPlaying` is also cleared there
+    // when the Sync trigger is chosen. The others belong to the message thread.
     int currentProgram = -1;
-    bool alwaysPlaying = false;
-    bool dualSmooth = true;
-    bool dualTension = false;
-    int midiTriggerChn = 0;
-    int triggerChn = 9;
-    bool useMonitor = false;
-    bool useSidechain = false;
-    bool audioIgnoreHitsWhilePlaying = false;
-    int outputCC = 0;
-    int outputCCChan = 0;
-    int outputATMIDI = 0;
-    bool bipolarCC = false;
-    bool outputCV = false;
+    RelaxedAtomic<bool> alwaysPlaying { false };
+    RelaxedAtomic<bool> dualSmooth { true };
+    RelaxedAtomic<bool> dualTension { false };
+    RelaxedAtomic<int> midiTriggerChn { 0 };
+    RelaxedAtomic<int> triggerChn { 9 };
+    RelaxedAtomic<bool> useMonitor { false };
+    RelaxedAtomic<bool> useSidechain { false };
+    RelaxedAtomic<bool> audioIgnoreHitsWhilePlaying { false };
+    RelaxedAtomic<int> outputCC { 0 };
+    RelaxedAtomic<int> outputCCChan { 0 };
+    RelaxedAtomic<int> outputATMIDI { 0 };
+    RelaxedAtomic<bool> bipolarCC { false };
+    RelaxedAtomic<bool> outputCV { false };
     int paintTool = 0;
     int paintPage = 0;
     static constexpr int numPaintPages = 4;
@@ -160,11 +165,14 @@ public:
     double lastTensionAtk = -10.0;
     double lastTensionRel = -10.0;
     std::unique_ptr<Smoother> smoother;
-    bool showLatencyWarning = false;
+    RelaxedAtomic<bool> showLatencyWarning { false };   // set and cleared by the audio thread, shown by the window
     Delay delayL;
     Delay delayR;
     DelayReserve delayReserve;   // longer buffers for the lines, made on the message thread
-    int antiNoiseSamples = 0;
+    // The crossfade of the anti-noise option: the message thread sets the mode and
+    // its length together (setAntiNoise, a restored state, prepareToPlay), the
+    // engine reads both once per block.
+    RelaxedAtomic<int> antiNoiseSamples { 0 };
     int xfadeCountdown = 0;
     int xfadeLength = 0;          // crossfade length taken when the running crossfade started
     double xfadeOldDelay = 0.0;
@@ -172,7 +180,7 @@ public:
     std::atomic<int> hostLatency { 0 };   // the latency last reported to the host, on the message thread
     int latencyWritePos = 0;
     int latencyReadPos = 0;
-    int antiNoise = (int) AntiNoiseMode::Normal;
+    RelaxedAtomic<int> antiNoise { (int) AntiNoiseMode::Normal };
     bool audioRunActive = false;
     int hitCountdown = -1;
     std::vector<double> latencyInL, latencyInR, latencyDetL, latencyDetR;
@@ -308,8 +316,18 @@ private:
         double cycleStep;   // cycles per sample in the current sync
     };
 
+    // The shared options as the current block reads them, taken at its start.
+    // Audio thread only.
+    struct BlockOptions
+    {
+        bool alwaysPlaying, useMonitor, useSidechain, ignoreHitsWhilePlaying, outputCV, bipolarCC;
+        int triggerChn, midiTriggerChn, outputCC, outputCCChan, outputATMIDI, antiNoise, antiNoiseSamples;
+    };
+    BlockOptions blockOptions {};
+
     template <typename T> void processBlockByType (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi);
     void readTransport (BlockValues& v);
+    void readBlockOptions();
     void updateTempo (double hostBpm);
     void readBlockValues (BlockValues& v, int numSamples);
     template <typename T> void processSample (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int i, const BlockValues& v);
@@ -324,7 +342,7 @@ private:
     // The weights of the new and the old tap c samples before a crossfade of n samples ends.
     void crossfadeWeights (int c, int n, double& newWeight, double& oldWeight)
     {
-        if (n == xfadeTableLength && (antiNoise == (int) AntiNoiseMode::Linear) == xfadeTableLinear)
+        if (n == xfadeTableLength && (blockOptions.antiNoise == (int) AntiNoiseMode::Linear) == xfadeTableLinear)
         {
             newWeight = xfadeNewWeights[(size_t) c];
             oldWeight = xfadeOldWeights[(size_t) c];
@@ -429,6 +447,8 @@ private:
 
     // State and settings file: what they restore from outside data
     juce::ValueTree restoredParameterTree (const juce::XmlElement& stored);
+    void holdParametersTo (const juce::ValueTree& tree);
+    int chosenPattern() const;
     void restoreOptions (const juce::XmlElement& xml);
     void restorePattern (Pattern& target, const juce::String& text);
     static juce::PropertiesFile::Options settingsOptions();

@@ -57,7 +57,7 @@ void KOLVEXAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     xml.setAttribute ("anoise", antiNoise);
     xml.setAttribute ("audioIgnoreHitsWhilePlaying", (int) audioIgnoreHitsWhilePlaying);
     xml.setAttribute ("linkSeqToGrid", linkSeqToGrid);
-    xml.setAttribute ("currpattern", pattern->index + 1);
+    xml.setAttribute ("currpattern", chosenPattern());
     xml.setAttribute ("midiTriggerChn", midiTriggerChn);
 
     // The user's own points, never the ones an open sequencer built into a pattern.
@@ -96,7 +96,9 @@ void KOLVEXAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (parameters == nullptr)
         return;
 
-    params.replaceState (restoredParameterTree (*parameters));
+    const auto restored = restoredParameterTree (*parameters);
+    params.replaceState (restored);
+    holdParametersTo (restored);
 
     if (xml->hasAttribute ("version"))
     {
@@ -156,6 +158,32 @@ juce::ValueTree KOLVEXAudioProcessor::restoredParameterTree (const juce::XmlElem
             addParameter (withId->paramID, {});
 
     return tree;
+}
+
+// The parameter tree leaves a parameter alone when the restored value equals its
+// current one after snapping, but a bool keeps the raw value a host gave it (0.48
+// reads as off, and a host reads back 0.48). Each parameter is set to exactly its
+// restored value, so a host reads back what the state holds.
+void KOLVEXAudioProcessor::holdParametersTo (const juce::ValueTree& tree)
+{
+    for (const auto& child : tree)
+    {
+        auto* parameter = params.getParameter (child.getProperty ("id").toString());
+        const float value = parameter->convertTo0to1 ((float) child.getProperty ("value"));
+
+        if (parameter->getValue() != value)
+            parameter->setValueNotifyingHost (value);
+    }
+}
+
+// The pattern the user chose last: the one a queued switch (by the "pattern"
+// parameter, a pattern button or a note) is waiting to play, else the one playing.
+// The switch stores the pattern before it clears the queue, so reading the queue
+// first never misses the pattern of a switch carried out meanwhile.
+int KOLVEXAudioProcessor::chosenPattern() const
+{
+    const int queued = queuedPattern.load();
+    return queued != 0 ? queued : pattern->index + 1;
 }
 
 void KOLVEXAudioProcessor::restoreOptions (const juce::XmlElement& xml)

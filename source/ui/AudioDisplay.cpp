@@ -1,5 +1,6 @@
 #include "AudioDisplay.h"
 
+#include "OnScreen.h"
 #include "PluginProcessor.h"
 #include "globals.h"
 
@@ -19,10 +20,10 @@ AudioDisplay::AudioDisplay (KOLVEXAudioProcessor& p) : audioProcessor (p)
 
 AudioDisplay::~AudioDisplay() = default;
 
-// A hidden display costs nothing.
+// A display that cannot be seen costs nothing.
 void AudioDisplay::timerCallback()
 {
-    if (isShowing())
+    if (isOnScreen (*this))
         repaint();
 }
 

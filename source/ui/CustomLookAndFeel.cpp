@@ -75,9 +75,34 @@ void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
         g.setColour (colour);
         g.fillPath (bar);
     }
+    else if (! button.isColourSpecified (juce::TextButton::buttonColourId))
+    {
+        drawPlainButton (g, button, colour, highlighted, down);
+    }
     else
     {
         juce::LookAndFeel_V4::drawButtonBackground (g, button, colour, highlighted, down);
+    }
+}
+
+// The buttons of JUCE's own windows carry no ID of ours and take their colours
+// from the table, where text and fill are the same green: in a dark box with a
+// green outline (a filled one while on) the green text or icon stays readable on
+// whatever the window around it is.
+void CustomLookAndFeel::drawPlainButton (juce::Graphics& g, juce::Button& button, juce::Colour colour, bool highlighted, bool down)
+{
+    const auto bounds = button.getLocalBounds().toFloat();
+    const auto enabled = button.isEnabled() ? 1.0f : 0.5f;
+
+    g.setColour ((button.getToggleState() ? colour : globals::COLOR_BG).withMultipliedAlpha (enabled));
+    g.fillRoundedRectangle (bounds, cornerSize);
+    g.setColour (colour.withMultipliedAlpha (enabled));
+    g.drawRoundedRectangle (bounds.reduced (0.5f), cornerSize, button.hasKeyboardFocus (false) ? 2.0f : 1.0f);
+
+    if (highlighted || down)
+    {
+        g.setColour (juce::Colours::white.withAlpha (down ? 0.2f : 0.1f));
+        g.fillRoundedRectangle (bounds.reduced (1.0f), cornerSize);
     }
 }
 

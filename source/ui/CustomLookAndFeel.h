@@ -5,7 +5,9 @@
 // The window's look: its colours, the embedded typeface for every text, button
 // shapes chosen by the button's component ID ("button" for outlined or filled
 // boxes, "leftPattern", "pattern" and "rightPattern" for the segmented pattern
-// bar), the combo-box body and the popup-menu border.
+// bar), the combo-box body and the popup-menu border. The buttons of JUCE's
+// own windows that draw with it (the file dialog, message boxes, the
+// Standalone's bars) stay readable in its green.
 class CustomLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -21,6 +23,8 @@ public:
     void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
 
 private:
+    void drawPlainButton (juce::Graphics& g, juce::Button& button, juce::Colour colour, bool highlighted, bool down);
+
     juce::Typeface::Ptr typeface;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeel)

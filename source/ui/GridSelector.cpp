@@ -48,12 +48,13 @@ juce::PopupMenu GridSelector::createMenu()
     return menu;
 }
 
-// Opens below the control's left edge.
+// Opens below the control's left edge, at the window's scale.
 void GridSelector::mouseDown (const juce::MouseEvent&)
 {
     const auto bottomLeft = localPointToGlobal (juce::Point<int> (0, getHeight()));
+    const auto options = juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea ({ bottomLeft.x, bottomLeft.y, 1, 1 });
 
-    createMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ bottomLeft.x, bottomLeft.y, 1, 1 }),
+    createMenu().showMenuAsync (options,
                                 [safe = safeThis] (int result)
                                 {
                                     if (safe != nullptr)

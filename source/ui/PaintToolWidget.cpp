@@ -1,5 +1,6 @@
 #include "PaintToolWidget.h"
 
+#include "OnScreen.h"
 #include "PluginProcessor.h"
 #include "globals.h"
 
@@ -138,7 +139,7 @@ void PaintToolWidget::resized()
 
 void PaintToolWidget::timerCallback()
 {
-    if (isShowing())
+    if (isOnScreen (*this))
         repaint();
 }
 

@@ -4,6 +4,64 @@
 
 #include <string_view>
 
+// JUCE's own file dialog, shown where no zenity or kdialog is installed, keeps
+// the keyboard focus on itself, where typing goes nowhere: whenever the dialog
+// has the focus, its name box takes it.
+class PatternManager::NameBoxFocus : private juce::FocusChangeListener
+{
+public:
+    // For the dialog a chooser has just opened; null when it is none of JUCE's.
+    static std::unique_ptr<NameBoxFocus> forOpenDialog()
+    {
+        auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+        auto* nameBox = dialog != nullptr ? findNameBox (*dialog) : nullptr;
+        return nameBox != nullptr ? std::unique_ptr<NameBoxFocus> (new NameBoxFocus (*dialog, *nameBox)) : nullptr;
+    }
+
+    ~NameBoxFocus() override
+    {
+        juce::Desktop::getInstance().removeFocusChangeListener (this);
+    }
+
+private:
+    NameBoxFocus (juce::Component& d, juce::TextEditor& n) : dialog (&d), nameBox (&n)
+    {
+        juce::Desktop::getInstance().addFocusChangeListener (this);
+        globalFocusChanged (juce::Component::getCurrentlyFocusedComponent());
+    }
+
+    static juce::TextEditor* findNameBox (juce::Component& dialog)
+    {
+        if (auto* browser = findBrowser (dialog))
+            for (auto* child : browser->getChildren())
+                if (auto* editor = dynamic_cast<juce::TextEditor*> (child); editor != nullptr && ! editor->isReadOnly())
+                    return editor;
+
+        return nullptr;
+    }
+
+    static juce::FileBrowserComponent* findBrowser (juce::Component& c)
+    {
+        if (auto* browser = dynamic_cast<juce::FileBrowserComponent*> (&c))
+            return browser;
+
+        for (auto* child : c.getChildren())
+            if (auto* browser = findBrowser (*child))
+                return browser;
+
+        return nullptr;
+    }
+
+    void globalFocusChanged (juce::Component* focused) override
+    {
+        if (focused != nullptr && focused == dialog.getComponent() && nameBox != nullptr)
+            nameBox->grabKeyboardFocus();
+    }
+
+    juce::Component::SafePointer<juce::Component> dialog;
+    juce::Component::SafePointer<juce::TextEditor> nameBox;
+};
+
 PatternManager::PatternManager (KOLVEXAudioProcessor& p) : audioProcessor (p)
 {
 }
@@ -11,33 +69,51 @@ PatternManager::PatternManager (KOLVEXAudioProcessor& p) : audioProcessor (p)
 PatternManager::~PatternManager()
 {
     closeBox();
-    chooser.reset();
+    closeChooser();
     setOwner (nullptr);
 }
 
 //==============================================================================
 // Dialogs
 
+// Both dialogs open in the user's own documents folder (commonDocumentsDirectory
+// is /opt on Linux), or in the home folder where there is none.
+juce::File PatternManager::startFolder()
+{
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+}
+
 void PatternManager::exportPatterns (juce::Component* newOwner)
 {
     setOwner (newOwner);
-    // commonDocumentsDirectory is /opt on Linux: start in the user's own documents
-    chooser = std::make_unique<juce::FileChooser> ("Export Patterns to a file",
-                                                   juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
-                                                   "*.kvpat");
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                              | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [this] (const juce::FileChooser& c) { exportPatternsWriter (c.getResult()); });
+    launch ("Export Patterns to a file",
+            juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                | juce::FileBrowserComponent::warnAboutOverwriting,
+            [this] (const juce::File& chosen) { exportPatternsWriter (chosen); });
+}
+
+void PatternManager::importPatterns (const TensionParameters& tensions, juce::Component* newOwner)
+{
+    setOwner (newOwner);
+    launch ("Import Patterns from a file", juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+            [this, tensions] (const juce::File& chosen) { importPatternsReader (chosen, tensions); });
 }
 
 // The chooser is kept until the next one replaces it: releasing it inside its own
 // callback would delete it while JUCE is still returning through it.
-void PatternManager::importPatterns (const TensionParameters& tensions, juce::Component* newOwner)
+void PatternManager::launch (const juce::String& title, int flags, std::function<void (const juce::File&)> onChosen)
 {
-    setOwner (newOwner);
-    chooser = std::make_unique<juce::FileChooser> ("Import Patterns from a file", juce::File(), "*.kvpat");
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [this, tensions] (const juce::FileChooser& c) { importPatternsReader (c.getResult(), tensions); });
+    nameBoxFocus.reset();
+    chooser = std::make_unique<juce::FileChooser> (title, startFolder(), "*.kvpat");
+    chooser->launchAsync (flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& c) { onChosen (c.getResult()); });
+    nameBoxFocus = NameBoxFocus::forOpenDialog();
+}
+
+void PatternManager::closeChooser()
+{
+    nameBoxFocus.reset();
+    chooser.reset();
 }
 
 void PatternManager::setOwner (juce::Component* newOwner)
@@ -59,7 +135,7 @@ void PatternManager::componentBeingDeleted (juce::Component& component)
     component.removeComponentListener (this);
     owner = nullptr;
     closeBox();
-    chooser.reset();
+    closeChooser();
 }
 
 //==============================================================================

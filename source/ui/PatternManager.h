@@ -56,6 +56,9 @@ public:
     ReadResult readPatternFile (const juce::File& file, const TensionParameters& tensions);
     static bool isPatternFileText (const juce::MemoryBlock& content);
 
+    // The folder both dialogs start in.
+    static juce::File startFolder();
+
     // The chosen file of a save dialog, which on Linux appends no extension.
     static juce::File withExtension (const juce::File& chosen);
 
@@ -63,12 +66,17 @@ public:
     bool isChooserOpen() const noexcept { return chooser != nullptr; }
 
 private:
+    class NameBoxFocus;
+
     KOLVEXAudioProcessor& audioProcessor;
     std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<NameBoxFocus> nameBoxFocus;
     std::unique_ptr<juce::AlertWindow> messageBox;
     juce::Component::SafePointer<juce::Component> owner;
 
     void setOwner (juce::Component* newOwner);
+    void launch (const juce::String& title, int flags, std::function<void (const juce::File&)> onChosen);
+    void closeChooser();
     void componentBeingDeleted (juce::Component&) override;
     void writeAndReport (const juce::File& target);
     void confirmReplacing (const juce::File& target);

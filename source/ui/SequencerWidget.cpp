@@ -25,6 +25,7 @@ constexpr int toolWidth = 60;
 constexpr int rowHeight = 25;
 constexpr int secondRowY = 35;
 constexpr int iconSize = 25;
+constexpr int linkWatchMs = 50;
 
 void setButtonColours (juce::TextButton& button, juce::Colour colour)
 {
@@ -93,7 +94,24 @@ SequencerWidget::SequencerWidget (KOLVEXAudioProcessor& p) : audioProcessor (p)
     updateButtonsState();
 }
 
-SequencerWidget::~SequencerWidget() = default;
+SequencerWidget::~SequencerWidget()
+{
+    stopTimer();
+}
+
+void SequencerWidget::visibilityChanged()
+{
+    if (isVisible())
+        startTimer (linkWatchMs);
+    else
+        stopTimer();
+}
+
+void SequencerWidget::timerCallback()
+{
+    if (audioProcessor.linkSeqToGrid != drawnLink)
+        repaint (linkButton.getBounds());
+}
 
 void SequencerWidget::addEditModeButton (juce::TextButton& button, const juce::String& text, int x, int y, SeqEditMode mode)
 {
@@ -207,7 +225,7 @@ juce::PopupMenu SequencerWidget::createRandomMenu()
 void SequencerWidget::onRandomMenuButton()
 {
     const auto corner = randomMenuButton.getScreenBounds().getTopRight();
-    const auto options = juce::PopupMenu::Options().withTargetScreenArea ({ corner.x, corner.y, 1, 1 });
+    const auto options = juce::PopupMenu::Options().withTargetComponent (randomMenuButton).withTargetScreenArea ({ corner.x, corner.y, 1, 1 });
 
     createRandomMenu().showMenuAsync (options, randomMenuCallback());
 }
@@ -395,7 +413,12 @@ void SequencerWidget::paintLinkIcon (juce::Graphics& g)
 {
     const auto area = linkButton.getBounds().toFloat();
     const auto c = area.getCentre();
-    const bool linked = audioProcessor.linkSeqToGrid != 0;
+    const int link = audioProcessor.linkSeqToGrid;
+    const bool linked = link != 0;
+
+    // a paint of another part of the strip leaves the icon's pixels as they were
+    if (g.clipRegionIntersects (linkButton.getBounds()))
+        drawnLink = link;
 
     if (linked)
     {

@@ -13,7 +13,8 @@ class KOLVEXAudioProcessor;
 // a mouse edit does, which shape painting lays down, randomising, clearing,
 // resetting and applying the cells, and the step size with its link to the grid.
 // It acts on the processor's sequencer and keeps only the random range itself.
-class SequencerWidget : public juce::Component
+class SequencerWidget : public juce::Component,
+                        private juce::Timer
 {
 public:
     explicit SequencerWidget (KOLVEXAudioProcessor& p);
@@ -21,6 +22,7 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
     void mouseDown (const juce::MouseEvent&) override {}   // the strip's own background does nothing
 
     static juce::Colour getEditModeColour (SeqEditMode mode);
@@ -62,6 +64,11 @@ private:
     void paintShapeIcons (juce::Graphics& g);
     void paintRandomIcons (juce::Graphics& g);
     void paintLinkIcon (juce::Graphics& g);
+
+    // The link to the grid is written by the view's wheel, the state, the button:
+    // while shown, the icon is drawn again whenever it differs from what it shows.
+    void timerCallback() override;
+    int drawnLink = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerWidget)
 };

@@ -26,7 +26,7 @@ constexpr int midiTriggerOff = 3010;     // 3010 Off, 3011..3026 channels 1..16,
 
 constexpr float scales[] { 1.0f, 1.25f, 1.5f, 1.75f, 2.0f };
 constexpr int numChannels = 16, numValues = 128, numBanks = 6, programsPerBank = 13, anyChannel = 16;
-constexpr int menuOffsetX = 110;         // the menu opens this far left of the button's bottom-right corner
+constexpr int menuOffsetX = 110;         // the menu opens this many window pixels left of the button's bottom-right corner
 
 const char* const bankNames[numBanks] { "Stutter 1", "Stutter 2", "Stutter 3", "Pattern", "Complex", "Chaos" };
 
@@ -82,8 +82,9 @@ void SettingsButton::paint (juce::Graphics& g)
 
 void SettingsButton::mouseDown (const juce::MouseEvent&)
 {
-    const auto corner = localPointToGlobal (juce::Point<int> (getWidth(), getHeight()));
-    const auto options = juce::PopupMenu::Options().withTargetScreenArea ({ corner.x - menuOffsetX, corner.y, 1, 1 });
+    // The target component gives the menu and its submenus the window's scale.
+    const auto corner = localPointToGlobal (juce::Point<int> (getWidth() - menuOffsetX, getHeight()));
+    const auto options = juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea ({ corner.x, corner.y, 1, 1 });
 
     buildMenu().showMenuAsync (options, [safe = juce::Component::SafePointer<SettingsButton> (this)] (int id)
     {

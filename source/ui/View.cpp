@@ -1,11 +1,14 @@
 #include "View.h"
 
+#include "OnScreen.h"
 #include "PluginProcessor.h"
 #include "globals.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <tuple>
+#include <utility>
 
 namespace
 {
@@ -28,6 +31,15 @@ constexpr double neighbourMargin = 1e-8;
 constexpr float pixelsPerTension = 500.0f;
 constexpr int menuClickDistance = 3;
 constexpr int timerMs = 16;
+// Pixels of geometry a layer builds past the columns it paints, so that the
+// strokes and smoothed edges of what lies just outside reach into them as in a
+// full paint.
+constexpr int spanMargin = 4;
+// Clip runs nearer than this are painted as one.
+constexpr int spanJoin = 16;
+// Columns a run is drawn past its edges on either side, in the canvas only (see
+// View::paint).
+constexpr int runPad = 8;
 
 constexpr int normalMode = (int) UIMode::Normal;
 constexpr int paintMode = (int) UIMode::Paint;
@@ -103,6 +115,70 @@ int gridSizeAt (float rawIndex)
 {
     const auto& sizes = KOLVEXAudioProcessor::GRID_SIZES;
     return sizes[(size_t) juce::jlimit (0, (int) sizes.size() - 1, (int) rawIndex)];
+}
+
+// The square a circle of the radius around a pixel position is drawn in.
+juce::Rectangle<float> circle (juce::Point<double> centre, float radius)
+{
+    return { (float) centre.x - radius, (float) centre.y - radius, 2.0f * radius, 2.0f * radius };
+}
+
+// Draws a small shape inside `bounds` with the clip held to them: the renderer
+// builds every shape over the whole height of the clip, which for the many
+// points and handles costs more than drawing them. One outside the clip is
+// left out.
+template <typename Draw>
+void drawSmall (juce::Graphics& g, juce::Rectangle<float> bounds, Draw&& draw)
+{
+    const auto area = bounds.getSmallestIntegerContainer().expanded (2);
+
+    if (! g.clipRegionIntersects (area))
+        return;
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (area);
+    draw (bounds);
+}
+
+// The columns a layer given `columns` builds its geometry for, in View x.
+juce::Range<double> reach (juce::Range<int> columns)
+{
+    return { (double) (columns.getStart() - spanMargin), (double) (columns.getEnd() + spanMargin) };
+}
+
+// Reduces the clip to the columns over the rows from top to bottom. A shape drawn
+// whole in there is worked on by the renderer in those rows only, and each of
+// them comes out as in a full paint, which cutting the shape itself down to the
+// columns would not give.
+void clipToColumns (juce::Graphics& g, juce::Range<double> columns, double top, double bottom)
+{
+    g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (columns.getStart()), (int) std::floor (top) - 2,
+                                                                 (int) std::ceil (columns.getEnd()), (int) std::ceil (bottom) + 2));
+}
+
+// A 1 px line, over the rows where it crosses the columns.
+void drawLineWithin (juce::Graphics& g, juce::Line<float> line, juce::Range<double> columns)
+{
+    auto a = line.getStart().toDouble();
+    auto b = line.getEnd().toDouble();
+
+    if (a.x > b.x)
+        std::swap (a, b);
+
+    if (b.x < columns.getStart() || a.x > columns.getEnd())
+        return;
+
+    double top = std::min (a.y, b.y), bottom = std::max (a.y, b.y);
+
+    if (const double dx = b.x - a.x; dx > 0.0)
+    {
+        const auto yAt = [&] (double x) { return a.y + (juce::jlimit (a.x, b.x, x) - a.x) / dx * (b.y - a.y); };
+        std::tie (top, bottom) = std::minmax (yAt (columns.getStart()), yAt (columns.getEnd()));
+    }
+
+    juce::Graphics::ScopedSaveState saved (g);
+    clipToColumns (g, columns, top, bottom);
+    g.drawLine (line);
 }
 } // namespace
 
@@ -187,7 +263,43 @@ void View::timerCallback()
 
     setEnabled (! switchQueued);   // a no-op unless it changes
     lastUIMode = uiMode;
-    repaint();
+
+    refreshPicture();
+}
+
+// Repaints what the audio thread and every other change made stale since the
+// last tick or paint. Unseen, the View paints nothing, though it still takes the
+// frame and the scene (so a snapshot shows the present), and all of its picture
+// is stale once it is seen again. Only then is the window system asked whether
+// it can be seen: a View with nothing to repaint costs no more than the takes.
+void View::refreshPicture()
+{
+    const int uiMode = mode();
+    auto stale = picture.takeFrame (audioProcessor, viewBounds, uiMode == normalMode || uiMode == seqMode, uiMode != paintEditMode);
+    stale.add (picture.takeScene (currentScene(), viewBounds, getLocalBounds()));
+
+    if (stale.isEmpty() && ! wholePictureStale)
+        return;
+
+    if (! isOnScreen (*this))
+    {
+        wholePictureStale = true;
+        return;
+    }
+
+    if (std::exchange (wholePictureStale, false))
+    {
+        repaint();
+        return;
+    }
+
+    repaintStale (stale);
+}
+
+void View::repaintStale (const juce::RectangleList<int>& stale)
+{
+    for (const auto& area : stale)
+        repaint (area);
 }
 
 // After the shown pattern was replaced as a whole (or the mode changed) every
@@ -825,33 +937,104 @@ void View::handlePointMenuResult (int pointIndex, std::uint64_t pointId, int res
 
 void View::paint (juce::Graphics& g)
 {
+    // A change since the last tick is drawn in this clip already; elsewhere it is
+    // repainted next, so no pixel keeps a scene the View no longer has.
+    repaintStale (picture.takeScene (currentScene(), viewBounds, getLocalBounds()));
+
+    const auto clip = g.getClipBounds().getIntersection (getLocalBounds());
+
+    // A clip across the whole width, or one under a scaling transform (whose clip
+    // the renderer only tells by its bounds), is painted straight in.
+    if ((clip.getX() == 0 && clip.getRight() == getWidth()) || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        paintLayers (g, clip.getHorizontalRange());
+        return;
+    }
+
+    // Otherwise each run of columns the clip touches is drawn into the canvas, a
+    // few columns wider, and the clip is copied from there. Drawn straight into a
+    // narrow clip, a run's edge columns would come out a level off a full paint:
+    // JUCE's renderer blends the first pixel of a smoothed edge's run apart from
+    // the rest, and pulls fills that cross the clip's right edge 1/256 px back
+    // inside. The canvas is the View's size and draws at the View's own origin, as
+    // a full paint does, since the renderer flattens curves by where they lie.
+    if (canvas.getBounds() != getLocalBounds())
+        canvas = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), false, juce::SoftwareImageType());
+
+    for (const auto run : clipColumns (g))
+    {
+        const auto area = juce::Rectangle<int>::leftTopRightBottom (run.getStart() - runPad, clip.getY(), run.getEnd() + runPad,
+                                                                   clip.getBottom()).getIntersection (getLocalBounds());
+
+        // the background covers the drawing window opaquely; only the margins need clearing
+        juce::RectangleList<int> margins (area);
+        margins.subtract (viewBounds);
+
+        for (const auto& r : margins)
+            canvas.clear (r);
+
+        juce::Graphics cg (canvas);
+        cg.reduceClipRegion (area);
+        paintLayers (cg, area.getHorizontalRange());
+    }
+
+    g.setOpacity (1.0f);
+    g.drawImageAt (canvas, 0, 0);
+}
+
+// The runs of pixel columns the clip region touches. Each is painted on its own,
+// with paths built for its columns only: paths over the whole width would cost
+// nearly as much as a full paint, however narrow the strips a tick repaints.
+std::vector<juce::Range<int>> View::clipColumns (juce::Graphics& g) const
+{
+    const auto clip = g.getClipBounds().getIntersection (getLocalBounds());
+    std::vector<juce::Range<int>> runs;
+
+    for (int x = clip.getX(); x < clip.getRight(); ++x)
+    {
+        if (! g.clipRegionIntersects ({ x, clip.getY(), 1, clip.getHeight() }))
+            continue;
+
+        if (! runs.empty() && x - runs.back().getEnd() < spanJoin)
+            runs.back().setEnd (x + 1);
+        else
+            runs.push_back ({ x, x + 1 });
+    }
+
+    return runs;
+}
+
+// Every layer, back to front; those given the columns build their geometry only
+// for them (and a margin), since the clip is all they can change.
+void View::paintLayers (juce::Graphics& g, juce::Range<int> columns)
+{
     auto& pattern = shownPattern();
     const int uiMode = mode();
 
     drawBackground (g, uiMode);
 
-    if (uiMode == seqMode && isMouseOver())
+    if (uiMode == seqMode)
         drawSequencerStep (g);
 
     if (uiMode == normalMode || uiMode == seqMode)
     {
-        drawWave (g, audioProcessor.preSamples, colourWavePre);
-        drawWave (g, audioProcessor.postSamples, globals::COLOR_ACTIVE);
+        drawWave (g, picture.pre, colourWavePre, columns);
+        drawWave (g, picture.post, globals::COLOR_ACTIVE, columns);
     }
 
-    drawReference (g);
+    drawReference (g, columns);
     drawGrid (g);
-    drawDiagonals (g);
+    drawDiagonals (g, columns);
 
     if (! multiselect.isEmpty())
         multiselect.drawAreaFill (g);
 
-    drawCurve (g, pattern);
+    drawCurve (g, pattern, columns);
 
     if (uiMode == normalMode || uiMode == paintEditMode)
         drawHandlesAndPoints (g, pattern);
 
-    if (uiMode == paintMode && (isMouseOver() || stampTool.dragging))
+    if (showsStamp())
     {
         stampTool.preparePreview();
         stampTool.drawPreview (g);
@@ -867,6 +1050,65 @@ void View::paint (juce::Graphics& g)
 
     if (uiMode == seqMode)
         drawSequencerOverlay (g);
+}
+
+// Everything paint() draws from apart from the frame: the list of what makes the
+// picture stale. An input a layer reads that is missing here leaves its changes
+// unpainted, unless something else happens to repaint them.
+ViewScene View::currentScene() const
+{
+    auto& pattern = shownPattern();
+    const int uiMode = mode();
+    const auto tensions = pattern.readTensions();
+
+    ViewScene scene;
+    scene.points = pattern.getPoints();
+    scene.segments = pattern.getSegments();
+    scene.band = rubberBand().value_or (juce::Rectangle<int>());
+
+    scene << &pattern << pattern.versionID << tensions.global << tensions.attack << tensions.release << tensions.dual
+          << uiMode << getLocalBounds() << viewBounds << audioProcessor.getCurrentGrid()
+          << juce::Component::getApproximateScaleFactorForComponent (this) << getAlpha() << isEnabled()
+          << hoverPoint << hoverMidpoint << selectedPoint << selectedMidpoint;
+
+    scene << multiselect.hoverHandle << multiselect.viewBounds << multiselect.selectionPoints.size();
+
+    for (const auto& corner : multiselect.selectionArea)
+        scene << corner;
+
+    for (const auto& p : multiselect.selectionPoints)
+        scene << p.id << p.x << p.y;
+
+    if (uiMode == seqMode)
+    {
+        const auto& seq = *audioProcessor.sequencer;
+        scene << seq.viewBounds << seq.editMode << seq.cells.size();
+
+        for (const auto& c : seq.cells)
+            scene << c.minX << c.maxX << c.invertX << c.tensionAtk << c.tensionRel << c.skew;
+
+        const auto step = sequencerStep();
+        scene << step.has_value();
+
+        if (step)
+            scene << step->column << step->showsRange << step->range << step->edge;
+    }
+
+    scene << showsStamp();
+
+    if (showsStamp())
+    {
+        auto& paint = stampTool.selectedPaintPattern();
+        const auto points = paint.getPoints();
+        const auto t = paint.readTensions();
+        scene << stampTool.getBounds() << stampTool.invertX << stampTool.invertY << &paint << (bool) audioProcessor.dualTension
+              << t.global << t.attack << t.release << points.size();
+
+        for (const auto& p : points)
+            scene << p.x << p.y << p.tension << p.type;
+    }
+
+    return scene;
 }
 
 void View::drawBackground (juce::Graphics& g, int uiMode) const
@@ -912,13 +1154,13 @@ juce::Colour View::backgroundColour (bool tinted, bool band)
 
 // The step under the mouse, and in the editing modes the edge of its range a
 // click would move.
-void View::drawSequencerStep (juce::Graphics& g) const
+std::optional<View::StepColumn> View::sequencerStep() const
 {
     auto& seq = *audioProcessor.sequencer;
     const auto vb = seq.viewBounds;
 
-    if (vb.getWidth() <= 0)
-        return;
+    if (mode() != seqMode || ! isMouseOver() || vb.getWidth() <= 0)
+        return std::nullopt;
 
     const int n = audioProcessor.getCurrentGrid();
     const double r = juce::jlimit (0.0, 0.99999999, (seq.mousePos.x - vb.getX()) / (double) vb.getWidth());
@@ -933,11 +1175,10 @@ void View::drawSequencerStep (juce::Graphics& g) const
         x0 = std::min (x0, vb.getRight());
     }
 
-    g.setColour (withAlphaByte (juce::Colours::white, 0x1a));
-    g.fillRect (x0, vb.getY(), sw, vb.getHeight());
+    StepColumn result { { x0, vb.getY(), sw, vb.getHeight() }, false, {}, 0 };
 
     if (seq.editMode != SeqEditMode::EditAuto && seq.editMode != SeqEditMode::EditMin && seq.editMode != SeqEditMode::EditMax)
-        return;
+        return result;
 
     const auto bounds = seq.getSegBounds (step);
     const int bx = roundHalfEven (bounds.getX());
@@ -945,47 +1186,83 @@ void View::drawSequencerStep (juce::Graphics& g) const
     const int bw = roundHalfEven (bounds.getWidth());
     const int bh = roundHalfEven (bounds.getHeight());
 
-    g.setColour (colourSelection);
-    g.drawLine ((float) bx, by + 0.5f, (float) (bx + bw), by + 0.5f);
-    g.drawLine ((float) bx, by + bh + 0.5f, (float) (bx + bw), by + bh + 0.5f);
-
     const int mouseY = seq.mousePos.y;
     const int d1 = mouseY - by;
     const int d2 = std::abs (mouseY - (by + bh));
-    const int edge = mouseY < by || (d1 < d2 && d1 < 50) ? by : by + bh;
-    g.fillRect (juce::Rectangle<float> ((float) bx, (float) (edge - 1), (float) bw, 3.0f));
+    result.showsRange = true;
+    result.range = { bx, by, bw, bh };
+    result.edge = mouseY < by || (d1 < d2 && d1 < 50) ? by : by + bh;
+    return result;
 }
 
-void View::drawWave (juce::Graphics& g, const DisplayLevels& samples, juce::Colour colour) const
+void View::drawSequencerStep (juce::Graphics& g) const
 {
-    const float x = (float) viewBounds.getX();
+    const auto step = sequencerStep();
+
+    if (! step)
+        return;
+
+    g.setColour (withAlphaByte (juce::Colours::white, 0x1a));
+    g.fillRect (step->column);
+
+    if (! step->showsRange)
+        return;
+
+    const auto& r = step->range;
+    g.setColour (colourSelection);
+    g.drawLine ((float) r.getX(), r.getY() + 0.5f, (float) r.getRight(), r.getY() + 0.5f);
+    g.drawLine ((float) r.getX(), r.getBottom() + 0.5f, (float) r.getRight(), r.getBottom() + 0.5f);
+    g.fillRect (juce::Rectangle<float> ((float) r.getX(), (float) (step->edge - 1), (float) r.getWidth(), 3.0f));
+}
+
+// The closed outline from the bottom edge up to each column's level and back,
+// over the columns and a margin: inside the columns it is the outline over the
+// whole width.
+void View::drawWave (juce::Graphics& g, const std::vector<double>& levels, juce::Colour colour, juce::Range<int> columns) const
+{
+    const int x = viewBounds.getX();
     const float bottom = (float) viewBounds.getBottom();
     const float h = (float) viewBounds.getHeight();
-    const int columns = std::min (viewBounds.getWidth(), (int) samples.size());
+    const int count = std::min (viewBounds.getWidth(), (int) levels.size());
+    const int first = std::max (0, columns.getStart() - x - spanMargin);
+    const int last = std::min (count - 1, columns.getEnd() - x + spanMargin);
+
+    if (first > last)
+        return;
 
     juce::Path wave;
-    wave.preallocateSpace (3 * columns + 8);
-    wave.startNewSubPath (x, bottom);
+    wave.preallocateSpace (3 * (last - first) + 12);
+    wave.startNewSubPath ((float) (x + first), bottom);
 
-    for (int i = 0; i < columns; ++i)
-        wave.lineTo (x + (float) i, bottom - (float) std::min (1.0, std::abs (samples[(size_t) i])) * h);
+    for (int i = first; i <= last; ++i)
+        wave.lineTo ((float) (x + i), bottom - (float) ViewPicture::shownLevel (levels[(size_t) i]) * h);
 
-    wave.lineTo (x + (float) viewBounds.getWidth() - 1.0f, bottom);
+    wave.lineTo ((float) (last == count - 1 ? x + viewBounds.getWidth() - 1 : x + last), bottom);
     wave.closeSubPath();
     g.setColour (withAlphaByte (colour, 0x40));
     g.fillPath (wave);
 }
 
-// A light triangle above the diagonal from the top-left to the bottom-right corner.
-void View::drawReference (juce::Graphics& g) const
+// A light triangle above the diagonal from the top-left to the bottom-right
+// corner, over the rows above the diagonal's lowest point in the columns.
+void View::drawReference (juce::Graphics& g, juce::Range<int> columns) const
 {
     const auto b = viewBounds.toFloat();
-    juce::Path triangle;
-    triangle.addTriangle (b.getTopLeft(), b.getTopRight(), b.getBottomRight());
-    g.setColour (withAlphaByte (juce::Colours::white, 0x08));
-    g.fillPath (triangle);
+    const auto within = reach (columns);
+    const double lowest = b.getY() + (juce::jlimit ((double) b.getX(), (double) b.getRight(), within.getEnd()) - b.getX())
+                                         / b.getWidth() * b.getHeight();
+
+    {
+        juce::Path triangle;
+        triangle.addTriangle (b.getTopLeft(), b.getTopRight(), b.getBottomRight());
+        juce::Graphics::ScopedSaveState saved (g);
+        clipToColumns (g, within, b.getY(), lowest);
+        g.setColour (withAlphaByte (juce::Colours::white, 0x08));
+        g.fillPath (triangle);
+    }
+
     g.setColour (withAlphaByte (juce::Colours::white, 0x40));
-    g.drawLine ({ b.getTopLeft(), b.getBottomRight() });
+    drawLineWithin (g, { b.getTopLeft(), b.getBottomRight() }, within);
 }
 
 // Each line is 1 px wide centred on x + round(i * w / N) + 0.5, so it covers
@@ -1004,7 +1281,7 @@ void View::drawGrid (juce::Graphics& g) const
 }
 
 // Faint lines parallel to the main diagonal, above and below it.
-void View::drawDiagonals (juce::Graphics& g) const
+void View::drawDiagonals (juce::Graphics& g, juce::Range<int> columns) const
 {
     const int n = audioProcessor.getCurrentGrid();
     const int half = std::min (n, n % 6 == 0 ? 24 : 32) / 2;
@@ -1014,39 +1291,53 @@ void View::drawDiagonals (juce::Graphics& g) const
     const float h = (float) viewBounds.getHeight();
     const double dx = w / (double) half;
     const double dy = h / (double) half;
+    const auto within = reach (columns);
 
     g.setColour (withAlphaByte (juce::Colours::white, 0x0d));
 
     for (int j = 0; j <= half; ++j)
     {
-        g.drawLine (x + (float) (dx * j), y, x + w, y + h - (float) (dy * j));
-        g.drawLine (x, y + (float) (dy * j), x + w - (float) (dx * j), y + h);
+        drawLineWithin (g, { x + (float) (dx * j), y, x + w, y + h - (float) (dy * j) }, within);
+        drawLineWithin (g, { x, y + (float) (dy * j), x + w - (float) (dx * j), y + h }, within);
     }
 }
 
-// The curve sampled once per pixel column, with the area between it and the
-// top edge filled.
-void View::drawCurve (juce::Graphics& g, Pattern& pattern) const
+// The curve sampled once per pixel column, with the area between it and the top
+// edge filled; over the columns, the same outlines as over the whole width.
+void View::drawCurve (juce::Graphics& g, Pattern& pattern, juce::Range<int> columns) const
 {
     const int w = viewBounds.getWidth();
     const float x = (float) viewBounds.getX();
     const float y = (float) viewBounds.getY();
     const double h = viewBounds.getHeight();
+    const int first = std::max (0, columns.getStart() - viewBounds.getX() - spanMargin);
+    const int last = std::min (w, columns.getEnd() - viewBounds.getX() + spanMargin);
+
+    if (first > last)
+        return;
+
+    const auto at = [&] (int j)
+    {
+        return juce::Point<float> (x + (float) j, y + (float) (pattern.get_y_at (j == 0 ? 0.001 : j / (double) w) * h));
+    };
 
     juce::Path line, area;
-    line.preallocateSpace (3 * w + 8);
-    area.preallocateSpace (3 * w + 16);
-    line.startNewSubPath (x, y + (float) (pattern.get_y_at (0.001) * h));
-    area.startNewSubPath (x, y);
+    line.preallocateSpace (3 * (last - first) + 8);
+    area.preallocateSpace (3 * (last - first) + 16);
+    line.startNewSubPath (at (first));
+    area.startNewSubPath (x + (float) first, y);   // the area's outline starts at the top edge
 
-    for (int j = 1; j <= w; ++j)
+    if (first > 0)
+        area.lineTo (at (first));
+
+    for (int j = first + 1; j <= last; ++j)
     {
-        const juce::Point<float> p { x + (float) j, y + (float) (pattern.get_y_at (j / (double) w) * h) };
+        const auto p = at (j);
         line.lineTo (p);
         area.lineTo (p);
     }
 
-    area.lineTo (x + (float) w, y);
+    area.lineTo (x + (float) last, y);
     area.closeSubPath();
 
     g.setColour (withAlphaByte (juce::Colours::white, 0x20));
@@ -1083,18 +1374,18 @@ void View::drawHandlesAndPoints (juce::Graphics& g, Pattern& pattern) const
 
     for (const auto& handle : handles)
         if (handle)
-            g.drawEllipse ((float) handle->x - 3.0f, (float) handle->y - 3.0f, 6.0f, 6.0f, 2.0f);
+            drawSmall (g, circle (*handle, 3.0f), [&] (auto r) { g.drawEllipse (r, 2.0f); });
 
     if (const auto hovered = handleAt (hoverMidpoint); hovered && noDrag)
     {
         g.setColour (colourHandleHover);
-        g.fillEllipse ((float) hovered->x - 7.0f, (float) hovered->y - 7.0f, 14.0f, 14.0f);
+        drawSmall (g, circle (*hovered, 7.0f), [&] (auto r) { g.fillEllipse (r); });
     }
 
     if (const auto dragged = handleAt (selectedMidpoint))
     {
         g.setColour (globals::COLOR_ACTIVE);
-        g.fillEllipse ((float) dragged->x - 3.0f, (float) dragged->y - 3.0f, 6.0f, 6.0f);
+        drawSmall (g, circle (*dragged, 3.0f), [&] (auto r) { g.fillEllipse (r); });
 
         if (const int count = repeatCount (segments[(size_t) selectedMidpoint]); count > 0)
         {
@@ -1107,36 +1398,32 @@ void View::drawHandlesAndPoints (juce::Graphics& g, Pattern& pattern) const
         }
     }
 
-    const auto pixelOf = [this, &points] (int i) { return toPixel (points[(size_t) i].x, points[(size_t) i].y).toFloat(); };
+    const auto pixelOf = [this, &points] (int i) { return toPixel (points[(size_t) i].x, points[(size_t) i].y); };
     const auto isPoint = [&points] (int i) { return i >= 0 && (size_t) i < points.size(); };
 
     g.setColour (juce::Colours::white);
 
     for (int i = 0; i < (int) points.size(); ++i)
-    {
-        const auto p = pixelOf (i);
-        g.fillEllipse (p.x - 4.0f, p.y - 4.0f, 8.0f, 8.0f);
-    }
+        drawSmall (g, circle (pixelOf (i), 4.0f), [&] (auto r) { g.fillEllipse (r); });
 
     if (isPoint (hoverPoint) && noDrag)
     {
-        const auto p = pixelOf (hoverPoint);
         g.setColour (withAlphaByte (juce::Colours::white, 0x80));
-        g.fillEllipse (p.x - 7.0f, p.y - 7.0f, 14.0f, 14.0f);
+        drawSmall (g, circle (pixelOf (hoverPoint), 7.0f), [&] (auto r) { g.fillEllipse (r); });
     }
 
     if (isPoint (selectedPoint))
     {
-        const auto p = pixelOf (selectedPoint);
         g.setColour (withAlphaByte (juce::Colours::red, 0x80));
-        g.fillEllipse (p.x - 4.0f, p.y - 4.0f, 8.0f, 8.0f);
+        drawSmall (g, circle (pixelOf (selectedPoint), 4.0f), [&] (auto r) { g.fillEllipse (r); });
     }
 }
 
-void View::drawRubberBand (juce::Graphics& g) const
+// The rubber band as drawn: its corners held to the View.
+std::optional<juce::Rectangle<int>> View::rubberBand() const
 {
     if (selectionStart.x == -1 || selectionStart == selectionEnd)
-        return;
+        return std::nullopt;
 
     const auto clampToView = [this] (juce::Point<int> p)
     {
@@ -1145,31 +1432,46 @@ void View::drawRubberBand (juce::Graphics& g) const
 
     const auto a = clampToView (selectionStart);
     const auto b = clampToView (selectionEnd);
-    const juce::Rectangle<int> band (std::min (a.x, b.x), std::min (a.y, b.y), std::abs (a.x - b.x), std::abs (a.y - b.y));
+    return juce::Rectangle<int> (std::min (a.x, b.x), std::min (a.y, b.y), std::abs (a.x - b.x), std::abs (a.y - b.y));
+}
+
+void View::drawRubberBand (juce::Graphics& g) const
+{
+    const auto band = rubberBand();
+
+    if (! band)
+        return;
 
     g.setColour (colourSelection);
-    g.drawRect (band, 1);
+    g.drawRect (*band, 1);
     g.setColour (colourSelectionFill);
-    g.fillRect (band);
+    g.fillRect (*band);
+}
+
+bool View::showsStamp() const
+{
+    return mode() == paintMode && (isMouseOver() || stampTool.dragging);
 }
 
 // The cursor line shows while playing; the ring stays where playback left it.
+// Drawn from the frame of the last tick, which repainted where it moved.
 void View::drawPlayCursor (juce::Graphics& g) const
 {
     const float x = (float) viewBounds.getX();
     const float y = (float) viewBounds.getY();
     const float w = (float) viewBounds.getWidth();
     const float h = (float) viewBounds.getHeight();
-    const float px = x + (float) audioProcessor.playheadX.load() * w;
+    const auto& shown = picture.cursor;
+    const float px = x + (float) shown.x * w;
 
-    if (audioProcessor.showPlayhead.load())
+    if (shown.line)
     {
         g.setColour (colourPlayheadLine);
         g.drawLine (px, y, px, y + h);
     }
 
     g.setColour (colourPlayhead);
-    g.drawEllipse (px - 5.0f, y + (1.0f - (float) audioProcessor.playheadY.load()) * h - 5.0f, 10.0f, 10.0f, 1.0f);
+    drawSmall (g, { px - 5.0f, y + (1.0f - (float) shown.y) * h - 5.0f, 10.0f, 10.0f }, [&] (auto r) { g.drawEllipse (r, 1.0f); });
 }
 
 // The cells' tensions, skews or mirror flags, in the sequencer's tool modes.

@@ -9,9 +9,11 @@
 #include "../model/Pattern.h"
 #include "Multiselect.h"
 #include "PaintTool.h"
+#include "ViewPicture.h"
+
+#include <optional>
 
 class KOLVEXAudioProcessor;
-class DisplayLevels;
 
 // The pattern view: draws the shown pattern (the processor's viewPattern) with
 // its grid, handles, play cursor and waveforms, and edits it with mouse and
@@ -22,6 +24,9 @@ class DisplayLevels;
 // (viewBounds.x + x * viewBounds.w, viewBounds.y + y * viewBounds.h).
 // Indices are only used while they lie within the current point and segment
 // lists, since the shown pattern can be replaced between two timer ticks.
+//
+// Each tick repaints only what changed since the last one (see ViewPicture), and
+// nothing while the View cannot be seen.
 class View : public juce::Component,
              private juce::Timer
 {
@@ -61,7 +66,8 @@ public:
     // holds the point with pointId.
     void handlePointMenuResult (int pointIndex, std::uint64_t pointId, int result);
 
-    void drawWave (juce::Graphics& g, const DisplayLevels& samples, juce::Colour colour) const;
+    // One waveform over the pixel columns (View x), from levels of the frame.
+    void drawWave (juce::Graphics& g, const std::vector<double>& levels, juce::Colour colour, juce::Range<int> columns) const;
 
     juce::Rectangle<int> viewBounds;
     int selectedPoint = -1;
@@ -84,6 +90,14 @@ public:
 private:
     void timerCallback() override;
 
+    // The picture: the frame and scene it was last drawn from, and the repaints
+    // that bring it up to date.
+    void refreshPicture();
+    ViewScene currentScene() const;
+    void repaintStale (const juce::RectangleList<int>& stale);
+    std::vector<juce::Range<int>> clipColumns (juce::Graphics& g) const;
+    void paintLayers (juce::Graphics& g, juce::Range<int> columns);
+
     Pattern& shownPattern() const;
     int mode() const;
     // Input is ignored while a pattern switch is queued (the View is disabled)
@@ -105,18 +119,36 @@ private:
     void stepWheelParameter (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel);
     void showMenu (juce::PopupMenu menu, std::function<void (int)> handler);
 
+    // What some layers draw, for the drawing and for the scene alike
+    struct StepColumn
+    {
+        juce::Rectangle<int> column;
+        bool showsRange;              // the editing modes: the step's value range and the edge a click moves
+        juce::Rectangle<int> range;
+        int edge;
+    };
+    std::optional<StepColumn> sequencerStep() const;   // in Seq mode, while the mouse is over the View
+    std::optional<juce::Rectangle<int>> rubberBand() const;
+    bool showsStamp() const;
+
     // Drawing layers, back to front
     void drawBackground (juce::Graphics& g, int uiMode) const;
     static juce::Colour backgroundColour (bool tinted, bool band);
     void drawSequencerStep (juce::Graphics& g) const;
-    void drawReference (juce::Graphics& g) const;
+    void drawReference (juce::Graphics& g, juce::Range<int> columns) const;
     void drawGrid (juce::Graphics& g) const;
-    void drawDiagonals (juce::Graphics& g) const;
-    void drawCurve (juce::Graphics& g, Pattern& pattern) const;
+    void drawDiagonals (juce::Graphics& g, juce::Range<int> columns) const;
+    void drawCurve (juce::Graphics& g, Pattern& pattern, juce::Range<int> columns) const;
     void drawHandlesAndPoints (juce::Graphics& g, Pattern& pattern) const;
     void drawRubberBand (juce::Graphics& g) const;
     void drawPlayCursor (juce::Graphics& g) const;
     void drawSequencerOverlay (juce::Graphics& g) const;
+
+    ViewPicture picture;
+    bool wholePictureStale = true;   // the next tick on screen repaints everything
+    juce::Image canvas;              // where paint() draws before it copies the clip
+
+    friend struct ViewProbe;   // lets the window tests and the bench run a tick
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (View)
 };

@@ -57,7 +57,7 @@ TEST_F (AudioLatencyTest, OutputIsTheInputLateByTheReportedLatencyAtEveryMix)
     {
         const auto input = noise (2, 0.1, sampleRate);
 
-        for (const auto* mix : { "0", "0.5", "1" })
+        for (const auto* mix : { "0 %", "50 %", "100 %" })
         {
             SCOPED_TRACE (juce::String (sampleRate) + " Hz, mix " + mix);
             ASSERT_TRUE (plugin->setParameterFromText ("mix", mix));

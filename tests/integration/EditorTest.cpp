@@ -1,6 +1,7 @@
 #include "BackgroundLoop.h"
 #include "BundleTest.h"
 #include "EditorWindow.h"
+#include "PluginStateXml.h"
 #include "TestSignal.h"
 #include "Transport.h"
 
@@ -41,12 +42,18 @@ void writePicture (const juce::Image& image, const char* name)
 
 bool haveDisplay() { return std::getenv ("DISPLAY") != nullptr; }
 
+// What a run of the host left besides its picture: its messages and the settings file.
+struct HostRun
+{
+    juce::String output, settingsAfter;
+};
+
 // Runs `kvhost snapshot` on the bundle and loads the picture it wrote. Each run
 // gets a home of its own: the window keeps its size and scale in the per-user
 // settings file, which `settings` (the file's XML), when given, is written to first.
 // With `ownDisplay` it runs on an X server of its own, so that windows and pointer
 // moves of the tests running beside it cannot come between its clicks.
-juce::Image snapshot (const juce::StringArray& options, const juce::String& settings = {}, bool ownDisplay = false)
+juce::Image snapshot (const juce::StringArray& options, const juce::String& settings = {}, bool ownDisplay = false, HostRun* run = nullptr)
 {
     const auto home = juce::File::createTempFile ("home");
     home.createDirectory();
@@ -76,6 +83,9 @@ juce::Image snapshot (const juce::StringArray& options, const juce::String& sett
         EXPECT_EQ (kvhost.getExitCode(), 0u) << output;
         EXPECT_TRUE (output.contains (file.getFullPathName())) << output;
         image = juce::ImageFileFormat::loadFrom (file);
+
+        if (run != nullptr)
+            *run = { output, config.getChildFile ("KOL-VEX").getChildFile ("KOL-VEX.settings").loadFileAsString() };
     }
 
     file.deleteFile();
@@ -163,6 +173,46 @@ TEST (EditorSnapshot, UIScaleFromTheSettingsFileScalesTheWholeWindow)
     EXPECT_EQ (pixelsOf (picture, litPatternButton, firstPatternButton), 0) << "not where it stands at scale 1";
 }
 
+// A host that gives its window a size below the limits without keeping to the
+// view's size check (Ardour resizes its plug-in windows so): at 150 % a window of
+// 640 x 640 host pixels is one of 427 window pixels. The window takes 640 again,
+// which the host sees as 960 x 960, looks as one opened at that size, and 640
+// reaches the settings file.
+TEST (EditorSnapshot, HostResizeBelowTheLimitsAtOneAndAHalfIsHeldTo640)
+{
+    if (! haveDisplay())
+        GTEST_SKIP() << "needs an X display";
+
+    HostRun run;
+    const auto resized = snapshot ({ "--host-resize", "640x640" }, scaleSettings, false, &run);
+    const auto opened = snapshot ({}, scaleSettings);
+    ASSERT_TRUE (resized.isValid() && opened.isValid());
+    writePicture (resized, "kolvex-host-resize-snapshot.png");
+
+    EXPECT_TRUE (run.output.contains ("size check of 640 x 640 answered 960 x 960")) << run.output;
+    EXPECT_TRUE (run.output.contains ("editor of 960 x 960 pixels")) << run.output;
+    ASSERT_EQ (resized.getBounds(), opened.getBounds());
+
+    int differing = 0;
+    for (int y = 0; y < resized.getHeight(); ++y)
+        for (int x = 0; x < resized.getWidth(); ++x)
+            differing += resized.getPixelAt (x, y) != opened.getPixelAt (x, y);
+    EXPECT_EQ (differing, 0) << "the layout of a window at 640";
+
+    const auto settings = juce::parseXML (run.settingsAfter);
+    ASSERT_NE (settings, nullptr) << run.settingsAfter;
+    const auto value = [&settings] (const char* name)
+    {
+        for (auto* v : settings->getChildWithTagNameIterator ("VALUE"))
+            if (v->getStringAttribute ("name") == name)
+                return v->getStringAttribute ("val");
+        return juce::String();
+    };
+    EXPECT_EQ (value ("width"), "640");
+    EXPECT_EQ (value ("height"), "640");
+    EXPECT_EQ (value ("scale"), "1.5");
+}
+
 // The settings button at the top right opens the menu, whose "About" item opens the
 // overlay. The menu is a window of its own, placed below the button where the screen
 // leaves it room, so the run has a 1280 x 1024 screen of its own.
@@ -225,4 +275,34 @@ TEST_F (EditorThroughHost, OpensAndClosesTwentyTimesWhileAudioRuns)
     }
 
     EXPECT_GT (audio.iterations(), 0);
+}
+
+
+// Delete after a rubber band over the whole view deletes the selected points,
+// whether it comes from the keyboard with the X focus on the plug-in's window
+// after the drag, or from a host that keeps the X focus on its own window and
+// hands the key on to the plug-in's (as Ardour does with its keyboard-grab
+// button on). On an X server of its own, as the drag goes through the pointer.
+TEST (EditorSnapshot, DeleteReachesTheViewWhereverTheHostKeepsTheFocus)
+{
+    if (! juce::File ("/usr/bin/xvfb-run").existsAsFile())
+        GTEST_SKIP() << "needs xvfb-run";
+
+    const auto pointsOfPattern1After = [] (const juce::StringArray& gestures)
+    {
+        const auto stateFile = juce::File::createTempFile ("state");
+        juce::StringArray options { "--program", "43", "--drag", "3,113:637,637", "--state-out", stateFile.getFullPathName() };
+        options.addArray (gestures);
+        snapshot (options, {}, true);
+
+        juce::MemoryBlock state;
+        stateFile.loadFileAsData (state);
+        stateFile.deleteFile();
+        const auto xml = pluginXml (state);
+        return xml == nullptr ? -1 : juce::StringArray::fromTokens (xml->getStringAttribute ("pattern0"), " ", "").size() / 4;
+    };
+
+    EXPECT_EQ (pointsOfPattern1After ({}), 7) << "\"Basic 3\", selected only";
+    EXPECT_EQ (pointsOfPattern1After ({ "--key", "Delete" }), 0) << "from the keyboard";
+    EXPECT_EQ (pointsOfPattern1After ({ "--host-key", "Delete" }), 0) << "handed on by the host";
 }

@@ -3,6 +3,7 @@
 #include "PluginStateXml.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -75,4 +76,82 @@ TEST_F (BundleTest, StateRoundTripsByteForByte)
     for (const auto& [id, value] : richParameters)
         EXPECT_NEAR (xml->getChildByName ("PARAMETERS")->getChildByAttribute ("id", id)->getDoubleAttribute ("value"), value, 1e-4) << id;
     EXPECT_NEAR (restored->findParameter ("mix")->getValue(), 0.5f, 1e-6f);
+}
+
+namespace
+{
+std::vector<juce::AudioProcessorParameter*> ownParameters (HostedPlugin& plugin)
+{
+    std::vector<juce::AudioProcessorParameter*> own;
+    for (const auto& parameter : plugin.parameters())
+        own.push_back (plugin.instance().getParameters()[parameter.hostIndex]);
+    return own;
+}
+
+void setRandomValues (const std::vector<juce::AudioProcessorParameter*>& parameters, juce::Random& random)
+{
+    for (auto* parameter : parameters)
+        parameter->setValue (random.nextFloat());
+}
+} // namespace
+
+// A host that sets values without running a block in between, as a validator does
+// with its tests in random order: after a restore every parameter reads exactly
+// what a new instance reads from the same state (the bool too, which the host had
+// left between its two values), shows the text it showed when saved, and the
+// state saved again is the state restored.
+TEST_F (BundleTest, RestoredParametersReadBackAsSavedWithoutABlockBetween)
+{
+    const auto own = ownParameters (*plugin);
+    auto* snap = plugin->findParameter ("snap");
+    juce::Random random (0x10f4cc6);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+        setRandomValues (own, random);
+        snap->setValue (0.184f);   // off
+        const auto saved = plugin->getState();
+
+        juce::StringArray texts;
+        for (auto* parameter : own)
+            texts.add (parameter->getCurrentValueAsText());
+
+        setRandomValues (own, random);
+        snap->setValue (0.48f);    // off again
+        plugin->setState (saved);
+
+        juce::String error;
+        auto fresh = HostedPlugin::load (bundle(), error);
+        ASSERT_NE (fresh, nullptr) << error;
+        fresh->setState (saved);
+        const auto reference = ownParameters (*fresh);
+
+        for (size_t i = 0; i < own.size(); ++i)
+        {
+            const auto name = own[i]->getName (64);
+            EXPECT_EQ (own[i]->getValue(), reference[i]->getValue()) << name;
+            EXPECT_EQ (own[i]->getCurrentValueAsText(), texts[(int) i]) << name;
+        }
+
+        EXPECT_EQ (snap->getValue(), 0.0f);
+        EXPECT_EQ (plugin->getState(), saved);
+    }
+}
+
+// The host picks a pattern and saves before a block has run: the state holds the
+// pattern picked, not the one still playing, and restoring it plays it.
+TEST_F (BundleTest, PatternChosenWhileNoBlockRunsSurvivesSaveAndRestore)
+{
+    ASSERT_TRUE (plugin->setParameterFromText ("pattern", "7"));
+    const auto saved = plugin->getState();
+    ASSERT_TRUE (plugin->setParameterFromText ("pattern", "3"));
+
+    plugin->setState (saved);
+    EXPECT_EQ (plugin->findParameter ("pattern")->getCurrentValueAsText(), "7");
+
+    play (*plugin);
+    const auto xml = pluginXml (plugin->getState());   // no switch waits now: "currpattern" is the one playing
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getIntAttribute ("currpattern"), 7);
 }

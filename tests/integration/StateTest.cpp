@@ -8,7 +8,7 @@ TEST_F (StateTest, SavedStateMakesANewInstanceSoundTheSame)
 {
     ASSERT_TRUE (plugin->selectProgram (19));
     ASSERT_TRUE (plugin->setParameterFromText ("sync", "1/4"));
-    ASSERT_TRUE (plugin->setParameterFromText ("mix", "0.8"));
+    ASSERT_TRUE (plugin->setParameterFromText ("mix", "80 %"));
 
     const auto file = juce::File::createTempFile (".state");
     juce::String error;

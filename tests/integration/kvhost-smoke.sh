@@ -14,12 +14,14 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 info=$("$kvhost" info "$bundle")
 for expected in "name:         KOL-VEX" "manufacturer: Qorb" "version:      1.1.8" "category:     Fx" \
-                "parameters:   25 " "Audio Offset" "programs:     79"; do
+                "parameters:   25 " "Audio Offset" "programs:     79" \
+                "Mix                  0.0 %       100.0 %     100.0 %" "Grid                 4           48          16" \
+                "Audio HighCut        20 Hz       20000 Hz    20000 Hz"; do
     grep -qF -- "$expected" <<<"$info" || fail "info lacks \"$expected\""
 done
 
 printed=$("$kvhost" process "$bundle" --signal clicks --seconds 0.5 --rate 44100 --bpm 90 --loop 0 0.5 \
-          --block random:3 --double --param mix=0.75 --state-out "$work/state" --out "$work/out.wav")
+          --block random:3 --double --param mix=75% --state-out "$work/state" --out "$work/out.wav")
 [ "$printed" = "$work/out.wav" ] || fail "process printed \"$printed\" instead of the WAV path"
 [ -s "$work/state" ] || fail "no state written"
 
@@ -49,7 +51,8 @@ fi
 
 # Each command takes its own options only; "snapshot" itself is tested by EditorTest.
 for bad in "process --scale 2 --out $work/bad.wav" "snapshot --mono --out $work/bad.png" \
-           "snapshot --size 640 --out $work/bad.png" "snapshot --click 3 --out $work/bad.png"; do
+           "snapshot --size 640 --out $work/bad.png" "snapshot --host-resize 640x0 --out $work/bad.png" \
+           "snapshot --click 3 --out $work/bad.png"; do
     read -r command options <<<"$bad"
     # shellcheck disable=SC2086
     if "$kvhost" "$command" "$bundle" $options 2>/dev/null; then

@@ -195,7 +195,7 @@ TEST (StateFuzz, MutatedStateBlocksKeepTheInstanceWorking)
         ASSERT_TRUE (juce::isPositiveAndBelow (p.paintTool, 32)) << "case " << n;
         ASSERT_TRUE (juce::isPositiveAndBelow (p.paintPage, 4)) << "case " << n;
         ASSERT_TRUE (juce::isPositiveAndBelow (p.pointMode, 8)) << "case " << n;
-        ASSERT_TRUE (juce::isPositiveAndBelow (p.antiNoise, 4)) << "case " << n;
+        ASSERT_TRUE (juce::isPositiveAndBelow ((int) p.antiNoise, 4)) << "case " << n;
         for (const auto& cell : p.sequencer->cells)
             ASSERT_TRUE (juce::isPositiveAndBelow (cell.paintTool, 32)) << "case " << n;
         for (auto* parameter : p.getParameters())

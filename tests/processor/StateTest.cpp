@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "EngineHarness.h"
 #include "StateTestSupport.h"
+
+#include <functional>
 
 using namespace statetest;
 
@@ -170,6 +173,49 @@ TEST_F (Rich, QueuesTheStoredPatternAndSetsTheParameter)
 
     EXPECT_EQ (restored.queuedPattern.load(), 5);
     EXPECT_EQ ((int) restored.getParam ("pattern"), 5);
+}
+
+// A state records the pattern chosen last, also while its switch still waits for
+// a block or for the beat set by "patsync", and restoring the state plays it.
+TEST (State, RecordsThePatternChosenLastAndRestoringPlaysIt)
+{
+    const auto block = [] (EngineHarness& h, juce::MidiBuffer midi = {})
+    {
+        juce::AudioBuffer<float> buffer (h.bufferChannels(), 64);
+        buffer.clear();
+        h.process (buffer, midi);
+    };
+
+    const std::pair<const char*, std::function<void (EngineHarness&)>> choices[] = {
+        { "the parameter, before any block", [] (EngineHarness& h) { h.set ("pattern", 7.0f); } },
+        { "a pattern button, before any block", [] (EngineHarness& h) { h.processor.queuePattern (7); } },
+        { "a note, waiting for the next four beats", [&] (EngineHarness& h)
+          {
+              h.set ("patsync", 5.0f);
+              h.play (120.0, 0.5);
+              juce::MidiBuffer midi;
+              midi.addEvent (juce::MidiMessage::noteOn (10, 66, (juce::uint8) 100), 0);   // 66 % 12 + 1
+              block (h, midi);
+          } },
+    };
+
+    for (const auto& [how, choose] : choices)
+    {
+        EngineHarness source;
+        source.prepare();
+        choose (source);
+        ASSERT_EQ (source.processor.pattern->index, 0) << how;   // the switch still waits
+
+        const auto state = stateOf (source.processor);
+        EXPECT_EQ (xmlOf (state)->getIntAttribute ("currpattern"), 7) << how;
+
+        EngineHarness restored;
+        restored.prepare();
+        load (restored.processor, state);
+        block (restored);
+        EXPECT_EQ (restored.processor.pattern->index, 6) << how;
+        EXPECT_EQ ((int) restored.processor.getParam ("pattern"), 7) << how;
+    }
 }
 
 TEST (State, WithoutCurrpatternQueuesThePatternTheParameterNames)
@@ -370,25 +416,26 @@ TEST (State, DamagedParameterValuesKeepTheCurrentOnes)
     EXPECT_FLOAT_EQ ((float) saved->getChildByAttribute ("id", "rate")->getDoubleAttribute ("value"), 7.0f);
 }
 
-// Values outside their ranges are mended so that nothing indexes outside its table.
+// Values outside their ranges are mended so that nothing indexes outside its table;
+// the restored instance writes the value it holds into its own next state.
 TEST (State, OutOfRangeOptionsAreMended)
 {
-    struct Case { const char* attribute; const char* text; int KOLVEXAudioProcessor::* member; int expected; };
+    struct Case { const char* attribute; const char* text; int expected; };
     const Case cases[] = {
-        { "paintTool", "99", &KOLVEXAudioProcessor::paintTool, 31 },
-        { "paintTool", "-4", &KOLVEXAudioProcessor::paintTool, 0 },
-        { "paintPage", "7", &KOLVEXAudioProcessor::paintPage, 3 },
-        { "pointMode", "9", &KOLVEXAudioProcessor::pointMode, Hold },
-        { "anoise", "99", &KOLVEXAudioProcessor::antiNoise, (int) AntiNoiseMode::High },
-        { "anoise", "-1", &KOLVEXAudioProcessor::antiNoise, (int) AntiNoiseMode::High },
-        { "triggerChn", "17", &KOLVEXAudioProcessor::triggerChn, -1 },
-        { "midiTriggerChn", "-2", &KOLVEXAudioProcessor::midiTriggerChn, -1 },
-        { "outputCC", "500", &KOLVEXAudioProcessor::outputCC, 0 },
-        { "outputCCChan", "20", &KOLVEXAudioProcessor::outputCCChan, 15 },
-        { "outputATMIDI", "-9", &KOLVEXAudioProcessor::outputATMIDI, 0 },
-        { "currentProgram", "500", &KOLVEXAudioProcessor::currentProgram, -1 },
-        { "triggerChn", "99999999999999999999", &KOLVEXAudioProcessor::triggerChn, 0 },   // unreadable: as missing
-        { "triggerChn", "12abc", &KOLVEXAudioProcessor::triggerChn, 12 },
+        { "paintTool", "99", 31 },
+        { "paintTool", "-4", 0 },
+        { "paintPage", "7", 3 },
+        { "pointMode", "9", Hold },
+        { "anoise", "99", (int) AntiNoiseMode::High },
+        { "anoise", "-1", (int) AntiNoiseMode::High },
+        { "triggerChn", "17", -1 },
+        { "midiTriggerChn", "-2", -1 },
+        { "outputCC", "500", 0 },
+        { "outputCCChan", "20", 15 },
+        { "outputATMIDI", "-9", 0 },
+        { "currentProgram", "500", -1 },
+        { "triggerChn", "99999999999999999999", 0 },   // unreadable: as missing
+        { "triggerChn", "12abc", 12 },
     };
 
     KOLVEXAudioProcessor source;
@@ -399,7 +446,8 @@ TEST (State, OutOfRangeOptionsAreMended)
 
         KOLVEXAudioProcessor restored;
         load (restored, blockOf (*xml));
-        EXPECT_EQ (restored.*c.member, c.expected) << c.attribute << "=" << c.text;
+        EXPECT_EQ (xmlOf (stateOf (restored))->getStringAttribute (c.attribute), juce::String (c.expected))
+            << c.attribute << "=" << c.text;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "EditorProbe.h"
+#include "XErrors.h"
 
 namespace
 {
@@ -175,7 +176,7 @@ TEST (EditorControls, AudioKnobsIconTwiceRestoresTheState)
 // Each option button flips its processor field; the re-layout shows it as the toggle.
 TEST (EditorControls, OptionButtons)
 {
-    struct Case { const char* button; bool KOLVEXAudioProcessor::*field; bool showsToggle; };
+    struct Case { const char* button; RelaxedAtomic<bool> KOLVEXAudioProcessor::*field; bool showsToggle; };
 
     for (auto c : { Case { "sidechainButton", &KOLVEXAudioProcessor::useSidechain, true },
                     Case { "monitorButton", &KOLVEXAudioProcessor::useMonitor, true },
@@ -304,4 +305,42 @@ TEST (EditorControls, PostedActionsDoNothingOnceTheWindowIsGone)
     EXPECT_TRUE (samePoints (pattern.getPoints(), before));
     EXPECT_TRUE (pattern.undoStack.empty());
     EXPECT_FALSE (w.processor.useSidechain);
+}
+
+// A key may reach the window while none of its components has JUCE's keyboard
+// focus, which JUCE takes from them all when the window's X window loses the X
+// focus: a host that keeps the X focus sends the key on to the plug-in's X window
+// itself, and JUCE hands it to the top of the window, here a wrapper like that of
+// JUCE's VST3 layer. Delete deletes the view's selection from there too.
+TEST (EditorControls, KeysAtTheTopOfTheWindowReachThePatternView)
+{
+    ASSERT_TRUE (keepXErrorsNonFatal());
+
+    struct Case { const char* name; juce::KeyPress key; bool used; };
+    const Case cases[] { { "Delete", juce::KeyPress (juce::KeyPress::deleteKey), true },
+                         { "Shift-Delete", juce::KeyPress (juce::KeyPress::deleteKey, juce::ModifierKeys::shiftModifier, 0), false },
+                         { "another key", juce::KeyPress ('a'), false } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        OpenEditor w;
+        auto& view = dynamic_cast<View&> (w.probe()["view"]);
+        for (const auto& p : knownPoints (*w.processor.viewPattern.load()))
+            view.multiselect.selectionPoints.push_back ({ p.id, p.x, p.y, 0.0, 0.0 });
+
+        juce::Component wrapper;
+        wrapper.setBounds (100, 100, 640, 640);
+        wrapper.addAndMakeVisible (*w.editor);
+        wrapper.addToDesktop (0);
+        wrapper.setVisible (true);
+        // the view takes input once its timer has seen the new points
+        for (int tries = 0; tries < 100 && view.patternVersion != w.processor.viewPattern.load()->versionID; ++tries)
+            pumpMessages (20);
+        juce::Component::unfocusAllComponents();
+
+        EXPECT_EQ (wrapper.getPeer()->handleKeyPress (c.key), c.used);
+        EXPECT_EQ (w.processor.viewPattern.load()->getPoints().size(), c.used ? 0u : 3u);
+        EXPECT_EQ (w.processor.viewPattern.load()->undoStack.size(), c.used ? 1u : 0u);
+    }
 }

@@ -89,6 +89,38 @@ TEST (EditorLayout, HostResizeIsHeldToTheLimitsAndMovesTheRightGroup)
     }
 }
 
+// JUCE's VST3 layer passes a host's onSize straight to setBounds, past the
+// constrainer: the layout holds to the limits at once, and the window takes the
+// allowed size on the next turn, which tells the host. At 150 % a host's 640 x 640
+// is 427 x 427 window pixels.
+TEST (EditorLayout, SizeGivenPastTheConstrainerIsHeldToTheLimits)
+{
+    struct Case { float scale; int askedW, askedH, w, h; };
+    for (auto c : { Case { 1.5f, 427, 427, 640, 640 }, Case { 1.0f, 300, 1000, 640, 1000 }, Case { 2.0f, 2400, 700, 1920, 700 } })
+    {
+        OpenEditor w (800, 800, c.scale);
+        auto probe = w.probe();
+        const auto where = std::to_string (c.askedW) + "x" + std::to_string (c.askedH) + " at " + std::to_string (c.scale);
+
+        w.editor->setBounds (0, 0, c.askedW, c.askedH);
+        EXPECT_EQ (probe["snapButton"].getRight(), c.w - 15) << where;
+        EXPECT_EQ (probe["settingsButton"].getX(), c.w - 40) << where;
+        EXPECT_EQ (probe["view"].getBounds(), Bounds (0, 110, c.w, c.h - 110)) << where;
+        EXPECT_EQ (w.processor.width, c.w) << where;
+        EXPECT_EQ (w.processor.height, c.h) << where;
+
+        pumpMessages();
+        EXPECT_EQ (w.editor->getWidth(), c.w) << where;
+        EXPECT_EQ (w.editor->getHeight(), c.h) << where;
+
+        // what the next window opens with
+        w.editor.reset();
+        KOLVEXAudioProcessor next;
+        EXPECT_EQ (next.width, c.w) << where;
+        EXPECT_EQ (next.height, c.h) << where;
+    }
+}
+
 // The top row follows the trigger and sync choices; the audio knobs move the tool row.
 TEST (EditorLayout, TriggerSyncAndAudioKnobsTable)
 {

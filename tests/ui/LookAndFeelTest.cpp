@@ -2,16 +2,20 @@
 
 #include "BinaryData.h"
 #include "CustomLookAndFeel.h"
+#include "XErrors.h"
 #include "globals.h"
 
 #include <cstring>
 
 namespace
 {
-    juce::Image drawnButton (juce::LookAndFeel& look, const juce::String& id, bool on, bool highlighted, bool down)
+    juce::Image drawnButton (juce::LookAndFeel& look, const juce::String& id, bool on, bool highlighted, bool down,
+                             bool ownColour = false)
     {
         juce::TextButton button;
         button.setComponentID (id);
+        if (ownColour)
+            button.setColour (juce::TextButton::buttonColourId, globals::COLOR_ACTIVE);
         button.setSize (40, 20);
         button.setToggleState (on, juce::dontSendNotification);
 
@@ -28,6 +32,50 @@ namespace
                 if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
                     return false;
         return true;
+    }
+
+    // WCAG's contrast ratio of two colours, 1 (none) to 21 (black on white).
+    double contrast (juce::Colour a, juce::Colour b)
+    {
+        const auto luminance = [] (juce::Colour c)
+        {
+            const auto linear = [] (juce::uint8 v)
+            {
+                const double s = v / 255.0;
+                return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+        };
+        const auto la = luminance (a), lb = luminance (b);
+        return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+    }
+
+    // How well a button's label or icon stands out from its box: the box's colour
+    // under the top edge against the pixel of the middle half that differs most.
+    double labelContrast (juce::Component& button)
+    {
+        const auto image = button.createComponentSnapshot (button.getLocalBounds());
+        const auto box = image.getPixelAt (image.getWidth() / 2, 3);
+        double best = 1.0;
+
+        for (int y = image.getHeight() / 4; y < image.getHeight() * 3 / 4; ++y)
+            for (int x = image.getWidth() / 4; x < image.getWidth() * 3 / 4; ++x)
+                best = std::max (best, contrast (box, image.getPixelAt (x, y)));
+
+        return best;
+    }
+
+    std::vector<juce::Button*> buttonsIn (juce::Component& c)
+    {
+        std::vector<juce::Button*> found;
+        for (auto* child : c.getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->isVisible())
+                found.push_back (button);
+            auto inner = buttonsIn (*child);
+            found.insert (found.end(), inner.begin(), inner.end());
+        }
+        return found;
     }
 
     juce::Label* textOf (juce::ComboBox& box)
@@ -145,8 +193,8 @@ TEST (LookAndFeel, ButtonBoxesByComponentId)
     }
 
     juce::LookAndFeel_V4 plain;
-    EXPECT_TRUE (sameImage (drawnButton (look, "other", false, true, false), drawnButton (plain, "other", false, true, false)))
-        << "other ids draw as JUCE's own look";
+    EXPECT_TRUE (sameImage (drawnButton (look, "other", false, true, false, true), drawnButton (plain, "other", false, true, false, true)))
+        << "other ids with colours of their own draw as JUCE's own look";
 }
 
 TEST (LookAndFeel, ComboBoxBodyArrowAndText)
@@ -179,4 +227,66 @@ TEST (LookAndFeel, ComboBoxBodyArrowAndText)
     image = drawn();
     EXPECT_LT (image.getPixelAt (62, 13).getGreen(), 90) << "faint chevron when disabled";
     box.setLookAndFeel (nullptr);
+}
+
+// The buttons of JUCE's own windows, which take their colours from the look's
+// table (text and fill the same green): a message box's OK, the file dialog's
+// Save, Cancel, New Folder and folder-up buttons, and a button on a bar like the
+// Standalone's "Options" and "Settings...". Each label stands out from its box.
+TEST (LookAndFeel, ButtonsOfJucesOwnWindowsAreReadable)
+{
+    ASSERT_TRUE (keepXErrorsNonFatal());   // the message box is a window on the display
+    CustomLookAndFeel look;
+
+    std::unique_ptr<juce::AlertWindow> box (look.createAlertWindow ("Export Successful", "Patterns exported successfully to:\n/a/b.kvpat",
+                                                                    "OK", {}, {}, juce::MessageBoxIconType::InfoIcon, 1, nullptr));
+    box->setLookAndFeel (&look);
+
+    // on the heap: JUCE stops the browser's folder-reading thread without a join,
+    // and ThreadSanitizer would take the stack it leaves for a race
+    auto browser = std::make_unique<juce::FileBrowserComponent> (juce::FileBrowserComponent::saveMode
+                                                                     | juce::FileBrowserComponent::canSelectFiles,
+                                                                 juce::File::getSpecialLocation (juce::File::userHomeDirectory),
+                                                                 nullptr, nullptr);
+    juce::Component dialog;   // the file dialog's content, without a window of its own
+    dialog.setLookAndFeel (&look);
+    dialog.addAndMakeVisible (*browser);
+    browser->setBounds (0, 0, 600, 400);
+    juce::TextButton save ("Save"), cancel ("Cancel"), newFolder ("New Folder");
+    for (auto* b : { &save, &cancel, &newFolder })
+    {
+        dialog.addAndMakeVisible (b);
+        b->setSize (80, 28);
+    }
+
+    juce::Component bar;
+    bar.setLookAndFeel (&look);
+    juce::TextButton options ("Options"), settings ("Settings...");
+    for (auto* b : { &options, &settings })
+    {
+        bar.addAndMakeVisible (b);
+        b->setSize (70, 22);
+    }
+
+    std::vector<juce::Button*> buttons = buttonsIn (*box);
+    for (auto* owner : { &dialog, &bar })
+        for (auto* b : buttonsIn (*owner))
+            buttons.push_back (b);
+
+    ASSERT_GE (buttons.size(), 7u);
+    for (auto* b : buttons)
+    {
+        EXPECT_GT (labelContrast (*b), 4.5) << b->getName() << " " << b->getButtonText();
+
+        if (dynamic_cast<juce::TextButton*> (b) != nullptr)   // the icon of the folder-up button has no "on" colour
+        {
+            b->setToggleState (true, juce::dontSendNotification);
+            EXPECT_GT (labelContrast (*b), 4.5) << b->getButtonText() << " on";
+        }
+    }
+
+    box->setLookAndFeel (nullptr);
+    dialog.removeAllChildren();
+    dialog.setLookAndFeel (nullptr);
+    bar.setLookAndFeel (nullptr);
 }

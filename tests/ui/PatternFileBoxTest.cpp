@@ -143,3 +143,55 @@ TEST_F (PatternFileBoxes, BoxesGoWithTheWindowAndTheProcessor)
     EXPECT_EQ (shown, nullptr);
     pumpMessages();
 }
+
+
+// Both dialogs, JUCE's own where no zenity or kdialog is installed, open in one
+// folder; when the window manager gives the new dialog the focus (done here by
+// hand, as there is none), its name box takes it, so typing names the file.
+TEST_F (PatternFileBoxes, DialogsOpenInOneFolderWithTheFocusInTheNameBox)
+{
+    if (juce::FileChooser::isPlatformDialogAvailable())
+        GTEST_SKIP() << "the dialogs are the desktop's own here";
+
+    for (const bool isExport : { true, false })
+    {
+        SCOPED_TRACE (isExport ? "export" : "import");
+        isExport ? manager().exportPatterns (nullptr) : manager().importPatterns ({}, nullptr);
+
+        auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+        ASSERT_NE (dialog, nullptr);
+        juce::FileBrowserComponent* browser = nullptr;
+        juce::TextEditor* nameBox = nullptr;
+        std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+        {
+            for (auto* child : c.getChildren())
+            {
+                if (auto* b = dynamic_cast<juce::FileBrowserComponent*> (child))
+                    browser = b;
+                if (auto* e = dynamic_cast<juce::TextEditor*> (child); e != nullptr && browser != nullptr && browser->isParentOf (e))
+                    nameBox = e;
+                find (*child);
+            }
+        };
+        find (*dialog);
+        ASSERT_NE (nameBox, nullptr);
+        EXPECT_EQ (browser->getRoot().getFullPathName(), PatternManager::startFolder().getFullPathName());
+
+        // the dialog can take the focus once its window is on the screen
+        for (int tries = 0; tries < 40 && ! nameBox->hasKeyboardFocus (false); ++tries)
+        {
+            pumpMessages (50);
+            if (! dialog->hasKeyboardFocus (true))
+                dialog->grabKeyboardFocus();
+        }
+        EXPECT_TRUE (nameBox->hasKeyboardFocus (false));
+
+        nameBox->setText ({});
+        ASSERT_NE (dialog->getPeer(), nullptr);
+        dialog->getPeer()->handleKeyPress (juce::KeyPress ('k', {}, 'k'));
+        EXPECT_EQ (nameBox->getText(), "k");
+
+        dialog->exitModalState (0);
+        pumpMessages (50);
+    }
+}

@@ -5,6 +5,8 @@
 #include "UiTestSupport.h"
 #include "CustomLookAndFeel.h"
 #include "SequencerWidget.h"
+#include "View.h"
+#include "XErrors.h"
 #include "globals.h"
 
 namespace
@@ -332,3 +334,75 @@ TEST_F (SequencerWidgetTest, RandomMenuCallbackActsOnlyWhileTheWidgetExists)
     EXPECT_EQ (seq().undoStack.size(), 1u);
 }
 } // namespace
+
+// The link icon is drawn again when the link to the grid changes, whoever
+// changed it: the view's Shift + wheel in the Seq mode, or any other writer.
+// Seen from the paints that cover the icon, in a window on the display.
+TEST (SequencerWidgetLink, IconIsDrawnAgainWhenTheLinkChanges)
+{
+    ASSERT_TRUE (keepXErrorsNonFatal());
+
+    struct Watched : SequencerWidget
+    {
+        using SequencerWidget::SequencerWidget;
+
+        void paint (juce::Graphics& g) override
+        {
+            SequencerWidget::paint (g);
+            if (g.clipRegionIntersects (linkButton.getBounds()))
+                iconPaints.push_back (processorLink());
+        }
+
+        std::function<int()> processorLink;
+        std::vector<int> iconPaints;
+    };
+
+    struct Case { const char* name; std::function<void (KOLVEXAudioProcessor&, View&)> unlink; };
+    // the view takes input once its timer has seen the shown pattern
+    const auto shiftWheel = [] (KOLVEXAudioProcessor& p, View& view)
+    {
+        for (int tries = 0; tries < 50 && p.linkSeqToGrid != 0; ++tries)
+        {
+            Mouse (view).wheel (300, 200, -1.0f, juce::ModifierKeys::shiftModifier);
+            pumpMessages (20);
+        }
+    };
+    const Case cases[] { { "Shift + wheel on the view", shiftWheel },
+                         { "another writer", [] (KOLVEXAudioProcessor& p, View&) { p.linkSeqToGrid = 0; } } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KOLVEXAudioProcessor processor;
+        processor.setUIMode (UIMode::Seq);
+        pumpMessages (50);
+        ASSERT_EQ (processor.uiMode, (int) UIMode::Seq);
+        CustomLookAndFeel look;
+        juce::Component window;
+        window.setLookAndFeel (&look);
+        window.setBounds (100, 100, 640, 640);
+
+        Watched widget (processor);
+        widget.processorLink = [&processor] { return processor.linkSeqToGrid.load(); };
+        View view (processor);
+        window.addAndMakeVisible (widget);
+        widget.setBounds (15, 245, 610, 60);
+        window.addAndMakeVisible (view);
+        view.setBounds (0, 305, 640, 335);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        pumpMessages (100);
+        ASSERT_EQ (processor.linkSeqToGrid.load(), 1);
+        ASSERT_FALSE (widget.iconPaints.empty()) << "the first paint";
+
+        widget.iconPaints.clear();
+        c.unlink (processor, view);
+        ASSERT_EQ (processor.linkSeqToGrid.load(), 0);
+        pumpMessages (200);
+        ASSERT_FALSE (widget.iconPaints.empty());
+        EXPECT_EQ (widget.iconPaints.back(), 0);
+
+        window.removeAllChildren();
+        window.setLookAndFeel (nullptr);
+    }
+}

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "GridSelector.h"
 #include "MouseEvents.h"
 #include "PluginProcessor.h"
+#include "SequencerWidget.h"
 #include "SettingsButton.h"
 #include "UiTestSupport.h"
 #include "XErrors.h"
@@ -177,7 +179,7 @@ TEST_F (SettingsMenu, ChannelControllerAndNoteItemsTickAndStoreTheirValues)
         EXPECT_EQ (item.text, t.text) << t.what;
     }
 
-    struct Choice { int id; int* member; int stored; };
+    struct Choice { int id; RelaxedAtomic<int>* member; int stored; };
     const Choice choices[] = { { 3010, &processor.midiTriggerChn, -1 }, { 3027, &processor.midiTriggerChn, 16 },
                                { 3016, &processor.midiTriggerChn, 5 }, { 10, &processor.triggerChn, -1 },
                                { 11, &processor.triggerChn, 0 }, { 27, &processor.triggerChn, 16 },
@@ -462,6 +464,73 @@ TEST_F (SettingsMenu, APressOpensTheRealMenuBelowTheButton)
     pumpMessages (100);
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), before);
     EXPECT_EQ (processor.currentProgram, programBefore);
+}
+
+// The window's pop-up menus, opened in a window drawn at 150 %, are drawn at
+// 150 % too, submenus included; the settings menu keeps its place 110 window
+// pixels left of the button's corner. Looked at before the message loop runs,
+// as above.
+TEST_F (SettingsMenu, MenusOfAScaledWindowFollowItsScale)
+{
+    keepXErrorsNonFatal();
+    juce::Component window, content;
+    GridSelector grid (processor, false);
+    SequencerWidget sequencer (processor);
+    window.setBounds (100, 100, 960, 600);
+    content.setBounds (0, 0, 640, 400);
+    content.setTransform (juce::AffineTransform::scale (1.5f));
+    window.addAndMakeVisible (content);
+    content.addAndMakeVisible (button);
+    button.setBounds (600, 15, 25, 25);
+    content.addAndMakeVisible (grid);
+    grid.setBounds (505, 85, 50, 25);
+    content.addAndMakeVisible (sequencer);
+    sequencer.setBounds (15, 245, 610, 60);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    pumpMessages();
+
+    auto& desktop = juce::Desktop::getInstance();
+    const auto opened = [&desktop] (const std::function<void()>& open) -> juce::Component*
+    {
+        const int before = desktop.getNumComponents();
+        open();
+        return desktop.getNumComponents() > before ? desktop.getComponent (desktop.getNumComponents() - 1) : nullptr;
+    };
+
+    struct Opener { const char* name; std::function<void()> open; };
+    const Opener openers[] = { { "settings", [this] { Mouse (button).down (5, 5); } },
+                               { "grid", [&grid] { Mouse (grid).down (5, 5); } },
+                               { "random", [&sequencer] { sequencer.onRandomMenuButton(); } } };
+
+    for (const auto& o : openers)
+    {
+        auto* menu = opened (o.open);
+        ASSERT_NE (menu, nullptr) << o.name;
+        EXPECT_FLOAT_EQ (menu->getDesktopScaleFactor(), 1.5f) << o.name;
+        juce::PopupMenu::dismissAllActiveMenus();
+        pumpMessages (50);
+    }
+
+    auto* menu = opened ([this] { Mouse (button).down (5, 5); });
+    ASSERT_NE (menu, nullptr);
+    const auto menuCorner = menu->localPointToGlobal (juce::Point<int>());
+    const auto expected = button.localPointToGlobal (juce::Point<int> (25 - 110, 25));
+    EXPECT_NEAR (menuCorner.x, expected.x, 3);
+    EXPECT_NEAR (menuCorner.y, expected.y, 3);
+
+    // the keys open the first item's submenu, "UI Scale"
+    auto* scaleMenu = opened ([menu]
+    {
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+        menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+    });
+    ASSERT_NE (scaleMenu, nullptr);
+    EXPECT_FLOAT_EQ (scaleMenu->getDesktopScaleFactor(), 1.5f);
+    writePng (snapshotOf (*scaleMenu), juce::File ("/tmp/kolvex-scale-submenu.png"));
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages (50);
 }
 
 TEST_F (SettingsMenu, ThreeBarsAt25By25)

@@ -6,6 +6,7 @@
 #include "PluginProcessor.h"
 #include "UiTestSupport.h"
 #include "View.h"
+#include "ViewProbe.h"
 
 #include <cmath>
 #include <functional>
@@ -65,10 +66,12 @@ struct ViewRig
         tick();
     }
 
-    // Runs the message loop until the View's timer has taken in the current
-    // pattern, mode and queued switch.
+    // Runs a tick of the View, which takes the present levels and cursor, then the
+    // message loop until its timer has taken in the current pattern, mode and
+    // queued switch.
     void tick()
     {
+        ViewProbe::tick (*view);
         waitUntil ([this]
         {
             const bool queued = processor.queuedPattern.load() != 0;

@@ -6,6 +6,7 @@
 #include "Multiselect.h"
 #include "PaintTool.h"
 #include "SequencerWidget.h"
+#include "SettingsButton.h"
 #include "ToolSurface.h"
 #include "UiTestSupport.h"
 
@@ -13,19 +14,60 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 // The window's editing tools driven through their real handlers on the message
 // thread while a second thread plays audio with pattern-select notes and tension
 // automation: rubber-band selections moved, scaled and deleted, paint stamps,
-// sequencer strokes and the sequencer tool bar, between pattern switches and mode
-// changes. Run under ThreadSanitizer, this checks that every edit hands its points
-// to the engine safely.
+// sequencer strokes and the sequencer tool bar, between pattern switches, mode
+// changes and changes of every option of the settings menu and the window's
+// option buttons. Run under ThreadSanitizer, this checks that every edit hands
+// its points, and every option its value, to the engine safely.
 namespace
 {
 constexpr int blockSize = 128;
 const auto runTime = std::chrono::milliseconds (1200);
 constexpr int minimumRounds = 20;   // on a slow or busy machine the run takes longer instead
 const juce::Rectangle<int> drawingWindow { 15, 25, 400, 200 };   // the tool surfaces' drawing window
+
+// The settings menu's options, one group of item ids per option: a submenu of
+// values (channels, controllers, modes) or a toggle of its own.
+void collectOptionGroups (const juce::PopupMenu& menu, std::vector<std::vector<int>>& groups)
+{
+    std::vector<int> values;
+    bool hasSubMenus = false;
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().subMenu != nullptr)
+            hasSubMenus = true;
+        else if (it.getItem().itemID != 0)
+            values.push_back (it.getItem().itemID);
+
+    if (! hasSubMenus)
+    {
+        groups.push_back (values);
+        return;
+    }
+
+    for (int id : values)
+        groups.push_back ({ id });
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().subMenu != nullptr)
+            collectOptionGroups (*it.getItem().subMenu, groups);
+}
+
+std::vector<std::vector<int>> optionGroups (const SettingsButton& settings)
+{
+    std::vector<std::vector<int>> groups;
+    const auto menu = settings.buildMenu();
+
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        if (it.getItem().text == "Options" && it.getItem().subMenu != nullptr)
+            collectOptionGroups (*it.getItem().subMenu, groups);
+
+    return groups;
+}
 
 bool isValid (Pattern& pattern)
 {
@@ -198,8 +240,22 @@ struct Window
         ++toolBarActions;
     }
 
+    // Every option at once, as the settings menu and the window's buttons set
+    // them, and the trigger mode, so the engine runs the paths that read them.
+    void changeOptions()
+    {
+        for (const auto& group : options)
+            settings.handleMenuResult (group[(size_t) random.nextInt ((int) group.size())]);
+
+        processor.alwaysPlaying = ! processor.alwaysPlaying;
+        processor.useSidechain = ! processor.useSidechain;
+        processor.useMonitor = random.nextInt (4) == 0;   // mostly the delayed signal, not the detection one
+        setRawParameter (processor, "trigger", (float) random.nextInt (3));
+        ++optionChanges;
+    }
+
     // One step of the message thread, chosen in turn.
-    static constexpr int stepsPerRound = 14;
+    static constexpr int stepsPerRound = 15;
 
     void step (int n)
     {
@@ -219,10 +275,11 @@ struct Window
             case 11: toolBarAction(); break;
             case 12: random.nextBool() ? seq.undo() : processor.viewPattern.load()->undo(); break;
             case 13: selection.clearSelection(); break;
+            case 14: changeOptions(); break;
         }
     }
 
-    int selections = 0, stamps = 0, strokes = 0, toolBarActions = 0;   // edits carried out
+    int selections = 0, stamps = 0, strokes = 0, toolBarActions = 0, optionChanges = 0;   // edits carried out
 
     KOLVEXAudioProcessor& processor;
     Sequencer& seq = *processor.sequencer;
@@ -241,10 +298,13 @@ struct Window
 
     CustomLookAndFeel look;
     SequencerWidget toolBar { processor };
+
+    SettingsButton settings { processor };
+    const std::vector<std::vector<int>> options = optionGroups (settings);
 };
 } // namespace
 
-TEST (WindowEditStress, SelectionPaintAndSequencerEditsWhileAudioRuns)
+TEST (WindowEditStress, SelectionPaintSequencerAndOptionEditsWhileAudioRuns)
 {
     EngineHarness h (48000.0, blockSize);
     h.prepare();
@@ -302,6 +362,8 @@ TEST (WindowEditStress, SelectionPaintAndSequencerEditsWhileAudioRuns)
     EXPECT_GT (window->stamps, 0);
     EXPECT_GT (window->strokes, 0) << "the sequencer was never open for a stroke";
     EXPECT_GT (window->toolBarActions, 0);
+    EXPECT_GT (window->optionChanges, 0);
+    EXPECT_FALSE (window->options.empty()) << "the settings menu's options were not found";
 
     processor.setUIMode (UIMode::Normal);
     window.reset();

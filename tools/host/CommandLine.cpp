@@ -89,7 +89,7 @@ const char* CommandLine::usage()
       --double                64-bit processing
       --mono                  mono main input and output instead of stereo
       --param ID=VALUE        set a parameter by id ("mix") or name, VALUE as the plug-in
-                              writes it ("0.5", "1/4", "Audio"); may be repeated
+                              writes it, the unit optional ("50%", "1/4", "Audio"); may be repeated
       --program N             select factory program N (0 is the first); before --param
       --note S:NOTE[:CH]      a note-on (velocity 100, 100 ms long) at S seconds on
                               MIDI channel CH (1-16, default 1); may be repeated
@@ -107,8 +107,19 @@ const char* CommandLine::usage()
 
       --size WxH              the editor's size at scale 1; a fixed-size editor keeps its own
       --scale S               the host's display scale; the picture is the size times S
-      --click X,Y             a left click at this pixel of the picture, before the
-                              signal is processed; may be repeated
+      --host-resize WxH       after the editor opens, give its window this size in host
+                              pixels as a window manager does: the view's size check,
+                              then onSize with that size whatever the check answered;
+                              the picture has the size the view then settles on
+      --click X,Y             a left click at this pixel of the picture
+      --drag X,Y:X,Y          a left-button drag from one pixel of the picture to another
+      --key NAME              a key pressed on the keyboard, by its X name (Delete, a, ...)
+      --host-key NAME         a key that a host hands on to the plug-in's window while it
+                              keeps the keyboard focus itself (as Ardour does with its
+                              keyboard-grab button on)
+                              clicks, drags and keys may be repeated and run in the order
+                              given, before the signal is processed
+      --state-out FILE        save the plug-in's state once the window has closed
       --program N, --param ID=VALUE, --state-in FILE
                               set up the plug-in, as for process
       --signal KIND           process this signal first (as for process), so the editor
@@ -151,9 +162,10 @@ CommandLine::Options CommandLine::parse (const juce::StringArray& arguments)
 
 bool CommandLine::takes (Command command, const juce::String& option)
 {
-    static const juce::StringArray snapshotOnly { "--size", "--scale", "--click" };
-    static const juce::StringArray snapshot { "--size", "--scale", "--click", "--program", "--param", "--state-in",
-                                              "--signal", "--seconds", "--rate", "--bpm", "--out" };
+    static const juce::StringArray snapshotOnly { "--size", "--scale", "--host-resize", "--click", "--drag", "--key", "--host-key" };
+    static const juce::StringArray snapshot { "--size", "--scale", "--host-resize", "--click", "--drag", "--key", "--host-key",
+                                              "--program", "--param", "--state-in", "--state-out", "--signal", "--seconds",
+                                              "--rate", "--bpm", "--out" };
 
     return command == Command::Snapshot ? snapshot.contains (option) : ! snapshotOnly.contains (option);
 }
@@ -229,17 +241,35 @@ void CommandLine::parseOption (const juce::StringArray& arguments, int& i, Optio
         options.midiOut = file();
     else if (option == "--out")
         options.output = file();
-    else if (option == "--size")
+    else if (option == "--size" || option == "--host-resize")
     {
-        options.size = parsePair (valueAfter (arguments, i), "x", option);
+        auto& size = option == "--size" ? options.size : options.hostResize;
+        size = parsePair (valueAfter (arguments, i), "x", option);
 
-        if (options.size->x == 0 || options.size->y == 0)
-            fail ("--size must be above 0 both ways");
+        if (size->x == 0 || size->y == 0)
+            fail (option + " must be above 0 both ways");
     }
     else if (option == "--scale")
         options.scale = (float) positiveNumber (valueAfter (arguments, i), option);
     else if (option == "--click")
-        options.clicks.push_back (parsePair (valueAfter (arguments, i), ",", option));
+    {
+        const auto at = parsePair (valueAfter (arguments, i), ",", option);
+        options.gestures.push_back ({ Gesture::Kind::Click, at, at, {} });
+    }
+    else if (option == "--drag")
+    {
+        const auto ends = juce::StringArray::fromTokens (valueAfter (arguments, i), ":", "");
+
+        if (ends.size() != 2)
+            fail ("--drag needs two pixels joined by \":\", such as 10,20:300,200");
+
+        options.gestures.push_back ({ Gesture::Kind::Drag, parsePair (ends[0], ",", option), parsePair (ends[1], ",", option), {} });
+    }
+    else if (option == "--key" || option == "--host-key")
+    {
+        options.gestures.push_back ({ option == "--key" ? Gesture::Kind::Key : Gesture::Kind::HostKey, {}, {},
+                                      valueAfter (arguments, i) });
+    }
     else
         fail ("unknown option \"" + option + "\"");
 }

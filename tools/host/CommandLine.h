@@ -22,6 +22,22 @@ public:
         Snapshot
     };
 
+    // What a snapshot does in the editor's window, in command-line order.
+    struct Gesture
+    {
+        enum class Kind
+        {
+            Click,
+            Drag,
+            Key,       // pressed on the keyboard
+            HostKey    // handed on by a host that keeps the keyboard focus itself
+        };
+
+        Kind kind = Kind::Click;
+        juce::Point<int> from, to;
+        juce::String key;   // an X key name: "Delete", "a"
+    };
+
     struct Note
     {
         double seconds = 0.0;
@@ -53,9 +69,10 @@ public:
 
         // snapshot
         bool signalGiven = false;   // a snapshot processes a signal only when one is named
-        std::optional<juce::Point<int>> size;   // width and height of the editor
+        std::optional<juce::Point<int>> size;         // width and height of the editor
+        std::optional<juce::Point<int>> hostResize;   // width and height of its window in host pixels
         float scale = 1.0f;
-        std::vector<juce::Point<int>> clicks;
+        std::vector<Gesture> gestures;
     };
 
     // Throws std::invalid_argument with a message for the user.

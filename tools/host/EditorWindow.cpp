@@ -1,5 +1,23 @@
 #include "EditorWindow.h"
 
+#include <dlfcn.h>
+#include <sys/utsname.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+// The VST3 SDK's interfaces, as JUCE ships them: headers only. JUCE's hosting
+// defines their ids, which link from the JUCE library.
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wshadow", "-Wnon-virtual-dtor", "-Wzero-as-null-pointer-constant")
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
+#include <pluginterfaces/gui/iplugviewcontentscalesupport.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
 // After JUCE: the X headers define macros (None, Bool, KeyPress...) that JUCE's own names use.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -8,8 +26,14 @@
 
 namespace
 {
+using namespace Steinberg;
+
 constexpr int settleMilliseconds = 100;   // long enough for the plug-in to attach, lay out and paint
-constexpr int clickStepMilliseconds = 50;
+// Each step of a click waits this long, so that a click takes a quarter second
+// at least: a pop-up menu that one click opens takes no release as a choice
+// within its first quarter second.
+constexpr int stepMilliseconds = 50;
+constexpr int dragSteps = 6;
 
 // JUCE installs non-fatal X error handlers only in a standalone application.
 // Without one, Xlib's default handler ends the process on the first X error,
@@ -21,7 +45,7 @@ int ignoreXError (::Display*, XErrorEvent*)
     return 0;
 }
 
-::Window nativeWindow (juce::Component& component)
+::Window nativeWindow (const juce::Component& component)
 {
     auto* peer = component.getPeer();
     return peer != nullptr ? (::Window) (juce::pointer_sized_uint) peer->getNativeHandle() : 0;
@@ -40,6 +64,38 @@ juce::uint8 channel (unsigned long pixel, unsigned long mask)
     const auto maximum = mask >> shift;
     return (juce::uint8) (((pixel & mask) >> shift) * 255 / maximum);
 }
+
+juce::Rectangle<int> sizeOf (const ViewRect& r)
+{
+    return { r.getWidth(), r.getHeight() };
+}
+
+ViewRect viewRect (juce::Rectangle<int> size)
+{
+    return { 0, 0, size.getWidth(), size.getHeight() };
+}
+
+Vst::IComponent* componentOf (juce::AudioPluginInstance& instance)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Vst::IComponent* component = nullptr;
+    } visitor;
+
+    instance.getExtensions (visitor);
+    return visitor.component;
+}
+
+// The bundle's library, where the host loaded it from.
+juce::File libraryOf (const juce::File& bundle)
+{
+    utsname machine {};
+    uname (&machine);
+    return bundle.getChildFile ("Contents")
+        .getChildFile (juce::String (machine.machine) + "-linux")
+        .getChildFile (bundle.getFileNameWithoutExtension() + ".so");
+}
 } // namespace
 
 //==============================================================================
@@ -54,45 +110,256 @@ struct EditorWindow::Display
     }
 };
 
-// The top-level window: no title bar or border, exactly the editor's size; open() shows it.
-class EditorWindow::Frame : public juce::Component,
-                            private juce::ComponentListener
+//==============================================================================
+// The plug-in's side: an edit controller of the host's own, connected to the
+// instance's component (JUCE's hosting keeps the controller it made to itself),
+// and the editor view it creates.
+class EditorWindow::View
 {
 public:
-    explicit Frame (std::unique_ptr<juce::AudioProcessorEditor> e) : editor (std::move (e))
+    static std::unique_ptr<View> create (HostedPlugin& plugin, FUnknown& hostContext, juce::String& error)
+    {
+        std::unique_ptr<View> v (new View());
+        auto* component = componentOf (plugin.instance());
+        const auto library = libraryOf (juce::File (plugin.instance().getPluginDescription().fileOrIdentifier));
+
+        // the library the host has loaded already: this only takes another reference
+        v->library = dlopen (library.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD);
+        using GetFactory = IPluginFactory* (*) ();
+        auto getFactory = v->library != nullptr ? reinterpret_cast<GetFactory> (dlsym (v->library, "GetPluginFactory")) : nullptr;
+        v->factory = getFactory != nullptr ? getFactory() : nullptr;
+
+        TUID controllerClass {};
+
+        if (component == nullptr || v->factory == nullptr || component->getControllerClassId (controllerClass) != kResultOk
+            || v->factory->createInstance (controllerClass, Vst::IEditController::iid, (void**) &v->controller) != kResultOk
+            || v->controller == nullptr)
+        {
+            error = "cannot make an edit controller for the plug-in's editor";
+            return nullptr;
+        }
+
+        v->controller->initialize (&hostContext);
+        component->queryInterface (Vst::IConnectionPoint::iid, (void**) &v->componentPoint);
+        v->controller->queryInterface (Vst::IConnectionPoint::iid, (void**) &v->controllerPoint);
+
+        if (v->componentPoint != nullptr && v->controllerPoint != nullptr)
+            v->controllerPoint->connect (v->componentPoint);
+
+        v->view = v->controller->createView (Vst::ViewType::kEditor);
+
+        if (v->view == nullptr || v->view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID) != kResultTrue)
+        {
+            error = "the plug-in has no editor";
+            return nullptr;
+        }
+
+        v->view->queryInterface (IPlugViewContentScaleSupport::iid, (void**) &v->scaleSupport);
+        return v;
+    }
+
+    ~View()
+    {
+        if (attachedTo != 0)
+            view->removed();
+
+        if (view != nullptr)
+        {
+            view->setFrame (nullptr);
+            release (scaleSupport);
+            release (view);
+        }
+
+        if (controllerPoint != nullptr && componentPoint != nullptr)
+            controllerPoint->disconnect (componentPoint);
+
+        release (controllerPoint);
+        release (componentPoint);
+
+        if (controller != nullptr)
+            controller->terminate();
+
+        release (controller);
+        release (factory);
+
+        if (library != nullptr)
+            dlclose (library);
+    }
+
+    void attach (IPlugFrame& frame, ::Window parent)
+    {
+        view->setFrame (&frame);
+
+        if (view->attached ((void*) parent, kPlatformTypeX11EmbedWindowID) == kResultOk)
+            attachedTo = parent;
+    }
+
+    juce::Rectangle<int> size()
+    {
+        ViewRect r;
+        return view->getSize (&r) == kResultOk ? sizeOf (r) : juce::Rectangle<int>();
+    }
+
+    bool canResize() { return view->canResize() == kResultTrue; }
+
+    juce::Rectangle<int> check (juce::Rectangle<int> size)
+    {
+        auto r = viewRect (size);
+        view->checkSizeConstraint (&r);
+        return sizeOf (r);
+    }
+
+    void setSize (juce::Rectangle<int> size)
+    {
+        auto r = viewRect (size);
+        view->onSize (&r);
+    }
+
+    void setScale (float scale)
+    {
+        if (scaleSupport != nullptr)
+            scaleSupport->setContentScaleFactor (scale);
+    }
+
+private:
+    View() = default;
+
+    template <typename Interface>
+    static void release (Interface*& i)
+    {
+        if (i != nullptr)
+            i->release();
+        i = nullptr;
+    }
+
+    void* library = nullptr;
+    IPluginFactory* factory = nullptr;
+    Vst::IEditController* controller = nullptr;
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+    IPlugView* view = nullptr;
+    IPlugViewContentScaleSupport* scaleSupport = nullptr;
+    ::Window attachedTo = 0;
+};
+
+//==============================================================================
+// The top-level window the view sits in, without a title bar or a border, and
+// the host's side of the view: its frame, which the view asks for a new size,
+// and the run loop, which serves the plug-in's file descriptors and timers on
+// the message thread. The view lives shorter than the frame: the frame's
+// interfaces count no references.
+class EditorWindow::Frame : public juce::Component,
+                            public IPlugFrame,
+                            public Linux::IRunLoop
+{
+public:
+    Frame()
     {
         setOpaque (true);
-        addAndMakeVisible (*editor);
-        editor->addComponentListener (this);
-        fitEditor();
         addToDesktop (0);
     }
 
     ~Frame() override
     {
-        editor->removeComponentListener (this);
-        editor = nullptr;   // the plug-in's view goes before the window it sits in
+        for (const auto& [fd, handlers] : eventHandlers)
+            juce::LinuxEventLoop::unregisterFdCallback (fd);
     }
 
-    juce::AudioProcessorEditor& getEditor() { return *editor; }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
-    // The size the plug-in's view took, which JUCE's VST3 hosting gives its one child.
-    juce::Rectangle<int> viewSize() const
+    // Per the VST3 workflow, a resize the view asks for is confirmed with onSize.
+    tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
     {
-        const auto* view = editor->getChildComponent (0);
-        return view != nullptr ? view->getLocalBounds() : editor->getLocalBounds();
+        if (view == nullptr || newSize == nullptr)
+            return kInvalidArgument;
+
+        setSize (newSize->getWidth(), newSize->getHeight());
+        view->onSize (newSize);
+        return kResultTrue;
     }
+
+    tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
+    {
+        if (handler == nullptr)
+            return kInvalidArgument;
+
+        auto& handlers = eventHandlers[fd];
+
+        if (handlers.empty())
+            juce::LinuxEventLoop::registerFdCallback (fd, [this] (int ready)
+            {
+                for (auto* h : std::vector<Linux::IEventHandler*> (eventHandlers[ready]))
+                    h->onFDIsSet (ready);
+            });
+
+        handlers.push_back (handler);
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
+    {
+        for (auto it = eventHandlers.begin(); it != eventHandlers.end();)
+        {
+            auto& handlers = it->second;
+            handlers.erase (std::remove (handlers.begin(), handlers.end(), handler), handlers.end());
+
+            if (handlers.empty())
+            {
+                juce::LinuxEventLoop::unregisterFdCallback (it->first);
+                it = eventHandlers.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) override
+    {
+        if (handler == nullptr || milliseconds == 0)
+            return kInvalidArgument;
+
+        timers.push_back (std::make_unique<TimerCall> (*handler));
+        timers.back()->startTimer ((int) milliseconds);
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
+    {
+        timers.erase (std::remove_if (timers.begin(), timers.end(), [handler] (const auto& t) { return &t->handler == handler; }),
+                      timers.end());
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID iid, void** object) override
+    {
+        if (FUnknownPrivate::iidEqual (iid, IPlugFrame::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+            *object = static_cast<IPlugFrame*> (this);
+        else if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
+            *object = static_cast<Linux::IRunLoop*> (this);
+        else
+            return (*object = nullptr, kNoInterface);
+
+        return kResultOk;
+    }
+
+    uint32 PLUGIN_API addRef() override { return 1; }
+    uint32 PLUGIN_API release() override { return 1; }
 
 private:
-    void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
+    struct TimerCall : juce::Timer
     {
-        if (wasResized)
-            fitEditor();
-    }
+        explicit TimerCall (Linux::ITimerHandler& h) : handler (h) {}
+        ~TimerCall() override { stopTimer(); }
+        void timerCallback() override { handler.onTimer(); }
+        Linux::ITimerHandler& handler;
+    };
 
-    void fitEditor() { setSize (editor->getWidth(), editor->getHeight()); }
-
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::map<int, std::vector<Linux::IEventHandler*>> eventHandlers;
+    std::vector<std::unique_ptr<TimerCall>> timers;
 };
 
 //==============================================================================
@@ -109,17 +376,20 @@ std::unique_ptr<EditorWindow> EditorWindow::open (HostedPlugin& plugin, juce::St
 
     XSetErrorHandler (ignoreXError);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.instance().hasEditor() ? plugin.instance().createEditorIfNeeded()
-                                                                                       : nullptr);
-
-    if (editor == nullptr)
+    if (! plugin.instance().hasEditor())
     {
         error = "the plug-in has no editor";
         return nullptr;
     }
 
+    auto frame = std::make_unique<Frame>();
+    auto view = View::create (plugin, *static_cast<IPlugFrame*> (frame.get()), error);
+
+    if (view == nullptr)
+        return nullptr;
+
+    frame->setSize (std::max (1, view->size().getWidth()), std::max (1, view->size().getHeight()));
     auto* connection = display->connection;
-    auto frame = std::make_unique<Frame> (std::move (editor));
 
     // Other windows on the display (tests run side by side) may cover this one, and
     // the pixels of a covered window are lost. Redirected before it is first shown,
@@ -131,47 +401,61 @@ std::unique_ptr<EditorWindow> EditorWindow::open (HostedPlugin& plugin, juce::St
 
     XSync (connection, False);
     frame->setVisible (true);
+    view->attach (*frame, nativeWindow (*frame));
 
-    std::unique_ptr<EditorWindow> window (new EditorWindow (std::move (display), std::move (frame)));
+    std::unique_ptr<EditorWindow> window (new EditorWindow (std::move (display), std::move (frame), std::move (view)));
     run (settleMilliseconds);
     return window;
 }
 
-EditorWindow::EditorWindow (std::unique_ptr<Display> d, std::unique_ptr<Frame> f)
-    : display (std::move (d)), frame (std::move (f))
+EditorWindow::EditorWindow (std::unique_ptr<Display> d, std::unique_ptr<Frame> f, std::unique_ptr<View> v)
+    : display (std::move (d)), frame (std::move (f)), view (std::move (v))
 {
 }
 
 EditorWindow::~EditorWindow()
 {
+    view = nullptr;    // the plug-in's view goes before the window it sits in
     frame = nullptr;
-    run (clickStepMilliseconds);   // lets the plug-in finish the view's removal
+    run (stepMilliseconds);   // lets the plug-in finish the view's removal
 }
 
 void EditorWindow::setScale (float newScale)
 {
     scale = newScale;
-    frame->getEditor().setScaleFactor (newScale);
+    view->setScale (newScale);
+    resizeFrameTo (view->size());
     run (settleMilliseconds);
 }
 
 bool EditorWindow::setSize (int width, int height)
 {
     const auto wanted = juce::Rectangle<int> (juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale));
-    auto& editor = frame->getEditor();
-    editor.setSize (wanted.getWidth(), wanted.getHeight());
+
+    if (! view->canResize())
+        return view->size() == wanted;
+
+    const auto answered = view->check (wanted);
+    resizeFrameTo (answered);
+    view->setSize (answered);
     run (settleMilliseconds);
+    return answered == wanted;
+}
 
-    // A fixed-size view keeps its size and leaves the rest of the editor black: fit it again.
-    const auto taken = frame->viewSize();
+EditorWindow::Resize EditorWindow::hostResize (int width, int height)
+{
+    const juce::Rectangle<int> asked (width, height);
+    const auto answered = view->check (asked);
+    resizeFrameTo (asked);
+    view->setSize (asked);
+    run (settleMilliseconds);
+    return { answered, frame->getLocalBounds() };
+}
 
-    if (editor.getLocalBounds() != taken)
-    {
-        editor.setSize (taken.getWidth(), taken.getHeight());
-        run (settleMilliseconds);
-    }
-
-    return taken == wanted;
+void EditorWindow::resizeFrameTo (juce::Rectangle<int> size)
+{
+    if (! size.isEmpty())
+        frame->setSize (size.getWidth(), size.getHeight());
 }
 
 juce::Rectangle<int> EditorWindow::bounds() const
@@ -181,21 +465,118 @@ juce::Rectangle<int> EditorWindow::bounds() const
 
 void EditorWindow::click (juce::Point<int> position)
 {
-    const auto at = frame->getScreenPosition() + position;
-    auto* connection = display->connection;
+    drag (position, position);
+}
 
-    XTestFakeMotionEvent (connection, -1, at.x, at.y, CurrentTime);
+void EditorWindow::drag (juce::Point<int> from, juce::Point<int> to)
+{
+    auto* connection = display->connection;
+    const auto origin = frame->getScreenPosition();
+    const auto moveTo = [&] (juce::Point<int> p)
+    {
+        const auto at = origin + p;
+        XTestFakeMotionEvent (connection, -1, at.x, at.y, CurrentTime);
+        XFlush (connection);
+        run (stepMilliseconds);
+    };
+
+    moveTo (from);
+    XTestFakeButtonEvent (connection, Button1, True, CurrentTime);
     XFlush (connection);
-    run (clickStepMilliseconds);
+    run (stepMilliseconds);
+
+    if (from != to)
+        for (int i = 1; i <= dragSteps; ++i)
+            moveTo (from + (to - from) * i / dragSteps);
+
+    XTestFakeButtonEvent (connection, Button1, False, CurrentTime);
+    XFlush (connection);
+    run (stepMilliseconds);
+    run (settleMilliseconds);
+}
+
+// 0 for a name that is no key.
+unsigned int EditorWindow::keyCode (const juce::String& keyName) const
+{
+    const auto symbol = XStringToKeysym (keyName.toRawUTF8());
+    return symbol == NoSymbol ? 0 : XKeysymToKeycode (display->connection, symbol);
+}
+
+bool EditorWindow::pressKey (const juce::String& keyName)
+{
+    auto* connection = display->connection;
+    const auto code = keyCode (keyName);
+
+    if (code == 0)
+        return false;
 
     for (const auto pressed : { True, False })
     {
-        XTestFakeButtonEvent (connection, Button1, pressed, CurrentTime);
+        XTestFakeKeyEvent (connection, code, pressed, CurrentTime);
         XFlush (connection);
-        run (clickStepMilliseconds);
+        run (stepMilliseconds);
     }
 
     run (settleMilliseconds);
+    return true;
+}
+
+bool EditorWindow::forwardKey (const juce::String& keyName)
+{
+    auto* connection = display->connection;
+    const auto code = keyCode (keyName);
+
+    if (code == 0)
+        return false;
+
+    XSetInputFocus (connection, nativeWindow (*frame), RevertToParent, CurrentTime);
+    XSync (connection, False);
+    run (stepMilliseconds);
+
+    sendKey (pluginWindow(), code);
+    run (settleMilliseconds);
+    return true;
+}
+
+// The deepest window under the frame's: the plug-in's own.
+unsigned long EditorWindow::pluginWindow() const
+{
+    auto* connection = display->connection;
+    ::Window window = nativeWindow (*frame);
+
+    for (;;)
+    {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (connection, window, &root, &parent, &children, &count) == 0 || count == 0)
+            return window;
+
+        window = children[count - 1];
+        XFree (children);
+    }
+}
+
+void EditorWindow::sendKey (unsigned long window, unsigned int code)
+{
+    auto* connection = display->connection;
+
+    for (const auto type : { KeyPress, KeyRelease })
+    {
+        XEvent event {};
+        auto& key = event.xkey;
+        key.type = type;
+        key.display = connection;
+        key.window = window;
+        key.root = DefaultRootWindow (connection);
+        key.subwindow = 0;
+        key.time = CurrentTime;
+        key.same_screen = True;
+        key.keycode = code;
+        XSendEvent (connection, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
+
+    XFlush (connection);
 }
 
 void EditorWindow::run (int milliseconds)

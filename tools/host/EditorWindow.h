@@ -7,10 +7,12 @@
 #include <memory>
 
 // A hosted plug-in's own editor, its VST3 view, in a top-level window on the X
-// display, as a host shows it. The plug-in draws into a native child window of
-// its own, so the host's component snapshots do not hold its pixels: they are
-// read back from the X server, and clicks reach it as real pointer events. Made,
-// used and destroyed on the message thread; destroying it closes the editor.
+// display, hosted the way a DAW hosts it: the window is the view's frame and run
+// loop, and talks to the view only through the view's own calls (attached,
+// checkSizeConstraint, onSize, setContentScaleFactor, removed). The plug-in draws
+// into a native child window of its own, so its pixels are read back from the X
+// server, and clicks and keys reach it as X events. Made, used and destroyed on
+// the message thread; destroying it closes the editor.
 class EditorWindow
 {
 public:
@@ -22,15 +24,39 @@ public:
     // The host's content scale, as a host with a scaled display sets it.
     void setScale (float scale);
 
-    // Asks the editor for a size in its own units (pixels at scale 1); a fixed-size
-    // editor keeps its own. Returns whether it took the size.
+    // Asks the view for a size in its own units (pixels at scale 1), as a host
+    // does that keeps to the view's answer; a fixed-size view keeps its own.
+    // Returns whether it took the size.
     bool setSize (int width, int height);
+
+    struct Resize
+    {
+        juce::Rectangle<int> answered;   // what the view's size check made of the size asked for
+        juce::Rectangle<int> taken;      // the window's size once the view has settled
+    };
+
+    // A size in host pixels given to the view the way a window manager gives it
+    // to a host's window (Ardour's, for one): the host checks it with the view
+    // and then passes the window's new size to onSize, whatever the answer. A
+    // view that keeps its limits asks for its own size back (resizeView).
+    Resize hostResize (int width, int height);
 
     // The window's size in screen pixels: the editor's size times the scale.
     juce::Rectangle<int> bounds() const;
 
-    // A left-button click at a pixel of the window, through the X server.
+    // A left-button click, or a drag from one pixel of the window to another,
+    // through the X server.
     void click (juce::Point<int> position);
+    void drag (juce::Point<int> from, juce::Point<int> to);
+
+    // A key, by its X name ("Delete", "a"), pressed on the keyboard: it goes where
+    // the X focus is, the plug-in's window after a click into it. False for a
+    // name that is no key.
+    bool pressKey (const juce::String& keyName);
+    // A key as a host hands it on while it keeps the X focus itself (Ardour with
+    // its keyboard-grab button on): the focus on the host's window, the key sent
+    // to the plug-in's X window.
+    bool forwardKey (const juce::String& keyName);
 
     // Runs the message loop, which also runs the plug-in's events, timers and painting.
     static void run (int milliseconds);
@@ -40,11 +66,18 @@ public:
 
 private:
     class Frame;
+    class View;
     struct Display;
 
-    EditorWindow (std::unique_ptr<Display> display, std::unique_ptr<Frame> frame);
+    EditorWindow (std::unique_ptr<Display>, std::unique_ptr<Frame>, std::unique_ptr<View>);
+
+    void resizeFrameTo (juce::Rectangle<int> size);
+    unsigned long pluginWindow() const;
+    unsigned int keyCode (const juce::String& keyName) const;
+    void sendKey (unsigned long window, unsigned int code);
 
     std::unique_ptr<Display> display;
     std::unique_ptr<Frame> frame;
+    std::unique_ptr<View> view;
     float scale = 1.0f;
 };

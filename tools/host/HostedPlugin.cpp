@@ -9,6 +9,18 @@ JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 namespace
 {
 constexpr int maximumTextLength = 1024;
+
+// "92.5 %" -> "92.5", "%": the number a text starts with and what follows it; no
+// number when the text does not start with one.
+std::pair<juce::String, juce::String> splitNumber (const juce::String& text)
+{
+    const auto number = text.initialSectionContainingOnly ("0123456789.-+eE");
+
+    if (! number.containsAnyOf ("0123456789"))
+        return { {}, text };
+
+    return { number, text.substring (number.length()).trim() };
+}
 } // namespace
 
 std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, juce::String& error)
@@ -154,9 +166,12 @@ bool HostedPlugin::setParameterFromText (const juce::String& idOrName, const juc
     const auto trimmed = text.trim();
     const auto value = parameter->getValueForText (trimmed);
 
-    // A text that is no number must name one of the parameter's values ("1/4", "Audio"),
-    // or a typing error would silently select the first choice.
-    const auto isNumber = trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789.-+eE");
+    // A number is taken bare or with the unit the plug-in writes after its own
+    // numbers ("25", "25 %"); any other text must name one of the parameter's
+    // values ("1/4", "Audio"), or a typing error would silently select the first choice.
+    const auto [number, unit] = splitNumber (trimmed);
+    const auto ownUnit = splitNumber (parameter->getText (value, maximumTextLength)).second;
+    const bool isNumber = number.isNotEmpty() && (unit.isEmpty() || unit.equalsIgnoreCase (ownUnit));
 
     if (! isNumber && ! parameter->getText (value, maximumTextLength).equalsIgnoreCase (trimmed))
         return false;

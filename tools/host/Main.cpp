@@ -89,12 +89,12 @@ int runInfo (HostedPlugin& plugin)
     std::cout << "parameters:   " << parameters.size() << " of the plug-in's own, of "
               << plugin.instance().getParameters().size() << " the host sees\n"
               << "  " << column ("#", 4) << column ("VST3 id", 11) << column ("name", 20)
-              << column ("minimum", 10) << column ("maximum", 10) << "default\n";
+              << column ("minimum", 11) << column ("maximum", 11) << "default\n";
 
     for (const auto& parameter : parameters)
         std::cout << "  " << column (juce::String (parameter.hostIndex), 4) << column (parameter.vst3Id, 11)
-                  << column (parameter.name, 20) << column (parameter.minimumText, 10)
-                  << column (parameter.maximumText, 10) << parameter.defaultText << "\n";
+                  << column (parameter.name, 20) << column (parameter.minimumText, 11)
+                  << column (parameter.maximumText, 11) << parameter.defaultText << "\n";
 
     const auto programs = plugin.programNames();
     std::cout << "programs:     " << programs.size() << "\n";
@@ -244,8 +244,24 @@ int runSnapshot (HostedPlugin& plugin, const CommandLine::Options& options)
         std::cerr << "kvhost: the editor keeps its own size, " << window->bounds().getWidth() << " x "
                   << window->bounds().getHeight() << " pixels\n";
 
-    for (const auto& position : options.clicks)
-        window->click (position);
+    if (options.hostResize)
+    {
+        const auto resize = window->hostResize (options.hostResize->x, options.hostResize->y);
+        std::cerr << "size check of " << options.hostResize->x << " x " << options.hostResize->y << " answered "
+                  << resize.answered.getWidth() << " x " << resize.answered.getHeight() << "\n";
+    }
+
+    for (const auto& gesture : options.gestures)
+    {
+        using Kind = CommandLine::Gesture::Kind;
+
+        if (gesture.kind == Kind::Click)
+            window->click (gesture.from);
+        else if (gesture.kind == Kind::Drag)
+            window->drag (gesture.from, gesture.to);
+        else if (! (gesture.kind == Kind::Key ? window->pressKey (gesture.key) : window->forwardKey (gesture.key)))
+            return failWith ("there is no key \"" + gesture.key + "\"");
+    }
 
     if (options.signalGiven)
     {
@@ -266,6 +282,9 @@ int runSnapshot (HostedPlugin& plugin, const CommandLine::Options& options)
 
     if (! image.isValid())
         return failWith ("cannot read the editor's pixels from the X display");
+
+    if (options.stateOut != juce::File() && ! plugin.saveState (options.stateOut, error))
+        return failWith (error);
 
     if (! writePng (image, options.output, error))
         return failWith (error);

@@ -1,0 +1,190 @@
+#include "ViewPicture.h"
+
+#include "PluginProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Pixels a changed level column alters on either side: the wave's outline runs
+// from each column to its neighbours, and its edges are smoothed over a pixel.
+constexpr int waveMargin = 2;
+// Pixels a changed stretch of the curve alters on either side: the count label
+// above a dragged tension handle reaches 15 px to each side of the handle, the
+// hover rings 7 px.
+constexpr int curveMargin = 16;
+// Half the width of the square the cursor's ring (10 px across, drawn 1 px
+// thick) and of the strip its 1 px line can touch.
+constexpr int ringHalf = 7;
+constexpr int lineHalf = 2;
+
+bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; }
+
+bool samePoint (const PPoint& a, const PPoint& b)
+{
+    return a.id == b.id && sameBits (a.x, b.x) && sameBits (a.y, b.y) && sameBits (a.tension, b.tension) && a.type == b.type;
+}
+
+bool sameSegment (const Segment& a, const Segment& b)
+{
+    return sameBits (a.x1, b.x1) && sameBits (a.x2, b.x2) && sameBits (a.y1, b.y1) && sameBits (a.y2, b.y2)
+        && sameBits (a.tension, b.tension) && a.type == b.type;
+}
+
+bool sameCursor (const ViewPicture::Cursor& a, const ViewPicture::Cursor& b)
+{
+    return sameBits (a.x, b.x) && sameBits (a.y, b.y) && a.line == b.line;
+}
+
+// The cursor's line and ring, where its position is anywhere near the View.
+void addCursor (juce::RectangleList<int>& stale, const ViewPicture::Cursor& c, juce::Rectangle<int> vb, juce::Rectangle<int> whole)
+{
+    const double px = vb.getX() + c.x * vb.getWidth();
+    const double py = vb.getY() + (1.0 - c.y) * vb.getHeight();
+
+    if (! (std::abs (px) < 1.0e6 && std::abs (py) < 1.0e6))
+    {
+        stale.add (whole);
+        return;
+    }
+
+    const int x = (int) std::floor (px);
+    const int y = (int) std::floor (py);
+
+    if (c.line)
+        stale.add ({ x - lineHalf, vb.getY() - 1, 2 * lineHalf + 1, vb.getHeight() + 2 });
+
+    stale.add ({ x - ringHalf, y - ringHalf, 2 * ringHalf + 1, 2 * ringHalf + 1 });
+}
+} // namespace
+
+ViewPicture::ViewPicture()
+    : pre ((size_t) KOLVEXAudioProcessor::displayBufferSize, 0.0),
+      post ((size_t) KOLVEXAudioProcessor::displayBufferSize, 0.0)
+{
+}
+
+juce::RectangleList<int> ViewPicture::takeFrame (const KOLVEXAudioProcessor& p, juce::Rectangle<int> vb, bool wavesDrawn,
+                                                 bool cursorDrawn)
+{
+    juce::RectangleList<int> stale;
+    const auto whole = vb.expanded (ringHalf + 1);
+    const int columns = juce::jlimit (0, (int) pre.size(), vb.getWidth());
+
+    // Runs of changed columns, each repainted from the highest level it or its
+    // neighbours showed, before or after, down to the bottom edge.
+    int runStart = -1;
+    double runPeak = 0.0;
+
+    const auto peakAt = [this] (int i) { return std::max (shownLevel (pre[(size_t) i]), shownLevel (post[(size_t) i])); };
+
+    const auto endRun = [&] (int end)
+    {
+        for (int i = std::max (0, runStart - 1); i <= std::min (columns - 1, end); ++i)
+            runPeak = std::max (runPeak, peakAt (i));
+
+        const int top = (int) std::floor (vb.getBottom() - runPeak * vb.getHeight()) - waveMargin;
+        const int left = vb.getX() + runStart - waveMargin;
+        const int right = vb.getX() + end - 1 + waveMargin + 1;
+        stale.add ({ left, top, right - left, vb.getBottom() + waveMargin - top });
+        runStart = -1;
+    };
+
+    for (int i = 0; i < columns; ++i)
+    {
+        const auto c = (size_t) i;
+        const double before = p.preSamples[c];
+        const double after = p.postSamples[c];
+
+        if (sameBits (before, pre[c]) && sameBits (after, post[c]))
+        {
+            if (runStart >= 0)
+                endRun (i);
+
+            continue;
+        }
+
+        if (runStart < 0)
+        {
+            runStart = i;
+            runPeak = 0.0;
+        }
+
+        runPeak = std::max (runPeak, peakAt (i));
+        pre[c] = before;
+        post[c] = after;
+    }
+
+    if (runStart >= 0)
+        endRun (columns);
+
+    if (! wavesDrawn)
+        stale.clear();
+
+    const Cursor now { p.playheadX.load(), p.playheadY.load(), p.showPlayhead.load() };
+
+    if (! sameCursor (now, cursor))
+    {
+        if (cursorDrawn)
+        {
+            addCursor (stale, cursor, vb, whole);
+            addCursor (stale, now, vb, whole);
+        }
+
+        cursor = now;
+    }
+
+    return stale;
+}
+
+juce::RectangleList<int> ViewPicture::takeScene (ViewScene now, juce::Rectangle<int> vb, juce::Rectangle<int> whole)
+{
+    juce::RectangleList<int> stale;
+
+    const auto addColumns = [&] (std::initializer_list<double> xs)
+    {
+        if (! std::all_of (xs.begin(), xs.end(), [] (double x) { return std::isfinite (x); }))
+        {
+            stale.add (whole);
+            return;
+        }
+
+        const auto [lo, hi] = std::minmax (xs);
+
+        const int left = (int) std::floor (vb.getX() + juce::jlimit (0.0, 1.0, lo) * vb.getWidth()) - curveMargin;
+        const int right = (int) std::ceil (vb.getX() + juce::jlimit (0.0, 1.0, hi) * vb.getWidth()) + curveMargin;
+        stale.add ({ left, whole.getY(), right - left, whole.getHeight() });
+    };
+
+    if (now.rest != scene.rest || now.points.size() != scene.points.size() || now.segments.size() != scene.segments.size())
+    {
+        stale.add (whole);
+    }
+    else
+    {
+        // A moved point or a changed tension alters the curve, the handles and the
+        // points only over the segments it changed.
+        for (size_t k = 0; k < now.segments.size(); ++k)
+        {
+            const auto& a = scene.segments[k];
+            const auto& b = now.segments[k];
+
+            if (! sameSegment (a, b))
+                addColumns ({ a.x1, a.x2, b.x1, b.x2 });
+        }
+
+        for (size_t i = 0; i < now.points.size(); ++i)
+            if (! samePoint (scene.points[i], now.points[i]))
+                addColumns ({ scene.points[i].x, now.points[i].x });
+
+        if (now.band != scene.band)
+            for (const auto& band : { scene.band, now.band })
+                if (! band.isEmpty())
+                    stale.add (band.expanded (1));
+    }
+
+    stale.clipTo (whole);
+    scene = std::move (now);
+    return stale;
+}

@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "Pattern.h"
+#include "PatternEditing.h"
 
 #include <atomic>
 #include <string>
 #include <thread>
 
-// A second thread rebuilds the segments while the first one replaces the
-// points, as the audio thread does at a pattern switch or a tension change
-// while the window edits.
+// A second thread rebuilds the segments (an edit that changes nothing still
+// rebuilds them) while the first one replaces the points, as two editors of
+// one pattern may.
 namespace
 {
 template <typename Edit, typename Check>
@@ -19,7 +20,7 @@ void rebuildWhileEditing (Pattern& pattern, int rounds, Edit edit, Check check)
     {
         while (! done)
         {
-            pattern.buildSegments();
+            pattern.edit ([] (std::vector<PPoint>&) {}, Pattern::Order::keep);
             check (pattern.getSegments());
         }
     });
@@ -40,7 +41,6 @@ TEST (PatternConcurrency, ARebuildNeverSeesAHalfLoadedPattern)
 
     Pattern pattern (0);
     pattern.loadText (tenPoints);
-    pattern.buildSegments();
 
     std::atomic<int> partial { 0 };
     rebuildWhileEditing (pattern, 3000,
@@ -69,8 +69,7 @@ TEST (PatternConcurrency, AnOlderCopyNeverOverwritesANewerBuild)
     rebuildWhileEditing (pattern, rounds,
                          [&] (int k)
                          {
-                             pattern.setPoints ({ { 0, 0.5, (double) k / rounds, 0.0, Hold } });
-                             pattern.buildSegments();
+                             PatternEditing::setPoints (pattern, { { 0, 0.5, (double) k / rounds, 0.0, Hold } });
 
                              // other builds may have run since, but only from this list
                              if (pattern.getSegments().front().y1 != (double) k / rounds)

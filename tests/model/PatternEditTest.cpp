@@ -4,6 +4,7 @@
 #include "PatternEditing.h"
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace
@@ -325,4 +326,91 @@ TEST (PatternUndo, ANewStepEmptiesRedo)
     const auto points = pattern.getPoints();
     pattern.redo();
     EXPECT_TRUE (samePoints (pattern.getPoints(), points));
+}
+
+// The one edit of the points in place, inside one undo step as the window
+// makes it: a step is recorded exactly when the points end up different.
+TEST (PatternEditOperation, RecordsOneUndoStepOnlyWhenThePointsChanged)
+{
+    using Change = std::function<void (std::vector<PPoint>&)>;
+    struct Case
+    {
+        const char* name;
+        std::vector<Change> changes;   // all inside one step
+        Pattern::Order order;
+        bool records;
+        std::vector<P> after;
+    };
+    const auto moveMiddle = [] (std::vector<PPoint>& points) { points[1].y = 0.9; };
+    const std::vector<P> start { { 0.0, 0.0, 0.0, Curve }, { 0.5, 0.5, 0.0, Curve }, { 1.0, 1.0, 0.0, Curve } };
+
+    const Case cases[] = {
+        { "nothing", { [] (std::vector<PPoint>&) {} }, Pattern::Order::sort, false, start },
+        { "a value written back as it was", { [] (std::vector<PPoint>& points) { points[1].y = 0.5; } }, Pattern::Order::keep, false, start },
+        { "a change and its reverse", { moveMiddle, [] (std::vector<PPoint>& points) { points[1].y = 0.5; } }, Pattern::Order::keep, false, start },
+        { "an already sorted list sorted", { [] (std::vector<PPoint>&) {} }, Pattern::Order::sort, false, start },
+        { "a moved point", { moveMiddle }, Pattern::Order::keep, true,
+          { { 0.0, 0.0, 0.0, Curve }, { 0.5, 0.9, 0.0, Curve }, { 1.0, 1.0, 0.0, Curve } } },
+        { "three edits of one gesture", { moveMiddle, moveMiddle, [] (std::vector<PPoint>& points) { points[0].tension = 0.3; } },
+          Pattern::Order::keep, true, { { 0.0, 0.0, 0.3, Curve }, { 0.5, 0.9, 0.0, Curve }, { 1.0, 1.0, 0.0, Curve } } },
+        { "a point dragged past its neighbour, then sorted", { [] (std::vector<PPoint>& points) { points[0].x = 0.75; } },
+          Pattern::Order::sort, true, { { 0.5, 0.5, 0.0, Curve }, { 0.75, 0.0, 0.0, Curve }, { 1.0, 1.0, 0.0, Curve } } },
+        { "a point added at the end, sorted in", { [] (std::vector<PPoint>& points) { points.push_back ({ 90, 0.25, 0.2, 0.0, Hold }); } },
+          Pattern::Order::sort, true, { { 0.0, 0.0, 0.0, Curve }, { 0.25, 0.2, 0.0, Hold }, { 0.5, 0.5, 0.0, Curve }, { 1.0, 1.0, 0.0, Curve } } },
+        { "a point erased", { [] (std::vector<PPoint>& points) { points.erase (points.begin() + 1); } }, Pattern::Order::keep, true,
+          { { 0.0, 0.0, 0.0, Curve }, { 1.0, 1.0, 0.0, Curve } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Pattern pattern (0);
+        load (pattern, start);
+        PatternEditing::rebuild (pattern);
+        const auto before = pattern.getPoints();
+        const auto stamp = pattern.versionID;
+
+        Pattern::UndoStep step (pattern);
+        for (const auto& change : c.changes)
+            pattern.edit (change, c.order);
+        EXPECT_EQ (step.commit(), c.records);
+        EXPECT_FALSE (step.commit()) << "a step records once";
+
+        expectPoints (pattern, c.after);
+        EXPECT_EQ (pattern.history().undoSteps(), c.records ? 1u : 0u);
+        EXPECT_EQ (pattern.versionID, stamp) << "an edit in place is no replacement";
+        const auto segments = pattern.getSegments();   // the wrap-around one, then one from each point
+        ASSERT_EQ (segments.size(), c.after.size() + 1);
+        for (size_t i = 0; i < c.after.size(); ++i)
+        {
+            EXPECT_EQ (segments[i + 1].x1, c.after[i].x) << "segment " << i + 1;
+            EXPECT_EQ (segments[i + 1].y1, c.after[i].y) << "segment " << i + 1;
+        }
+
+        if (c.records)
+        {
+            pattern.undo();
+            EXPECT_TRUE (samePoints (pattern.getPoints(), before)) << "undo gives the points of the step's start";
+        }
+    }
+}
+
+TEST (PatternEditOperation, AStepLeftUncommittedOrRedoneRecordsNothing)
+{
+    Pattern pattern (0);
+    load (pattern, { { 0.0, 0.2, 0.0, Curve }, { 1.0, 0.8, 0.0, Curve } });
+
+    {
+        Pattern::UndoStep abandoned (pattern);
+        pattern.edit ([] (std::vector<PPoint>& points) { points[0].y = 0.4; });
+    }
+    EXPECT_FALSE (pattern.history().canUndo());
+
+    // an undo inside a step puts back points the step did not begin from
+    PatternEditing::addPointWithUndo (pattern);
+    Pattern::UndoStep step (pattern);
+    pattern.undo();
+    pattern.redo();
+    EXPECT_FALSE (step.commit()) << "back where the step began";
+    EXPECT_EQ (pattern.history().undoSteps(), 1u);
 }

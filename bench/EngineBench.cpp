@@ -3,6 +3,7 @@
 
 #include "EngineHarness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <utility>
@@ -10,15 +11,17 @@
 #include <string>
 
 // Nanoseconds per stereo frame of processBlock at 48 kHz in 512-sample blocks,
-// for a smooth sweep and for a staircase with a crossfade at every step, beside
-// a reference kernel: JUCE's third-order Lagrange delay line on two channels with
-// the delay changed every sample, plus the wet/dry mix.
+// for a smooth sweep, for a staircase with a crossfade at every step and for the
+// Audio trigger restarting the sweep on a click train, beside a reference kernel:
+// JUCE's third-order Lagrange delay line on two channels with the delay changed
+// every sample, plus the wet/dry mix.
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int sync1_1 = 5, sync1_16 = 1;
+constexpr int sync1_1 = 5, sync1_4 = 3, sync1_16 = 1;
+constexpr int triggerAudio = 2;
 
 void fillNoise (juce::AudioBuffer<float>& buffer)
 {
@@ -29,7 +32,9 @@ void fillNoise (juce::AudioBuffer<float>& buffer)
             buffer.setSample (ch, i, (float) samples[(size_t) i]);
 }
 
-void runEngine (benchmark::State& state, EngineHarness& h)
+// The input of each block: the same noise block over and over, or, with `signal`,
+// the blocks of that signal in turn.
+void runEngine (benchmark::State& state, EngineHarness& h, const std::vector<float>& signal = {})
 {
     h.set ("mix", 0.5f);
     h.prepare();
@@ -38,23 +43,65 @@ void runEngine (benchmark::State& state, EngineHarness& h)
     juce::AudioBuffer<float> buffer (h.bufferChannels(), blockSize);
     juce::MidiBuffer midi;
     fillNoise (buffer);
+    size_t at = 0;
+    int64_t hits = 0;
 
     for (auto _ : state)
     {
+        if (! signal.empty())
+        {
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                std::copy_n (signal.data() + at, blockSize, buffer.getWritePointer (ch));
+
+            at = (at + blockSize) % signal.size();
+        }
+
         h.processor.processBlock (buffer, midi);
         h.head.advance (blockSize);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
+
+        for (const auto event : midi)
+            hits += event.getMessage().isNoteOn() ? 1 : 0;
+
+        midi.clear();
     }
 
     state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
+
+    if (h.processor.outputATMIDI > 0)   // the hit notes show that the clicks fire
+        state.counters["hits/s"] = (double) hits * sampleRate / ((double) state.iterations() * blockSize);
+}
+
+void setSweep (EngineHarness& h)
+{
+    h.setPattern ({ { 0.0, 0.0, 0.3, Curve }, { 0.5, 1.0, -0.3, Curve }, { 1.0, 0.0, 0.0, Curve } });
 }
 
 void EngineCurveSweep (benchmark::State& state)
 {
     EngineHarness h (sampleRate, blockSize);
     h.set ("sync", (float) sync1_1);
-    h.setPattern ({ { 0.0, 0.0, 0.3, Curve }, { 0.5, 1.0, -0.3, Curve }, { 1.0, 0.0, 0.0, Curve } });
+    setSweep (h);
     runEngine (state, h);
+}
+
+// Quiet noise with a click every 125 ms, so every click fires with the default
+// detection settings and restarts the sweep (a 500 ms cycle) partway through.
+void EngineAudioTrigger (benchmark::State& state)
+{
+    constexpr int clickEvery = 6000, length = blockSize * 375;   // 4 s, a whole number of blocks and of clicks
+    std::vector<float> signal ((size_t) length);
+    const auto quiet = noise ((size_t) length);
+
+    for (int i = 0; i < length; ++i)
+        signal[(size_t) i] = i % clickEvery == 0 ? 0.9f : (float) (0.05 * quiet[(size_t) i]);
+
+    EngineHarness h (sampleRate, blockSize);
+    h.set ("trigger", (float) triggerAudio);
+    h.set ("sync", (float) sync1_4);
+    h.processor.outputATMIDI = 61;
+    setSweep (h);
+    runEngine (state, h, signal);
 }
 
 void EngineHoldStaircase (benchmark::State& state)
@@ -133,6 +180,7 @@ public:
 
 BENCHMARK (EngineCurveSweep)->Unit (benchmark::kNanosecond);
 BENCHMARK (EngineHoldStaircase)->Unit (benchmark::kNanosecond);
+BENCHMARK (EngineAudioTrigger)->Unit (benchmark::kNanosecond);
 BENCHMARK (ReferenceLagrangeDelay)->Unit (benchmark::kNanosecond);
 
 int main (int argc, char** argv)
@@ -158,7 +206,8 @@ int main (int argc, char** argv)
         std::printf ("%-24s %8.2f ns per stereo frame\n", name.c_str(), ns);
 
     const auto reference = reporter.nsPerFrame.find ("ReferenceLagrangeDelay");
-    const std::pair<const char*, double> targets[] = { { "EngineCurveSweep", 1.5 }, { "EngineHoldStaircase", 1.0 } };
+    const std::pair<const char*, double> targets[] = { { "EngineCurveSweep", 1.2 }, { "EngineHoldStaircase", 0.7 },
+                                                       { "EngineAudioTrigger", 1.6 } };
 
     for (const auto& [name, target] : targets)
     {

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 #include "ProcessorInternals.h"
 
+#include <tuple>
 #include <utility>
 
 using namespace ProcessorInternals;
@@ -15,9 +16,27 @@ constexpr double holdoffMs = 50.0;       // least time between two hits
 constexpr double hitMark = 10.0;         // added to a history slot in which a hit took effect
 } // namespace
 
+// JUCE's VST3 layer tells the host of a new latency on the thread that sets it,
+// and from the audio thread it posts a message to do so, which allocates and
+// locks: the audio thread hands the report over. The rings follow the latency
+// the host has been told, from the first block after it.
+void KOLVEXAudioProcessor::reportLatency (int samples)
+{
+    if (inAudioBlock)
+        handOff.latency (samples);
+    else
+        reportLatencyNow (samples);
+}
+
+void KOLVEXAudioProcessor::reportLatencyNow (int samples)
+{
+    setLatencySamples (samples);
+    hostLatency = samples;
+}
+
 void KOLVEXAudioProcessor::clearLatencyBuffers()
 {
-    const int latency = getLatencySamples();
+    const int latency = hostLatency.load();
 
     if (latency != latencySize && isPlaying)
     {
@@ -40,6 +59,18 @@ void KOLVEXAudioProcessor::clearLatencyBuffers()
 
     audioHistory.fill (0.0);
     latencyWritePos = 0;
+}
+
+void KOLVEXAudioProcessor::takeHit (double sL, double sR, const BlockValues& v)
+{
+    for (auto* t : { &transientL, &transientR })
+        t->holdoff = (int) (t->sampleRate * holdoffMs / 1000.0);
+
+    // the offset spans the lookahead either way, in single precision
+    const float offsetSeconds = (float) v.offset * (float) audioLookaheadMs / 1000.0f;
+    const int countdown = (int) (offsetSeconds * getSampleRate()) + latencySize;
+    hitCountdown = countdown < 1 ? 0 : countdown;
+    hitAmp = transientL.detected ? std::abs (sL) : std::abs (sR);
 }
 
 template <typename T>
@@ -89,27 +120,150 @@ void KOLVEXAudioProcessor::detectTransients (const juce::AudioBuffer<T>& buffer,
         delayedDetR = std::exchange (latencyDetR[slot], sR);
     }
 
-    testForHit (sL, sR, v);
+    testForHit (sL, sR, sensitivityOf (v.sense), v);
     updateAudioHistory();
 }
 
-void KOLVEXAudioProcessor::testForHit (double sL, double sR, const BlockValues& v)
+template <typename T>
+int KOLVEXAudioProcessor::chunkDetection (const juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
+                                          const BlockValues& v, double* __restrict inL, double* __restrict inR,
+                                          double* __restrict detL, double* __restrict detR, int* __restrict hits)
 {
-    const double sensitivity = (1.0 - v.sense) * (1.0 - v.sense);
+    // The detection signal of each sample, filtered
+    const T* mainL = buffer.getReadPointer (0) + start;
+    const T* mainR = buffer.getReadPointer (v.inputChannels > 1 ? 1 : 0) + start;
+    const bool sidechain = blockOptions.useSidechain && v.sidechainChannels > 0;
+    const T* sideL = sidechain ? buffer.getReadPointer (v.inputChannels) + start : mainL;
+    const T* sideR = sidechain ? buffer.getReadPointer (v.inputChannels + (v.sidechainChannels > 1 ? 1 : 0)) + start : mainR;
+    std::array<double, chunkLength> sL, sR;
 
-    // the right detector runs only when the left one stays quiet
-    if (! transientL.detect (v.algo, sL, v.threshold, sensitivity)
-        && ! transientR.detect (v.algo, sR, v.threshold, sensitivity))
-        return;
+    for (int j = 0; j < n; ++j)
+    {
+        inL[j] = (double) mainL[j];
+        inR[j] = (double) mainR[j];
+        sL[(size_t) j] = (double) sideL[j];
+        sR[(size_t) j] = (double) sideR[j];
+    }
 
-    for (auto* t : { &transientL, &transientR })
-        t->holdoff = (int) (t->sampleRate * holdoffMs / 1000.0);
+    // each filter sees its samples in the same order as sample by sample
+    for (auto [on, left, right] : { std::tuple (v.lowcut > lowCutOff, &lowCutL, &lowCutR),
+                                    std::tuple (v.highcut < highCutOff, &highCutL, &highCutR) })
+    {
+        if (on)
+            for (int j = 0; j < n; ++j)
+            {
+                sL[(size_t) j] = left->process (sL[(size_t) j]);
+                sR[(size_t) j] = right->process (sR[(size_t) j]);
+            }
+    }
 
-    // the offset spans the lookahead either way, in single precision
-    const float offsetSeconds = (float) v.offset * (float) audioLookaheadMs / 1000.0f;
-    const int countdown = (int) (offsetSeconds * getSampleRate()) + latencySize;
-    hitCountdown = countdown < 1 ? 0 : countdown;
-    hitAmp = transientL.detected ? std::abs (sL) : std::abs (sR);
+    // The rings give back what they held latencySize samples ago (without rings, the signals pass undelayed)
+    std::copy_n (sL.data(), n, detL);
+    std::copy_n (sR.data(), n, detR);
+
+    if (latencySize > 0)
+    {
+        double* const rings[] = { latencyInL.data(), latencyInR.data(), latencyDetL.data(), latencyDetR.data() };
+        double* const signals[] = { inL, inR, detL, detR };
+
+        if (latencySize >= n)
+        {
+            // no slot comes twice in the chunk: its samples swap places with the rings' in two runs
+            const int first = std::min (n, latencySize - latencyWritePos);
+
+            for (int r = 0; r < 4; ++r)
+            {
+                std::swap_ranges (signals[r], signals[r] + first, rings[r] + latencyWritePos);
+                std::swap_ranges (signals[r] + first, signals[r] + n, rings[r]);
+            }
+        }
+        else
+        {
+            for (int j = 0, at = latencyWritePos; j < n; ++j)
+            {
+                for (int r = 0; r < 4; ++r)
+                    std::swap (signals[r][j], rings[r][at]);
+
+                if (++at == latencySize)
+                    at = 0;
+            }
+        }
+    }
+
+    // The detectors, the hits' count-down and the history, sample by sample. The
+    // history's steps do not wait on the detectors', so the two run side by side.
+    const double sensitivity = sensitivityOf (v.sense);
+    int count = 0;
+    int countdown = hitCountdown;
+    double lastHitLevel = hitAmp;
+    std::array<double, chunkLength> noteLevel;
+
+    const int historySize = juce::jlimit (1, displayBufferSize, audioHistorySize.load());
+    const double historyStep = historySize / (2.0 * getSampleRate());
+    double historyPos = audioHistoryPos.load();
+    int slot = audioHistoryIndex;
+    double level = audioHistory[(size_t) slot];   // the slot's level, stored when the slot changes
+
+    for (int j = 0; j < n; ++j)
+    {
+        if (testForHit (sL[(size_t) j], sR[(size_t) j], sensitivity, v))
+        {
+            countdown = hitCountdown;
+            lastHitLevel = hitAmp;
+        }
+
+        historyPos += historyStep;
+
+        if (historyPos >= historySize)
+            historyPos = std::fmod (historyPos, (double) historySize);
+
+        if ((int) historyPos != slot)
+        {
+            audioHistory.store ((size_t) slot, level);
+            slot = (int) historyPos;
+            level = 0.0;
+        }
+
+        double shown = std::max (std::abs (detL[j]), std::abs (detR[j]));
+
+        if (countdown == 0 || level >= hitMark)
+            shown = std::max (lastHitLevel + hitMark, shown + hitMark);
+
+        level = std::max (level, shown);
+
+        if (countdown == 0)
+        {
+            noteLevel[(size_t) count] = lastHitLevel;
+            hits[count++] = j;
+        }
+
+        if (countdown >= 0)
+            --countdown;
+    }
+
+    hitCountdown = countdown;
+
+    if (blockOptions.outputATMIDI > 0)
+        for (int e = 0; e < count; ++e)
+            sendHitNote (midi, start + hits[e], v.numSamples, noteLevel[(size_t) e]);
+
+    audioHistory.store ((size_t) slot, level);
+    audioHistoryIndex = slot;
+    audioHistoryPos = historyPos;
+
+    if (latencySize > 0)
+    {
+        latencyReadPos = (latencyWritePos + n - 1) % latencySize;
+        latencyWritePos = (latencyWritePos + n) % latencySize;
+    }
+
+    if (n > 0)
+    {
+        delayedDetL = detL[n - 1];
+        delayedDetR = detR[n - 1];
+    }
+
+    return count;
 }
 
 void KOLVEXAudioProcessor::updateAudioHistory()
@@ -139,15 +293,20 @@ void KOLVEXAudioProcessor::updateAudioHistory()
 
 void KOLVEXAudioProcessor::takeHitEffect (juce::MidiBuffer& midi, int i, const BlockValues& v)
 {
-    const auto& o = blockOptions;
+    if (blockOptions.outputATMIDI > 0)
+        sendHitNote (midi, i, v.numSamples, hitAmp);
 
-    if (o.outputATMIDI > 0)
-        sendHitNote (midi, i, v.numSamples);
+    restartOnHit (v.phase);
+}
+
+void KOLVEXAudioProcessor::restartOnHit (double phase)
+{
+    const auto& o = blockOptions;
 
     if (! o.alwaysPlaying && o.ignoreHitsWhilePlaying && audioRunPos <= 0.98)
         return;   // the run plays on
 
-    restartRun (v.phase);
+    restartRun (phase);
     audioRunActive = ! o.alwaysPlaying;
     audioRunPos = 0.0;
 }
@@ -166,7 +325,8 @@ void KOLVEXAudioProcessor::advanceDetection()
     if (hitCountdown >= 0)
         --hitCountdown;
 
-    latencyWritePos = latencySize > 0 ? (latencyWritePos + 1) % latencySize : 0;
+    if (++latencyWritePos >= latencySize)
+        latencyWritePos = 0;
 }
 
 // The engine runs in both sample types.
@@ -174,3 +334,7 @@ template void KOLVEXAudioProcessor::detectTransients (const juce::AudioBuffer<fl
 template void KOLVEXAudioProcessor::detectTransients (const juce::AudioBuffer<double>&, int, const BlockValues&, double&, double&);
 template void KOLVEXAudioProcessor::writeMonitor (juce::AudioBuffer<float>&, int, const BlockValues&);
 template void KOLVEXAudioProcessor::writeMonitor (juce::AudioBuffer<double>&, int, const BlockValues&);
+template int KOLVEXAudioProcessor::chunkDetection (const juce::AudioBuffer<float>&, juce::MidiBuffer&, int, int, const BlockValues&,
+                                                   double*, double*, double*, double*, int*);
+template int KOLVEXAudioProcessor::chunkDetection (const juce::AudioBuffer<double>&, juce::MidiBuffer&, int, int, const BlockValues&,
+                                                   double*, double*, double*, double*, int*);

@@ -2,6 +2,7 @@
 #include "ProcessorInternals.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 using namespace ProcessorInternals;
@@ -13,7 +14,7 @@ namespace
 {
 constexpr int syncRateHz = 0;
 constexpr double jumpThreshold = 0.001;       // a larger step of the envelope starts a crossfade
-constexpr double reservedDelaySeconds = 10.0; // capacity kept so tempo changes rarely reallocate
+constexpr double slowestRateSeconds = 10.0;   // one cycle of "rate" at its lowest, 0.1 Hz: Rate Hz lines hold this much
 constexpr double minimumBpm = 1.0;            // slower host tempos are taken as no tempo
 
 struct AudioBlockScope
@@ -25,6 +26,13 @@ struct AudioBlockScope
 // Beats per cycle for each "sync" choice; "Rate Hz" takes its length from "rate" instead.
 constexpr std::array<double, 18> syncBeats { 1.0, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0, 1.0 / 6.0, 1.0 / 3.0,
                                              2.0 / 3.0, 4.0 / 3.0, 8.0 / 3.0, 0.375, 0.75, 1.5, 3.0, 6.0 };
+constexpr double longestBeats = 16.0;   // "4/1"
+
+// One cycle of `beats` in samples, as the lines are sized.
+int cycleSamples (double beats, double sampleRate, double tempo)
+{
+    return (int) (beats * sampleRate * 60.0 / tempo);
+}
 
 // std::floor, exactly, without a library call for the values a cycle position takes.
 forcedinline double floorOf (double v)
@@ -43,10 +51,48 @@ forcedinline double frac (double v)
     return v - floorOf (v);
 }
 
+// frac (x + step). A sum strictly between 0 and 1 is its own fraction, so a run
+// of small steps waits on one add per sample instead of the whole floor.
+forcedinline double stepped (double x, double step)
+{
+    const double sum = x + step;
+    return sum > 0.0 && sum < 1.0 ? sum : frac (sum);
+}
+
 // The Sync mode's cycle position from the free-running rate position or the song position.
 forcedinline double cyclePosition (int sync, double phase, double rate, double beat, double beatsPerCycle)
 {
     return frac ((sync == syncRateHz ? rate : beat / beatsPerCycle) + phase);
+}
+
+// A MIDI or audio run, unless play is continuous: it stops once it has run a
+// cycle, and without a run the position rests at endPos.
+forcedinline void endOrRest (bool continuous, double runPos, bool& active, double& x, double endPos)
+{
+    if (continuous)
+        return;
+
+    if (active && runPos >= 1.0)
+        active = false;
+
+    if (! active)
+        x = endPos;
+}
+
+// One step of the envelope smoother: the coefficient by the direction of the
+// target from the envelope value, which then takes the smoother's new value.
+forcedinline double smoothTowards (double target, double& value, double& y, double rise, double fall)
+{
+    const double coefficient = target > y ? rise : fall;
+    value = (target - value) * coefficient + value;
+    y = value;
+    return y;
+}
+
+// Where the display is written during a run, and where a resting run would be.
+forcedinline double runPhaseShown (bool continuous, bool active, double x, double runPos, double startPhase)
+{
+    return continuous || active ? x : frac (runPos + startPhase);
 }
 } // namespace
 
@@ -66,7 +112,9 @@ void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juc
     juce::ScopedNoDenormals noDenormals;
     const AudioBlockScope audioBlock;
 
-    if (latencySize != getLatencySamples())
+    takeLongerDelays();
+
+    if (latencySize != hostLatency.load())
         clearLatencyBuffers();
 
     BlockValues v {};
@@ -105,9 +153,9 @@ void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juc
         {
             const int n = std::min (chunkLength, v.numSamples - i);
 
-            if (chunkCanRun (n, v))
+            if (chunkCanRun (n))
             {
-                processChunk (buffer, i, n, v);
+                processChunk (buffer, midi, i, n, v);
                 i += n;
             }
             else
@@ -174,16 +222,30 @@ void KOLVEXAudioProcessor::updateTempo (double hostBpm)
 
     if (lastBpm != bpm)
     {
-        if (lastBpm != -1.0)
+        // room for every cycle this tempo allows, made on the message thread
+        if (longestDelay (sampleRate, bpm) > delayRoom())
         {
-            delayL.reserve ((int) sampleRate * (int) reservedDelaySeconds);
-            delayR.reserve ((int) sampleRate * (int) reservedDelaySeconds);
+            delayReserve.ask (longestDelay (sampleRate, bpm));
+            handOff.growDelays();
         }
 
         resizeDelays (sampleRate, false);
     }
 
     lastBpm = bpm;
+}
+
+// Longer lines made on the message thread take the place of the ones in use at
+// the start of a block; a cycle they were held short of then gets its length.
+void KOLVEXAudioProcessor::takeLongerDelays()
+{
+    if (! delayReserve.takeInto (delayL, delayR))
+        return;
+
+    handOff.growDelays();   // the old buffers are freed there
+
+    if (std::exchange (delaysHeldShort, false))
+        resizeDelays (getSampleRate(), false);
 }
 
 void KOLVEXAudioProcessor::readBlockOptions()
@@ -309,27 +371,18 @@ forcedinline double KOLVEXAudioProcessor::syncPosition (int sync, double phase) 
 
 void KOLVEXAudioProcessor::restOrEndRun (bool& runActive, double endPos)
 {
-    if (blockOptions.alwaysPlaying)
-        return;
-
-    if (runActive && midiRunPos >= 1.0)
-        runActive = false;
-
-    if (! runActive)
-        xpos = endPos;
+    endOrRest (blockOptions.alwaysPlaying, midiRunPos, runActive, xpos, endPos);
 }
 
 double KOLVEXAudioProcessor::runDisplayPhase (bool runActive) const
 {
-    return blockOptions.alwaysPlaying || runActive ? xpos : frac (midiRunPos + runPhase);
+    return runPhaseShown (blockOptions.alwaysPlaying, runActive, xpos, midiRunPos, runPhase);
 }
 
 void KOLVEXAudioProcessor::updateEnvelope (const BlockValues& v)
 {
     const double target = pattern->get_y_at (xpos) * v.range + v.min;
-    const double coefficient = target > ypos ? smoother->rise : smoother->fall;
-    smoother->value = (target - smoother->value) * coefficient + smoother->value;
-    ypos = smoother->value;
+    smoothTowards (target, smoother->value, ypos, smoother->rise, smoother->fall);
 }
 
 template <typename T>
@@ -411,7 +464,7 @@ void KOLVEXAudioProcessor::crossfadeFromOldTap (double& wetL, double& wetR)
     xfadeCountdown = c - 1;
 }
 
-void KOLVEXAudioProcessor::crossfadeWeights (int c, int n, double& newWeight, double& oldWeight)
+void KOLVEXAudioProcessor::crossfadeWeightsAnew (int c, int n, double& newWeight, double& oldWeight)
 {
     const bool linear = blockOptions.antiNoise == (int) AntiNoiseMode::Linear;
     const auto weights = [n, linear] (int k, double& w, double& old)
@@ -457,9 +510,9 @@ void KOLVEXAudioProcessor::reserveCrossfadeTable (double sampleRate)
     xfadeTableLength = 0;
 }
 
-bool KOLVEXAudioProcessor::chunkCanRun (int n, const BlockValues& v) const
+bool KOLVEXAudioProcessor::chunkCanRun (int n) const
 {
-    if (v.trigger == triggerAudio || queuedPattern.load() != 0)
+    if (queuedPattern.load() != 0)
         return false;
 
     // one tap position serves both lines only while they run in step, as they always do
@@ -474,12 +527,28 @@ bool KOLVEXAudioProcessor::chunkCanRun (int n, const BlockValues& v) const
 }
 
 template <typename T>
-void KOLVEXAudioProcessor::processChunk (juce::AudioBuffer<T>& buffer, int start, int n, const BlockValues& v)
+void KOLVEXAudioProcessor::processChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
+                                         const BlockValues& v)
 {
-    std::array<double, chunkLength> xs, phases, ys;
-    chunkPositions (xs.data(), phases.data(), n, v);
-    chunkEnvelope (xs.data(), ys.data(), n, v);
-    chunkDelay (buffer, start, n, ys.data(), phases.data(), v);
+    if (v.trigger == triggerAudio)
+    {
+        audioChunk (buffer, midi, start, n, v);
+    }
+    else
+    {
+        // copied first: the output overwrites the input, and the display shows both
+        std::array<double, chunkLength> inL, inR;
+        const T* left = buffer.getReadPointer (0) + start;
+        const T* right = buffer.getReadPointer (v.inputChannels > 1 ? 1 : 0) + start;
+
+        for (int j = 0; j < n; ++j)
+        {
+            inL[(size_t) j] = (double) left[j];
+            inR[(size_t) j] = (double) right[j];
+        }
+
+        chunkSpan (buffer, start, n, inL.data(), inR.data(), nullptr, nullptr, false, v);
+    }
 
     for (auto& m : midiIn)
         m.offset -= n;
@@ -488,87 +557,176 @@ void KOLVEXAudioProcessor::processChunk (juce::AudioBuffer<T>& buffer, int start
     playheadY.store (1.0 - ypos, std::memory_order_relaxed);
 }
 
-void KOLVEXAudioProcessor::chunkPositions (double* xs, double* phases, int n, const BlockValues& v)
+template <typename T>
+void KOLVEXAudioProcessor::audioChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
+                                       const BlockValues& v)
 {
-    // the positions in locals: the stores into xs and phases could otherwise be members
+    std::array<double, chunkLength> inL, inR, detL, detR;
+    std::array<int, chunkLength + 1> hits;
+    const int count = chunkDetection (buffer, midi, start, n, v, inL.data(), inR.data(), detL.data(), detR.data(), hits.data());
+    hits[(size_t) count] = n;
+
+    // a restart moves the position and clears the display: the span before it is done first
+    for (int k = 0, from = 0; k <= count; from = hits[(size_t) k++])
+    {
+        const int to = hits[(size_t) k];
+
+        if (to > from)
+            chunkSpan (buffer, start + from, to - from, inL.data() + from, inR.data() + from, detL.data() + from,
+                       detR.data() + from, k > 0, v);
+    }
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::chunkSpan (juce::AudioBuffer<T>& buffer, int start, int n, const double* inL, const double* inR,
+                                      const double* detL, const double* detR, bool restarts, const BlockValues& v)
+{
+    std::array<double, chunkLength> xs, phases, ys;
+    chunkPositions (xs.data(), phases.data(), n, restarts, v);
+    chunkTargets (xs.data(), ys.data(), n, v);
+
+    T* outL = buffer.getWritePointer (0) + start;
+    T* outR = v.outputChannels > 1 ? buffer.getWritePointer (1) + start : nullptr;
+
+    chunkSmooth (ys.data(), n);
+
+    // the monitor takes the delay line's place: the line stands still meanwhile
+    if (v.trigger == triggerAudio && blockOptions.useMonitor)
+        chunkMonitor (detL, detR, outL, outR, n);
+    else
+        chunkDelay (inL, inR, outL, outR, n, ys.data(), v);
+
+    chunkDisplay (inL, inR, outL, outR, phases.data(), n, v.displayWidth);
+}
+
+void KOLVEXAudioProcessor::chunkPositions (double* __restrict xs, double* __restrict phases, int n, bool restarts,
+                                           const BlockValues& v)
+{
+    if (v.trigger == triggerSync)
+        syncPositions (xs, phases, n, v);
+    else
+        runPositions (xs, phases, n, restarts, v);
+}
+
+// The song and rate positions sample by sample, wrapped at the host's loop end;
+// with `xs`, the Sync mode's cycle position of each sample into it.
+void KOLVEXAudioProcessor::advanceTransport (double* __restrict xs, int n, const BlockValues& v)
+{
     double beat = beatPos, rate = ratePos;
-    juce::int64 samples = samplePos;
-    const bool playing = isPlaying, wraps = v.looping && isPlaying;
+    const double beatStep = beatsPerSample, rateStep = v.rateStep, perCycle = syncQN, phase = v.phase;
+    const double loopStart = v.loopStart, loopEnd = v.loopEnd, toSeconds = secondsPerBeat, hz = v.rate;
+    const bool wraps = v.looping && isPlaying;
+    const int sync = v.sync;
 
     for (int j = 0; j < n; ++j)
     {
-        if (wraps && beat >= v.loopEnd)
+        if (wraps && beat >= loopEnd)
         {
-            beat = beat - v.loopEnd + v.loopStart;
-            rate = beat * secondsPerBeat * v.rate;
+            beat = beat - loopEnd + loopStart;
+            rate = beat * toSeconds * hz;
         }
 
-        if (v.trigger == triggerMidi)
-        {
-            xpos = frac (xpos + v.cycleStep);
-            midiRunPos += v.cycleStep;
-            restOrEndRun (midiRunActive, v.endPos);
-            phases[j] = runDisplayPhase (midiRunActive);
-            xs[j] = xpos;
-        }
-        else
-        {
-            xs[j] = phases[j] = cyclePosition (v.sync, v.phase, rate, beat, syncQN);
-        }
+        if (xs != nullptr)
+            xs[j] = cyclePosition (sync, phase, rate, beat, perCycle);
 
-        beat += beatsPerSample;
-        rate += v.rateStep;
-
-        if (playing)
-            ++samples;
+        beat += beatStep;
+        rate += rateStep;
     }
-
-    if (v.trigger != triggerMidi && n > 0)
-        xpos = xs[n - 1];
 
     beatPos = beat;
     ratePos = rate;
-    samplePos = samples;
+
+    if (isPlaying)
+        samplePos += n;
 }
 
-void KOLVEXAudioProcessor::chunkEnvelope (const double* xs, double* ys, int n, const BlockValues& v)
+void KOLVEXAudioProcessor::syncPositions (double* __restrict xs, double* __restrict phases, int n, const BlockValues& v)
 {
-    pattern->evaluateRun (xs, ys, n, segmentCursor);
+    advanceTransport (xs, n, v);
+    std::copy_n (xs, n, phases);
 
-    double value = smoother->value;
-    double y = ypos;
-    const double rise = smoother->rise, fall = smoother->fall;
+    if (n > 0)
+        xpos = xs[n - 1];
+}
+
+// The MIDI and Audio modes: the run advances by a cycle step per sample; with
+// `restarts`, a hit takes effect on the first sample, after its step.
+void KOLVEXAudioProcessor::runPositions (double* __restrict xs, double* __restrict phases, int n, bool restarts,
+                                         const BlockValues& v)
+{
+    advanceTransport (nullptr, n, v);
+
+    const bool audio = v.trigger == triggerAudio;
+    bool& runActive = audio ? audioRunActive : midiRunActive;
+    const bool continuous = blockOptions.alwaysPlaying;
+    const double step = v.cycleStep, endPos = v.endPos;
+
+    double x = xpos, run = midiRunPos, audioRun = audioRunPos, startPhase = runPhase;
+    bool active = runActive;
 
     for (int j = 0; j < n; ++j)
     {
-        const double target = ys[j] * v.range + v.min;
-        const double coefficient = target > y ? rise : fall;
-        value = (target - value) * coefficient + value;
-        y = value;
-        ys[j] = y;
+        x = stepped (x, step);
+        run += step;
+        audioRun += step;   // kept only in the Audio mode
+
+        if (restarts && j == 0)
+        {
+            xpos = x;
+            midiRunPos = run;
+            audioRunPos = audioRun;
+            restartOnHit (v.phase);
+            x = xpos;
+            run = midiRunPos;
+            audioRun = audioRunPos;
+            startPhase = runPhase;
+            active = runActive;
+        }
+
+        endOrRest (continuous, run, active, x, endPos);
+        phases[j] = runPhaseShown (continuous, active, x, run, startPhase);
+        xs[j] = x;
     }
+
+    xpos = x;
+    midiRunPos = run;
+    runActive = active;
+
+    if (audio)
+        audioRunPos = audioRun;
+}
+
+void KOLVEXAudioProcessor::chunkTargets (const double* xs, double* ys, int n, const BlockValues& v)
+{
+    pattern->evaluateRun (xs, ys, n, runCursor);
+
+    for (int j = 0; j < n; ++j)
+        ys[j] = ys[j] * v.range + v.min;
+}
+
+// The smoother over targets in place, as updateEnvelope takes them sample by sample.
+void KOLVEXAudioProcessor::chunkSmooth (double* ys, int n)
+{
+    double value = smoother->value, y = ypos;
+    const double rise = smoother->rise, fall = smoother->fall;
+
+    for (int j = 0; j < n; ++j)
+        ys[j] = smoothTowards (ys[j], value, y, rise, fall);
 
     smoother->value = value;
     ypos = y;
 }
 
-// The per-sample procedure's delay step (applyDelay, then the display update) over
-// a chunk, with the lines' positions and the running values held in locals.
+// The per-sample procedure's delay step (applyDelay) over a chunk, with the
+// lines' positions and the running values held in locals, and the output written
+// in a pass of its own.
 template <typename T>
-void KOLVEXAudioProcessor::chunkDelay (juce::AudioBuffer<T>& buffer, int start, int n, const double* ys,
-                                       const double* phases, const BlockValues& v)
+void KOLVEXAudioProcessor::chunkDelay (const double* __restrict inL, const double* __restrict inR, T* __restrict outL,
+                                       T* __restrict outR, int n, const double* __restrict ys, const BlockValues& v)
 {
-    const T* inputL = buffer.getReadPointer (0) + start;
-    const T* inputR = buffer.getReadPointer (v.inputChannels > 1 ? 1 : 0) + start;
-    T* outputL = buffer.getWritePointer (0) + start;
-    T* outputR = v.outputChannels > 1 ? buffer.getWritePointer (1) + start : nullptr;
-    const double mix = v.mix, dry = 1.0 - v.mix;
-    const bool cv = blockOptions.outputCV;
-    const int width = v.displayWidth;
-
     // the lines have one size and write position, so one delay and one set of weights serve both
-    double* bufL = delayL.buf.data();
-    double* bufR = delayR.buf.data();
+    double* __restrict bufL = delayL.buf.data();
+    double* __restrict bufR = delayR.buf.data();
     const int size = delayL.size;
     int writeIndex = delayL.writeIndex;
     double lastL = delayL.last, lastR = delayR.last;
@@ -576,43 +734,37 @@ void KOLVEXAudioProcessor::chunkDelay (juce::AudioBuffer<T>& buffer, int start, 
     double prev = prevYpos;
     int countdown = xfadeCountdown, length = xfadeLength;
     double oldBase = xfadeOldDelay;
-
-    // the display peaks of the current column, stored when it changes
-    int column = prevDisplayColumn;
-    double pre = preSamples[(size_t) column];
-    double post = postSamples[(size_t) column];
+    std::array<double, chunkLength> wetL, wetR;
 
     for (int j = 0; j < n; ++j)
     {
-        const double inL = (double) inputL[j];
-        const double inR = (double) inputR[j];
         const double value = ys[j];
 
         if (size > 0)
         {
-            bufL[writeIndex] = inL;
-            bufR[writeIndex] = inR;
+            bufL[writeIndex] = inL[j];
+            bufR[writeIndex] = inR[j];
 
             if (++writeIndex >= size)
                 writeIndex = 0;
         }
 
         const double delay = value * size + 1.0;
-        double wetL = lastL, wetR = lastR;
+        double wetLeft = lastL, wetRight = lastR;
 
         if (size > 0 && delay < size)
         {
             if (value != prev)
             {
                 const auto tap = Delay::lagrangeAt (writeIndex, size, delay);
-                wetL = lastL = Delay::weigh (bufL, tap);
-                wetR = lastR = Delay::weigh (bufR, tap);
+                wetLeft = lastL = Delay::weigh (bufL, size, tap);
+                wetRight = lastR = Delay::weigh (bufR, size, tap);
             }
             else
             {
                 const auto slot = Delay::wholeAt (writeIndex, size, delay);
-                wetL = lastL = bufL[slot];
-                wetR = lastR = bufR[slot];
+                wetLeft = lastL = bufL[slot];
+                wetRight = lastR = bufR[slot];
             }
         }
 
@@ -631,39 +783,20 @@ void KOLVEXAudioProcessor::chunkDelay (juce::AudioBuffer<T>& buffer, int start, 
             if (size > 0 && oldDelay < size)
             {
                 const auto tap = Delay::lagrangeAt (writeIndex, size, oldDelay);
-                oldL = lastL = Delay::weigh (bufL, tap);
-                oldR = lastR = Delay::weigh (bufR, tap);
+                oldL = lastL = Delay::weigh (bufL, size, tap);
+                oldR = lastR = Delay::weigh (bufR, size, tap);
             }
 
             double newWeight, oldWeight;
             crossfadeWeights (c, length, newWeight, oldWeight);
-            wetL = wetL * newWeight + oldL * oldWeight;
-            wetR = wetR * newWeight + oldR * oldWeight;
+            wetLeft = wetLeft * newWeight + oldL * oldWeight;
+            wetRight = wetRight * newWeight + oldR * oldWeight;
             countdown = c - 1;
         }
 
-        const T outL = cv ? (T) value : (T) (wetL * mix + inL * dry);
-        const T outR = cv ? (T) value : (T) (wetR * mix + inR * dry);
-        outputL[j] = outL;
-
-        if (outputR != nullptr)
-            outputR[j] = outR;
-
+        wetL[(size_t) j] = wetLeft;
+        wetR[(size_t) j] = wetRight;
         prev = value;
-
-        const int at = displayColumnAt (phases[j], width);
-
-        if (at != column)
-        {
-            preSamples.store ((size_t) column, pre);
-            postSamples.store ((size_t) column, post);
-            column = at;
-            pre = post = 0.0;
-        }
-
-        const double shownR = outputR != nullptr ? (double) outR : (double) outL;
-        pre = std::max (pre, std::max (std::abs (inL), std::abs (inR)));
-        post = std::max (post, std::max (std::abs ((double) outL), std::abs (shownR)));
     }
 
     delayL.writeIndex = delayR.writeIndex = writeIndex;
@@ -673,6 +806,84 @@ void KOLVEXAudioProcessor::chunkDelay (juce::AudioBuffer<T>& buffer, int start, 
     xfadeCountdown = countdown;
     xfadeLength = length;
     xfadeOldDelay = oldBase;
+
+    if (blockOptions.outputCV)
+    {
+        for (int j = 0; j < n; ++j)
+            outL[j] = (T) ys[j];
+
+        if (outR != nullptr)
+            std::copy_n (outL, n, outR);
+
+        return;
+    }
+
+    const double mix = v.mix, dry = 1.0 - v.mix;
+
+    for (int j = 0; j < n; ++j)
+        outL[j] = (T) (wetL[(size_t) j] * mix + inL[j] * dry);
+
+    if (outR != nullptr)
+        for (int j = 0; j < n; ++j)
+            outR[j] = (T) (wetR[(size_t) j] * mix + inR[j] * dry);
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::chunkMonitor (const double* detL, const double* detR, T* outL, T* outR, int n)
+{
+    for (int j = 0; j < n; ++j)
+    {
+        outL[j] = (T) detL[j];
+
+        if (outR != nullptr)
+            outR[j] = (T) detR[j];
+    }
+}
+
+// The display update of each sample, with the peaks of the current column held
+// until it changes.
+template <typename T>
+void KOLVEXAudioProcessor::chunkDisplay (const double* beforeL, const double* beforeR, const T* outL, const T* outR,
+                                         const double* phases, int n, int columns)
+{
+    // each sample's peaks first, in a loop the compiler can vectorise
+    std::array<double, chunkLength> before, after;
+    const T* shownR = outR != nullptr ? outR : outL;
+
+    for (int j = 0; j < n; ++j)
+    {
+        before[(size_t) j] = std::max (std::abs (beforeL[j]), std::abs (beforeR[j]));
+        after[(size_t) j] = std::max (std::abs ((double) outL[j]), std::abs ((double) shownR[j]));
+    }
+
+    int column = prevDisplayColumn;
+    double pre = preSamples[(size_t) column];
+    double post = postSamples[(size_t) column];
+    double low = column, high = column + 1.0;   // the scaled phases of the column
+
+    for (int j = 0; j < n; ++j)
+    {
+        // inside the column's bounds the column stays; the full rule serves the rest and the clamped ends
+        const double scaled = phases[j] * columns;
+
+        if (! (scaled >= low && scaled < high))
+        {
+            const int at = displayColumnAt (phases[j], columns);
+
+            if (at != column)
+            {
+                preSamples.store ((size_t) column, pre);
+                postSamples.store ((size_t) column, post);
+                column = at;
+                low = column;
+                high = column + 1.0;
+                pre = post = 0.0;
+            }
+        }
+
+        pre = std::max (pre, before[(size_t) j]);
+        post = std::max (post, after[(size_t) j]);
+    }
 
     preSamples.store ((size_t) column, pre);
     postSamples.store ((size_t) column, post);
@@ -774,7 +985,7 @@ void KOLVEXAudioProcessor::updateTrigger (double sampleRate)
 
     if (trigger != lastTrigger)
     {
-        setLatencySamples (latencyFor (trigger, sampleRate));
+        reportLatency (latencyFor (trigger, sampleRate));
         clearLatencyBuffers();
         lastTrigger = trigger;
     }
@@ -829,23 +1040,44 @@ void KOLVEXAudioProcessor::updateSync (double sampleRate)
 
 void KOLVEXAudioProcessor::resizeDelays (double sampleRate, bool reset)
 {
-    if ((int) p.sync->load() != syncRateHz)
-    {
-        const int length = (int) (syncQN * sampleRate * 60.0 / bpm);
-        delayL.resize (length, reset);
-        delayR.resize (length, reset);
-        return;
-    }
+    const bool rateHz = (int) p.sync->load() == syncRateHz;
+    const int tenSeconds = (int) (slowestRateSeconds * sampleRate);   // Rate Hz lines hold at least this
+    const int length = rateHz ? (int) (sampleRate / p.rate->load()) : cycleSamples (syncQN, sampleRate, bpm);
 
-    // Hold at least ten seconds whatever the rate.
-    const int capacity = (int) (reservedDelaySeconds * sampleRate);
-    const int length = (int) (sampleRate / p.rate->load());
+    // On the audio thread the lines never grow past their buffers: a longer
+    // cycle is held to them until the message thread has made longer ones.
+    int room = std::numeric_limits<int>::max();
+    delaysHeldShort = false;
+
+    if (inAudioBlock)
+    {
+        room = delayRoom();
+
+        delaysHeldShort = std::max (length, rateHz ? tenSeconds : 0) > room;
+
+        if (delaysHeldShort)
+        {
+            delayReserve.ask (std::max (length, longestDelay (sampleRate, bpm)));
+            handOff.growDelays();
+        }
+
+        if (room < Delay::minimumLength)
+            return;   // not prepared
+    }
 
     for (auto* delay : { &delayL, &delayR })
     {
-        delay->resize (capacity, reset);
-        delay->resize (length, reset);
+        if (rateHz)
+            delay->resize (std::min (tenSeconds, room), reset);
+
+        delay->resize (std::min (length, room), reset);
     }
+}
+
+int KOLVEXAudioProcessor::longestDelay (double sampleRate, double tempo)
+{
+    const int tenSeconds = (int) (slowestRateSeconds * sampleRate);
+    return tempo > 0.0 ? std::max (tenSeconds, cycleSamples (longestBeats, sampleRate, tempo)) : tenSeconds;
 }
 
 void KOLVEXAudioProcessor::setAntiNoise (int mode)

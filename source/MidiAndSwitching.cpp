@@ -160,10 +160,10 @@ juce::MidiMessage KOLVEXAudioProcessor::envelopeController() const
     return juce::MidiMessage (0xb0 + juce::jlimit (0, 15, o.outputCCChan), (o.outputCC - 1) & 0x7f, value & 0x7f);
 }
 
-void KOLVEXAudioProcessor::sendHitNote (juce::MidiBuffer& midi, int i, int numSamples)
+void KOLVEXAudioProcessor::sendHitNote (juce::MidiBuffer& midi, int i, int numSamples, double level)
 {
     const int note = (blockOptions.outputATMIDI - 1) & 0x7f;
-    midi.addEvent (juce::MidiMessage::noteOn (hitNoteChannel, note, hitVelocity (hitAmp)), i);
+    midi.addEvent (juce::MidiMessage::noteOn (hitNoteChannel, note, hitVelocity (level)), i);
 
     const int noteOffAt = i + (int) (noteOffDelayMs * getSampleRate() / 1000.0);
     sendLater (midi, juce::MidiMessage::noteOff (hitNoteChannel, note, (juce::uint8) 0), noteOffAt, numSamples);

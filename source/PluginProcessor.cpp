@@ -168,7 +168,8 @@ void KOLVEXAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 {
     blockSize = samplesPerBlock;
 
-    setLatencySamples (latencyFor ((int) p.trigger->load(), sampleRate));
+    handOff.dropLatency();   // a report the audio thread left is older than this one
+    reportLatencyNow (latencyFor ((int) p.trigger->load(), sampleRate));
     clearLatencyBuffers();
 
     for (auto* filter : { &highCutL, &highCutR, &lowCutL, &lowCutR })
@@ -176,6 +177,11 @@ void KOLVEXAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 
     transientL.reset (sampleRate);
     transientR.reset (sampleRate);
+
+    // room for the longest cycle at the tempo last seen: the audio thread never grows the lines
+    delayReserve.clear();
+    delayL.reserve (longestDelay (sampleRate, lastBpm));
+    delayR.reserve (longestDelay (sampleRate, lastBpm));
     resizeDelays (sampleRate, true);
     antiNoiseSamples = antiNoiseLength (antiNoise, sampleRate);
     reserveCrossfadeTable (sampleRate);

@@ -11,6 +11,7 @@
 #include "HandOff.h"
 #include "RelaxedAtomic.h"
 #include "model/Delay.h"
+#include "model/DelayReserve.h"
 #include "model/Filter.h"
 #include "model/Pattern.h"
 #include "model/Transient.h"
@@ -167,6 +168,7 @@ public:
     RelaxedAtomic<bool> showLatencyWarning { false };   // set and cleared by the audio thread, shown by the window
     Delay delayL;
     Delay delayR;
+    DelayReserve delayReserve;   // longer buffers for the lines, made on the message thread
     // The crossfade of the anti-noise option: the message thread sets the mode and
     // its length together (setAntiNoise, a restored state, prepareToPlay), the
     // engine reads both once per block.
@@ -175,6 +177,7 @@ public:
     int xfadeLength = 0;          // crossfade length taken when the running crossfade started
     double xfadeOldDelay = 0.0;
     int latencySize = 0;
+    std::atomic<int> hostLatency { 0 };   // the latency last reported to the host, on the message thread
     int latencyWritePos = 0;
     int latencyReadPos = 0;
     RelaxedAtomic<int> antiNoise { (int) AntiNoiseMode::Normal };
@@ -223,7 +226,7 @@ public:
     std::atomic<bool> paramChanged { false };
     juce::ApplicationProperties settings;
     // Tests only: every sample runs through the plain per-sample procedure, the
-    // reference the chunked engine has to match to the bit.
+    // reference the chunked engine has to match (to the bit with std::pow alone).
     bool perSampleReference = false;
     std::vector<MidiInMsg> midiIn;
     std::vector<MidiOutMsg> midiOut;
@@ -260,6 +263,8 @@ public:
     void onStop();
     void onSlider();
     void resizeDelays (double sampleRate, bool reset);
+    // The longest cycle the parameters allow at a tempo (none known: 0 or below).
+    static int longestDelay (double sampleRate, double tempo);
     void setAntiNoise (int mode);
     static int antiNoiseLength (int mode, double sampleRate);
     void clearLatencyBuffers();
@@ -337,21 +342,49 @@ private:
     template <typename T> void applyDelay (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR, const BlockValues& v);
     void crossfadeFromOldTap (double& wetL, double& wetR);
     // The weights of the new and the old tap c samples before a crossfade of n samples ends.
-    void crossfadeWeights (int c, int n, double& newWeight, double& oldWeight);
+    void crossfadeWeights (int c, int n, double& newWeight, double& oldWeight)
+    {
+        if (n == xfadeTableLength && (blockOptions.antiNoise == (int) AntiNoiseMode::Linear) == xfadeTableLinear)
+        {
+            newWeight = xfadeNewWeights[(size_t) c];
+            oldWeight = xfadeOldWeights[(size_t) c];
+            return;
+        }
+
+        crossfadeWeightsAnew (c, n, newWeight, oldWeight);
+    }
+
+    // The same without the table of this length and kind: it is filled first when there is room.
+    void crossfadeWeightsAnew (int c, int n, double& newWeight, double& oldWeight);
     void reserveCrossfadeTable (double sampleRate);
 
     // The block in chunks: positions, then the envelope, then the delay, each over
-    // the whole chunk, with the same arithmetic as the per-sample procedure. That
-    // procedure still serves each sample where a note, a switch or the Audio
-    // trigger's detection may act.
+    // the whole chunk, with the same arithmetic as the per-sample procedure. In the
+    // Audio trigger mode the detection runs over the chunk first, and the rest over
+    // the spans between the samples where a hit takes effect. The per-sample
+    // procedure still serves each sample where a note or a switch may act.
     static constexpr int chunkLength = 32;
-    bool chunkCanRun (int n, const BlockValues& v) const;
-    template <typename T> void processChunk (juce::AudioBuffer<T>& buffer, int start, int n, const BlockValues& v);
-    void chunkPositions (double* xs, double* phases, int n, const BlockValues& v);
-    void chunkEnvelope (const double* xs, double* ys, int n, const BlockValues& v);
-    template <typename T> void chunkDelay (juce::AudioBuffer<T>& buffer, int start, int n, const double* ys,
-                                           const double* phases, const BlockValues& v);
-    int segmentCursor = 0;   // the playing pattern's segment of the last position
+    bool chunkCanRun (int n) const;
+    template <typename T> void processChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
+                                             const BlockValues& v);
+    template <typename T> void audioChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
+                                           const BlockValues& v);
+    // Positions, envelope, delay (or monitor) and display over n samples from `start`;
+    // `restarts`: a hit takes effect on the first of them.
+    template <typename T> void chunkSpan (juce::AudioBuffer<T>& buffer, int start, int n, const double* inL, const double* inR,
+                                          const double* detL, const double* detR, bool restarts, const BlockValues& v);
+    void chunkPositions (double* xs, double* phases, int n, bool restarts, const BlockValues& v);
+    void advanceTransport (double* xs, int n, const BlockValues& v);
+    void syncPositions (double* xs, double* phases, int n, const BlockValues& v);
+    void runPositions (double* xs, double* phases, int n, bool restarts, const BlockValues& v);
+    void chunkTargets (const double* xs, double* ys, int n, const BlockValues& v);   // the smoother's target of each position
+    void chunkSmooth (double* ys, int n);
+    template <typename T> void chunkDelay (const double* inL, const double* inR, T* outL, T* outR, int n, const double* ys,
+                                           const BlockValues& v);
+    template <typename T> void chunkMonitor (const double* detL, const double* detR, T* outL, T* outR, int n);
+    template <typename T> void chunkDisplay (const double* beforeL, const double* beforeR, const T* outL, const T* outR,
+                                             const double* phases, int n, int columns);
+    Pattern::RunCursor runCursor;   // where the evaluation of the playing pattern stands
     // Crossfade weights by countdown for one length and kind, filled when either changes
     std::vector<double> xfadeNewWeights, xfadeOldWeights;
     int xfadeTableLength = 0;
@@ -371,9 +404,27 @@ private:
     template <typename T> void detectTransients (const juce::AudioBuffer<T>& buffer, int i, const BlockValues& v,
                                                  double& delayedL, double& delayedR);
     void takeHitEffect (juce::MidiBuffer& midi, int i, const BlockValues& v);   // hit note and restart rule
+    void restartOnHit (double phase);   // the restart rule
+    // The detection steps over n samples from `start`: the main input and the detection
+    // signal as the rings give them back into inL, inR, detL and detR, the hit notes
+    // sent, and the samples (from 0) where a hit takes effect into `hits`; returns their count.
+    template <typename T> int chunkDetection (const juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
+                                              const BlockValues& v, double* inL, double* inR, double* detL, double* detR,
+                                              int* hits);
     template <typename T> void writeMonitor (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v);
     void advanceDetection();
-    void testForHit (double sL, double sR, const BlockValues& v);
+    // true on a hit; the right detector runs only when the left one stays quiet. Inline:
+    // it runs on every sample of the Audio trigger mode.
+    forcedinline bool testForHit (double sL, double sR, double sensitivity, const BlockValues& v)
+    {
+        if (! (transientL.detect (v.algo, sL, v.threshold, sensitivity) || transientR.detect (v.algo, sR, v.threshold, sensitivity)))
+            return false;
+
+        takeHit (sL, sR, v);
+        return true;
+    }
+    void takeHit (double sL, double sR, const BlockValues& v);   // hold-offs, count-down and level of a hit
+    static double sensitivityOf (double sense) { return (1.0 - sense) * (1.0 - sense); }
     void updateAudioHistory();
     double delayedDetL = 0.0, delayedDetR = 0.0;   // the detection signal of latencySize samples ago
 
@@ -393,7 +444,7 @@ private:
     // Adds message at `sample` of this block, or queues it for a later block.
     void sendLater (juce::MidiBuffer& midi, const juce::MidiMessage& message, int sample, int numSamples);
     juce::MidiMessage envelopeController() const;
-    void sendHitNote (juce::MidiBuffer& midi, int i, int numSamples);
+    void sendHitNote (juce::MidiBuffer& midi, int i, int numSamples, double level);   // level: of the hit
 
     // State and settings file: what they restore from outside data
     juce::ValueTree restoredParameterTree (const juce::XmlElement& stored);
@@ -427,6 +478,9 @@ private:
         explicit MessageThreadWork (KOLVEXAudioProcessor& p) : processor (p) {}
 
         void changeMessage() { changePending = true; wake.request(); }
+        void latency (int samples) { latencyPending = samples; wake.request(); }
+        void dropLatency() { latencyPending = -1; }
+        void growDelays() { growPending = true; wake.request(); }
         void normalMode() { normalModePending = true; wake.request(); }
 
     private:
@@ -435,6 +489,8 @@ private:
         KOLVEXAudioProcessor& processor;
         std::atomic<bool> changePending { false };
         std::atomic<bool> normalModePending { false };
+        std::atomic<int> latencyPending { -1 };   // -1: none
+        std::atomic<bool> growPending { false };
         HandOff wake { [this] { run(); } };
     };
     MessageThreadWork handOff { *this };
@@ -453,6 +509,13 @@ private:
     ParameterValues p {};
 
     int blockSize = 0;   // the maximum block size given to prepareToPlay
+
+    // Tells the host a new latency: from the audio thread through the message thread.
+    void reportLatency (int samples);
+    void reportLatencyNow (int samples);   // message thread
+    void takeLongerDelays();
+    bool delaysHeldShort = false;   // the cycle is longer than the lines hold
+    int delayRoom() const { return std::min (delayL.capacity(), delayR.capacity()); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KOLVEXAudioProcessor)
 };

@@ -140,6 +140,12 @@ void KOLVEXAudioProcessor::MessageThreadWork::run()
     for (auto& pattern : processor.patterns)
         pattern->reclaim();
 
+    if (const int latency = latencyPending.exchange (-1); latency >= 0)
+        processor.reportLatencyNow (latency);
+
+    if (growPending.exchange (false))
+        processor.delayReserve.serve();
+
     if (normalModePending.exchange (false))
         processor.applyUIMode (UIMode::Normal);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 // Circular delay line of one channel with a four-point interpolated read.
@@ -16,8 +17,10 @@ public:
     int writeIndex = 0;
     double last = 0.0;           // value of the last read, returned once the delay reaches `size`
 
+    // Grows the buffer when `length` exceeds it: within capacity() it never allocates.
     void resize (int length, bool reset);
     void reserve (int capacity);
+    int capacity() const { return (int) std::min (buf.capacity(), (size_t) std::numeric_limits<int>::max()); }
     void clearSamples();
 
     // Writes one input sample and advances the write position.
@@ -32,11 +35,12 @@ public:
             writeIndex = 0;
     }
 
-    // The four neighbours of a third-order Lagrange read and their weights. Lines
-    // of one size and write position share them for the same delay.
+    // Where a third-order Lagrange read falls, i (the neighbours are i - 1 to i + 2,
+    // wrapped around the line), and the weights of the four. Lines of one size and
+    // write position share them for the same delay.
     struct Lagrange
     {
-        size_t pm, p0, p1, p2;
+        int i;
         double wm, w0, w1, w2;
     };
 
@@ -54,19 +58,28 @@ public:
         const double e = (x + 1.0) / 2.0;
         const double f = (x * x - 1.0) / 6.0;
 
-        return { (size_t) (i == 0 ? size - 1 : i - 1), (size_t) i, (size_t) (i + 1 == size ? 0 : i + 1),
-                 (size_t) (i >= size - 2 ? i + 2 - size : i + 2),
-                 (e - 1.0 - f) * x, (3.0 * f - x) * x + 1.0, (e - 3.0 * f) * x, f * x };
+        return { i, (e - 1.0 - f) * x, (3.0 * f - x) * x + 1.0, (e - 3.0 * f) * x, f * x };
     }
 
-    static double weigh (const double* samples, const Lagrange& l)
+    // The read of a line of `size` samples through those neighbours and weights.
+    static double weigh (const double* samples, int size, const Lagrange& l)
     {
-        return l.w2 * samples[l.p2] + l.w1 * samples[l.p1] + l.wm * samples[l.pm] + l.w0 * samples[l.p0];
+        const auto sum = [&l] (double m, double p0, double p1, double p2) { return l.w2 * p2 + l.w1 * p1 + l.wm * m + l.w0 * p0; };
+
+        if ((unsigned) (l.i - 1) < (unsigned) (size - 3))   // no neighbour wraps
+        {
+            const double* p = samples + l.i - 1;
+            return sum (p[0], p[1], p[2], p[3]);
+        }
+
+        const int i = l.i;
+        return sum (samples[i == 0 ? size - 1 : i - 1], samples[i], samples[i + 1 == size ? 0 : i + 1],
+                    samples[i >= size - 2 ? i + 2 - size : i + 2]);
     }
 
     double readWith (const Lagrange& l)
     {
-        last = weigh (buf.data(), l);
+        last = weigh (buf.data(), size, l);
         return last;
     }
 

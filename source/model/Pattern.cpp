@@ -36,12 +36,22 @@ struct Bend
     double e, p;
 };
 
-inline __attribute__ ((always_inline)) Bend bendOf (const Segment& s, const Pattern::Tensions& tensions)
+inline __attribute__ ((always_inline)) double bendTensionOf (const Segment& s, const Pattern::Tensions& tensions)
 {
     const bool falling = s.y2 < s.y1;
     const double global = tensions.dual ? (falling ? tensions.attack : tensions.release) : tensions.global;
-    const double e = std::clamp (falling ? s.tension - global : s.tension + global, -1.0, 1.0);
-    return { e, std::pow (1.1, 50.0 * std::abs (e)) };
+    return std::clamp (falling ? s.tension - global : s.tension + global, -1.0, 1.0);
+}
+
+inline __attribute__ ((always_inline)) double bendExponentOf (double e)
+{
+    return std::pow (1.1, 50.0 * std::abs (e));
+}
+
+inline __attribute__ ((always_inline)) Bend bendOf (const Segment& s, const Pattern::Tensions& tensions)
+{
+    const double e = bendTensionOf (s, tensions);
+    return { e, bendExponentOf (e) };
 }
 
 // One ease of a Curve or S-Curve segment at x: from a to b, by the power of `base`
@@ -437,77 +447,120 @@ double Pattern::evaluate (const SegmentList& list, double x, const Tensions& t)
     return found < 0 ? -1.0 : evaluateSegment (list.segments[(size_t) found], x, t);
 }
 
+namespace
+{
+// The curve at each of xs[0..n), all strictly inside segment s: as evaluateSegment
+// gives it, with the powers of a Curve or S-Curve taken together for each batch.
+void evaluateInside (const Segment& s, const double* xs, double* ys, int n, const Pattern::Tensions& t,
+                     Pattern::RunCursor& cursor)
+{
+    if (s.type == Hold)
+    {
+        std::fill_n (ys, n, s.y1);
+        return;
+    }
+
+    if (s.type != Curve && s.type != SCurve)
+    {
+        for (int j = 0; j < n; ++j)
+            ys[j] = Pattern::evaluateSegment (s, xs[j], t);
+
+        return;
+    }
+
+    constexpr int batch = 32;
+    const double e = bendTensionOf (s, t);
+
+    if (e != cursor.bendTension)
+    {
+        cursor.bendTension = e;
+        cursor.bendExponent = bendExponentOf (e);
+    }
+
+    const Bend bend { e, cursor.bendExponent };
+    double bases[batch], exponents[batch], powers[batch];
+    std::fill_n (exponents, batch, bend.p);
+
+    for (int done = 0; done < n; done += batch)
+    {
+        const int m = std::min (batch, n - done);
+        const double* x = xs + done;
+        double* y = ys + done;
+
+        if (s.type == Curve)
+        {
+            // one ease over the whole segment: easeAt and finishEase with what stays the same taken once
+            const bool in = bend.e <= 0.0;
+            const double width = s.x2 - s.x1, rise = s.y2 - s.y1;
+
+            for (int k = 0; k < m; ++k)
+            {
+                const double r = (x[k] - s.x1) / width;
+                bases[k] = in ? r : 1.0 - r;
+            }
+
+            powerRun (bases, exponents, powers, m);
+
+            for (int k = 0; k < m; ++k)
+                y[k] = s.y1 + rise * (in ? powers[k] : 1.0 - powers[k]);
+        }
+        else
+        {
+            Ease eases[batch];
+
+            for (int k = 0; k < m; ++k)
+            {
+                eases[k] = easeAt (s, x[k], bend);
+                bases[k] = eases[k].base;
+            }
+
+            powerRun (bases, exponents, powers, m);
+
+            for (int k = 0; k < m; ++k)
+                y[k] = finishEase (eases[k], powers[k]);
+        }
+    }
+}
+} // namespace
+
 // Strictly inside a segment of an ordered list, x lies in no other segment, so the
 // search would find that segment too: the cursor's segment, or the one after it,
-// serves such an x. Every other x (on a boundary, elsewhere, or in an unordered
-// list) is searched for, which moves the cursor. The powers of the eases are
-// taken together for each batch of positions.
-void Pattern::evaluateRun (const double* xs, double* ys, int n, int& cursor) const
+// serves such an x and the ones after it that lie inside it as well. Every other x
+// (on a boundary, elsewhere, or in an unordered list) is searched for, which moves
+// the cursor.
+void Pattern::evaluateRun (const double* xs, double* ys, int n, RunCursor& at) const
 {
     const Tensions t = readTensions();
     const SegmentsView view (*this);
     const auto& list = view.list();
     const auto& segments = list.segments;
     const int count = (int) segments.size();
+    int& cursor = at.segment;
 
     if (cursor < 0 || cursor >= count)
         cursor = 0;
 
     const auto strictlyInside = [&segments] (int k, double x) { return segments[(size_t) k].x1 < x && x < segments[(size_t) k].x2; };
-    int bent = -1;   // the segment `bend` belongs to
-    Bend bend { 0.0, 1.0 };
 
-    constexpr int batch = 32;
-    Ease eases[batch];
-    int easedAt[batch];
-    double bases[batch], exponents[batch], powers[batch];
-
-    for (int done = 0; done < n; done += batch)
+    for (int j = 0; j < n;)
     {
-        const int m = std::min (batch, n - done);
-        int eased = 0;
+        const double x = xs[j];
 
-        for (int j = done; j < done + m; ++j)
+        if (! list.ordered || ! (strictlyInside (cursor, x) || (cursor + 1 < count && strictlyInside (++cursor, x))))
         {
-            const double x = xs[j];
-
-            if (! list.ordered || ! (strictlyInside (cursor, x) || (cursor + 1 < count && strictlyInside (++cursor, x))))
-            {
-                const int found = segmentIndexAt (segments, x);
-                ys[j] = found < 0 ? -1.0 : evaluateSegment (segments[(size_t) found], x, t);
-                cursor = std::max (0, found);
-                continue;
-            }
-
-            const Segment& s = segments[(size_t) cursor];
-
-            if (s.type == Hold)
-            {
-                ys[j] = s.y1;
-            }
-            else if (s.type == Curve || s.type == SCurve)
-            {
-                if (bent != cursor)
-                {
-                    bend = bendOf (s, t);
-                    bent = cursor;
-                }
-
-                eases[eased] = easeAt (s, x, bend);
-                bases[eased] = eases[eased].base;
-                exponents[eased] = eases[eased].p;
-                easedAt[eased++] = j;
-            }
-            else
-            {
-                ys[j] = evaluateSegment (s, x, t);
-            }
+            const int found = segmentIndexAt (segments, x);
+            ys[j++] = found < 0 ? -1.0 : evaluateSegment (segments[(size_t) found], x, t);
+            cursor = std::max (0, found);
+            continue;
         }
 
-        powerRun (bases, exponents, powers, eased);
+        int end = j + 1;
 
-        for (int k = 0; k < eased; ++k)
-            ys[easedAt[k]] = finishEase (eases[k], powers[k]);
+        while (end < n && strictlyInside (cursor, xs[end]))
+            ++end;
+
+        evaluateInside (segments[(size_t) cursor], xs + j, ys + j, end - j, t, at);
+        j = end;
     }
 }
 

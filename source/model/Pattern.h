@@ -186,10 +186,19 @@ public:
     Tensions readTensions() const;
 
     double get_y_at (double x);
-    // get_y_at for each of xs[0..n) into ys, with one read of the segments and the
-    // tensions. `cursor` (any value at first) keeps the segment of the last x
-    // between calls, so a run of rising positions rarely searches.
-    void evaluateRun (const double* xs, double* ys, int n, int& cursor) const;
+
+    // Where run evaluations stand between calls: the segment of the last position
+    // (any at first), so a run of rising positions rarely searches, and the last
+    // bend's tension with the exponent it gives, so a segment's bend is worked out once.
+    struct RunCursor
+    {
+        int segment = 0;
+        double bendTension = 0.0;
+        double bendExponent = 1.0;   // 1.1 to the power 50 |bendTension|
+    };
+
+    // get_y_at for each of xs[0..n) into ys, with one read of the segments and the tensions.
+    void evaluateRun (const double* xs, double* ys, int n, RunCursor& cursor) const;
     // The curve at x in a list of segments, without locks.
     static double evaluate (const SegmentList& list, double x, const Tensions& t);
     // The index of the segment that holds x (binary search), or -1.

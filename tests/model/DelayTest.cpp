@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Delay.h"
+#include "DelayReserve.h"
 
 #include <cmath>
 
@@ -25,7 +26,8 @@ TEST (Delay, ReadsBehindTheWritePosition)
 {
     const int last = 149;   // index of the last sample written; it wraps a 64-sample line twice
 
-    for (const double d : { 1.0, 2.5, 7.25, 30.0, 61.9 })
+    // 21.5, 22.5 and 23.5 read around the line's ends (write position 22), where neighbours wrap
+    for (const double d : { 1.0, 2.5, 7.25, 30.0, 61.9, 21.5, 22.5, 23.5 })
     {
         auto delay = filledWithCubic (64, last + 1);
         EXPECT_NEAR (delay.read3 (d), cubic (last + 1 - d), 1e-9) << d;
@@ -69,4 +71,47 @@ TEST (Delay, ResizeGrowsTheBufferOnlyWithTheLength)
     EXPECT_EQ (delay.writeIndex, 0);
     EXPECT_EQ (delay.last, 0.0);
     EXPECT_GE (delay.size, 4) << "never sized to nothing";
+}
+
+TEST (DelayReserve, LongerLinesAreMadeOnServeTakenOnceAndKeepWhatTheLinesHold)
+{
+    auto left = filledWithCubic (64, 100);
+    auto right = filledWithCubic (64, 90);
+    const auto heldLeft = left.buf, heldRight = right.buf;
+    const int writeLeft = left.writeIndex;
+    DelayReserve reserve;
+
+    EXPECT_FALSE (reserve.takeInto (left, right)) << "nothing asked";
+    reserve.ask (1000);
+    reserve.ask (500);   // the larger request stands
+    EXPECT_FALSE (reserve.takeInto (left, right)) << "asked, not yet made";
+
+    reserve.serve();
+    ASSERT_TRUE (reserve.takeInto (left, right));
+    EXPECT_GE (left.capacity(), 1000);
+    EXPECT_GE (right.capacity(), 1000);
+    EXPECT_EQ (left.buf, heldLeft);
+    EXPECT_EQ (right.buf, heldRight);
+    EXPECT_EQ (left.size, 64);
+    EXPECT_EQ (left.writeIndex, writeLeft);
+    EXPECT_FALSE (reserve.takeInto (left, right)) << "taken once";
+
+    // within the new buffers the lines grow where they play without moving
+    const double* moved = left.buf.data();
+    left.resize (1000, false);
+    EXPECT_EQ (left.buf.data(), moved);
+
+    // buffers no longer than the lines' are taken and left for serve to free
+    reserve.serve();
+    reserve.ask (10);
+    reserve.serve();
+    EXPECT_TRUE (reserve.takeInto (left, right));
+    EXPECT_EQ (left.buf.data(), moved);
+
+    // what clear drops is never taken
+    reserve.serve();
+    reserve.ask (5000);
+    reserve.serve();
+    reserve.clear();
+    EXPECT_FALSE (reserve.takeInto (left, right));
 }

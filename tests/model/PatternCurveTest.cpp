@@ -3,10 +3,12 @@
 #include "Pattern.h"
 #include "PatternEditing.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <string>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -224,4 +226,46 @@ TEST (Points, IdsGrowAcrossPatternsAndClearKeepsTheOldCurve)
     EXPECT_TRUE (a.getPoints().empty());
     EXPECT_NE (a.versionID, stamp);
     EXPECT_EQ (a.get_y_at (0.5), 0.4);   // until the segments are rebuilt
+}
+
+// The run evaluation the engine uses gives what get_y_at gives for each position,
+// whether the positions rise, fall back, repeat, sit on point boundaries or lie
+// outside the cycle, with runs inside every point type; the cursor carries over.
+TEST (CurveEvaluation, RunEvaluationGivesTheValueOfEachPosition)
+{
+    Pattern pattern (0);
+    const double points[][4] = { { 0.0, 0.1, 0.0, Hold },   { 0.1, 0.8, 0.4, Curve },   { 0.25, 0.3, -0.6, SCurve },
+                                 { 0.4, 0.9, 0.3, Pulse },  { 0.5, 0.2, 0.5, Wave },    { 0.6, 0.7, 0.2, Triangle },
+                                 { 0.7, 0.0, 0.4, Stairs }, { 0.8, 1.0, -0.3, SmoothStairs }, { 0.8, 0.4, 0.0, Curve },
+                                 { 0.9, 0.6, -0.8, Curve }, { 1.0, 0.1, 0.0, Hold } };
+    for (const auto& p : points)
+        pattern.insertPoint (p[0], p[1], p[2], (int) p[3], true);
+    PatternEditing::rebuild (pattern);
+    pattern.tension = 0.25;
+
+    std::vector<double> xs;
+    for (int k = 0; k <= 3000; ++k)   // rising, through every segment and onto its boundaries
+        xs.push_back (k / 3000.0);
+    for (const double x : { 0.95, 0.2, 0.8, 0.8, 0.1, -0.1, 1.5, 0.0, 1.0, 0.33, 0.32, 0.31 })
+        xs.push_back (x);
+
+    std::vector<double> ys (xs.size());
+    Pattern::RunCursor cursor;
+    cursor.segment = 7;   // any segment to start with
+
+    for (size_t done = 0, run = 0; done < xs.size(); ++run)   // in runs of uneven length, as chunks and spans come
+    {
+        const int n = (int) std::min<size_t> (20 + 7 * (run % 3), xs.size() - done);
+        pattern.evaluateRun (xs.data() + done, ys.data() + done, n, cursor);
+        done += (size_t) n;
+    }
+
+    for (size_t k = 0; k < xs.size(); ++k)
+    {
+#if KOLVEX_VECTOR_POW
+        ASSERT_NEAR (ys[k], pattern.get_y_at (xs[k]), 1e-12) << "x " << xs[k];
+#else
+        ASSERT_EQ (ys[k], pattern.get_y_at (xs[k])) << "x " << xs[k];
+#endif
+    }
 }

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "ProcessorRig.h"
+#include "UiTestSupport.h"
 
 #include <cmath>
 #include <map>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -61,6 +65,8 @@ TEST (AudioTrigger, LatencyAndRingsAt48k)
     EXPECT_EQ (rig.processor.latencyDetR.size(), (size_t) latency);
 
     rig.set ("trigger", 0.0f);
+    rig.run (16);
+    pumpMessages();   // the report reaches the host from the message thread
     rig.run (16);
     EXPECT_EQ (rig.processor.getLatencySamples(), 0);
     EXPECT_TRUE (rig.processor.latencyInL.empty());
@@ -280,10 +286,60 @@ TEST (AudioTrigger, LatencyChangeWhilePlayingRaisesTheWarningUntilStop)
 
     rig.set ("trigger", 2.0f);
     rig.run (512);
+    pumpMessages();
+    rig.run (512);
     EXPECT_TRUE (rig.processor.showLatencyWarning);
     EXPECT_EQ (rig.processor.latencySize, latency);
 
     rig.stop();
     rig.run (512);
     EXPECT_FALSE (rig.processor.showLatencyWarning);
+}
+
+// JUCE's VST3 layer tells the host of a new latency on the thread that sets it,
+// and from the audio thread that means posting a message. A trigger change on the
+// audio thread hands the report to the message thread; the rings follow the
+// reported latency from the first block after it.
+TEST (AudioTrigger, LatencyReachesTheHostFromTheMessageThread)
+{
+    struct Reports : juce::AudioProcessorListener
+    {
+        std::vector<std::pair<int, bool>> seen;   // the latency, and whether it came on the message thread
+
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged (juce::AudioProcessor* p, const ChangeDetails& details) override
+        {
+            if (details.latencyChanged)
+                seen.emplace_back (p->getLatencySamples(), juce::MessageManager::getInstance()->isThisTheMessageThread());
+        }
+    };
+
+    ProcessorRig rig;
+    rig.play (120.0);
+    rig.run (512);
+    Reports reports;
+    rig.processor.addListener (&reports);
+    const auto blockOnAnAudioThread = [&rig] { std::thread ([&rig] { rig.run (512); }).join(); };
+
+    struct Step { float trigger; int before, after; };
+    for (const auto& step : { Step { 2.0f, 0, latency }, Step { 1.0f, latency, 0 } })
+    {
+        rig.set ("trigger", step.trigger);
+        blockOnAnAudioThread();
+        EXPECT_TRUE (reports.seen.empty()) << step.trigger << ": told from the audio thread";
+        EXPECT_EQ (rig.processor.latencySize, step.before) << step.trigger;
+
+        // a request from another thread waits for the message thread's next poll
+        for (int wait = 0; wait < 200 && reports.seen.empty(); ++wait)
+            pumpMessages (10);
+
+        EXPECT_EQ (reports.seen, (std::vector<std::pair<int, bool>> { { step.after, true } })) << step.trigger;
+        reports.seen.clear();
+
+        blockOnAnAudioThread();
+        EXPECT_EQ (rig.processor.latencySize, step.after) << step.trigger;
+        EXPECT_TRUE (rig.processor.showLatencyWarning) << step.trigger << ": changed while playing";
+    }
+
+    rig.processor.removeListener (&reports);
 }

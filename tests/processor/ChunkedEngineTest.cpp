@@ -2,8 +2,11 @@
 
 #include "EngineHarness.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
+#include <vector>
 
 // The engine works through a block in chunks; the plain per-sample procedure is
 // kept as the reference it must match. Each scenario renders through both, in
@@ -13,8 +16,17 @@ namespace
 constexpr int syncRateHz = 0, sync1_16 = 1, sync1_4 = 3;
 constexpr int triggerMidi = 1, triggerAudio = 2;
 
-// What the vectorised power function of the curve evaluation may change, of full scale.
+// What the vectorised power function of the curve evaluation may change, of full
+// scale; with std::pow alone the two paths agree to the bit.
+#if KOLVEX_VECTOR_POW
 constexpr double tolerance = 1e-7;
+#else
+constexpr double tolerance = 0.0;
+#endif
+
+constexpr int blocks = 200;
+constexpr int blockSizes[] = { 512, 100, 1, 333, 0, 64, 511 };
+constexpr int hitNote = 60;
 
 struct Scenario
 {
@@ -23,8 +35,24 @@ struct Scenario
     std::function<void (KOLVEXAudioProcessor&, int block)> beforeBlock = {};
     std::function<void (juce::MidiBuffer&, int block, int size)> notes = {};
     bool mono = false;
-    bool clicks = false;
+    bool clicks = false;   // a click every 4000 samples on every input channel
+    double rate = 48000.0;
+    // Audio trigger: the samples where hits are to take effect, and whether their
+    // clicks go to the sidechain only
+    std::vector<juce::int64> hitsAt = {};
+    bool sidechainClicks = false;
+    juce::int64 hitDelay = 0;   // from a click to its hit taking effect
 };
+
+juce::int64 blockStart (int block)
+{
+    juce::int64 start = 0;
+
+    for (int b = 0; b < block; ++b)
+        start += blockSizes[(size_t) b % std::size (blockSizes)];
+
+    return start;
+}
 
 void setBusyPattern (Pattern& pattern)
 {
@@ -75,10 +103,21 @@ struct Render
     std::vector<double> pre, post;
 };
 
+bool isClick (const Scenario& s, juce::int64 t, bool sidechain)
+{
+    if (s.clicks)
+        return t % 4000 == 1000;
+
+    if (sidechain != s.sidechainClicks)
+        return false;
+
+    return std::find (s.hitsAt.begin(), s.hitsAt.end(), t + s.hitDelay) != s.hitsAt.end();
+}
+
 template <typename T>
 Render render (const Scenario& s, bool reference)
 {
-    EngineHarness h (48000.0, 512, s.mono);
+    EngineHarness h (s.rate, 512, s.mono);
     h.processor.perSampleReference = reference;
     h.set ("mix", 0.7f);
     busyEverywhere (h);
@@ -86,22 +125,22 @@ Render render (const Scenario& s, bool reference)
     h.prepare();
     h.play (120.0, 0.5);
 
-    const int sizes[] = { 512, 100, 1, 333, 0, 64, 511 };
     const int outputs = h.processor.getTotalNumOutputChannels();
+    const int mainInputs = h.processor.getMainBusNumInputChannels();
     Render out;
     out.audio.assign ((size_t) outputs, {});
     juce::int64 clock = 0;
 
-    for (int block = 0; block < 160; ++block)
+    for (int block = 0; block < blocks; ++block)
     {
-        const int n = sizes[(size_t) block % std::size (sizes)];
+        const int n = blockSizes[(size_t) block % std::size (blockSizes)];
         juce::AudioBuffer<T> buffer (h.bufferChannels(), n);
 
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             for (int i = 0; i < n; ++i)
             {
                 const auto t = clock + i;
-                const double click = s.clicks && t % 4000 == 1000 ? 0.9 : 0.0;
+                const double click = isClick (s, t, ch >= mainInputs) ? 0.9 : 0.0;
                 buffer.setSample (ch, i, (T) (0.3 * std::sin (0.01 * (double) t * (ch + 1)) + click));
             }
 
@@ -111,7 +150,7 @@ Render render (const Scenario& s, bool reference)
         if (s.beforeBlock)
             s.beforeBlock (h.processor, block);
 
-        h.process (buffer);
+        h.process (buffer, midi);
 
         for (int ch = 0; ch < outputs; ++ch)
             for (int i = 0; i < n; ++i)
@@ -143,11 +182,63 @@ double largestDifference (const std::vector<double>& a, const std::vector<double
     return largest;
 }
 
+// From a click to its hit taking effect: the offset's share of the 5 ms
+// look-ahead in single precision, plus the look-ahead, as the detector counts.
+juce::int64 hitDelay (float offset, double rate)
+{
+    const int lookahead = (int) (5.0 / 1000.0 * rate);
+    const int countdown = (int) ((double) (offset * 5.0f / 1000.0f) * rate) + lookahead;
+    return countdown < 1 ? 0 : countdown;
+}
+
+// The Audio trigger with hits meant to take effect at (block, sample in the block).
+Scenario audioHits (const char* name, double rate, float offset, const std::vector<std::pair<int, int>>& at,
+                    std::function<void (EngineHarness&)> more = {}, bool mono = false, bool sidechainClicks = false)
+{
+    Scenario s { name, [offset, more] (EngineHarness& h)
+    {
+        h.set ("trigger", (float) triggerAudio);
+        h.set ("sync", (float) sync1_4);
+        h.set ("phase", 0.2f);
+        h.set ("offset", offset);
+        h.processor.outputATMIDI = hitNote + 1;
+
+        if (more)
+            more (h);
+    } };
+
+    s.rate = rate;
+    s.mono = mono;
+    s.sidechainClicks = sidechainClicks;
+    s.hitDelay = hitDelay (offset, rate);
+
+    for (const auto& [block, sample] : at)
+        s.hitsAt.push_back (blockStart (block) + sample);
+
+    return s;
+}
+
+std::vector<juce::int64> hitNotes (const Render& r)
+{
+    std::vector<juce::int64> at;
+
+    for (const auto& [sample, message] : r.midi)
+        if (message.isNoteOn() && message.getNoteNumber() == hitNote)
+            at.push_back (sample);
+
+    return at;
+}
+
 template <typename T>
 void expectSameRender (const Scenario& s)
 {
     const auto fast = render<T> (s, false);
     const auto plain = render<T> (s, true);
+
+    if (! s.hitsAt.empty())
+    {
+        EXPECT_EQ (hitNotes (plain), s.hitsAt) << s.name << ": the hits fall where the scenario means them to";
+    }
 
     ASSERT_EQ (fast.audio.size(), plain.audio.size()) << s.name;
     for (size_t ch = 0; ch < fast.audio.size(); ++ch)
@@ -217,7 +308,49 @@ TEST (ChunkedEngine, RendersWhatThePerSampleProcedureRenders)
           {
               h.set ("trigger", (float) triggerAudio);
               h.set ("threshold", 0.5f);
-              h.processor.outputATMIDI = 61;
+              h.processor.outputATMIDI = hitNote + 1;
+          }, {}, {}, false, true },
+    };
+
+    for (const auto& s : scenarios)
+    {
+        expectSameRender<float> (s);
+        expectSameRender<double> (s);
+    }
+}
+
+// Hits that take effect on a chunk's first sample (0, 32, the 511 of a 512-sample
+// block's last chunk), on its last (31), inside (45, 100, 17), in blocks of
+// uneven sizes; at 600 Hz, where the hold-off is 30 samples, two in one chunk.
+TEST (ChunkedEngine, AudioTriggerRendersWhatThePerSampleProcedureRenders)
+{
+    const std::vector<std::pair<int, int>> spread { { 14, 0 }, { 28, 32 }, { 42, 45 }, { 56, 31 }, { 70, 511 }, { 87, 100 }, { 104, 17 } };
+    const std::vector<std::pair<int, int>> spreadWide { { 14, 0 }, { 42, 32 }, { 70, 45 }, { 98, 31 }, { 126, 511 }, { 157, 100 }, { 182, 17 } };
+    const std::vector<std::pair<int, int>> pairs { { 14, 0 }, { 14, 30 }, { 28, 33 }, { 28, 63 } };
+
+    const Scenario scenarios[] = {
+        audioHits ("offset 0", 48000.0, 0.0f, spread),
+        audioHits ("offset -1: a hit takes effect the sample after it is found", 48000.0, -1.0f, spread),
+        audioHits ("offset 1", 48000.0, 1.0f, spread),
+        audioHits ("44.1 kHz", 44100.0, 0.5f, spread),
+        audioHits ("96 kHz", 96000.0, 0.0f, spreadWide),
+        audioHits ("sidechain", 48000.0, 0.0f, spread, [] (EngineHarness& h) { h.processor.useSidechain = true; }, false, true),
+        audioHits ("monitor", 48000.0, 0.0f, spread, [] (EngineHarness& h) { h.processor.useMonitor = true; }),
+        audioHits ("mono", 48000.0, 0.0f, spread, {}, true),
+        audioHits ("mono with the sidechain", 48000.0, 0.0f, spread, [] (EngineHarness& h) { h.processor.useSidechain = true; },
+                   true, true),
+        audioHits ("two in one chunk at 600 Hz", 600.0, 0.0f, pairs),
+        audioHits ("hits ignored while a run plays", 48000.0, 0.0f, spread,
+                   [] (EngineHarness& h) { h.processor.audioIgnoreHitsWhilePlaying = true; }),
+        audioHits ("continuous play", 48000.0, -0.5f, spread, [] (EngineHarness& h) { h.processor.alwaysPlaying = true; }),
+        { "detection filters, Drums", [] (EngineHarness& h)
+          {
+              h.set ("trigger", (float) triggerAudio);
+              h.set ("algo", 1.0f);
+              h.set ("threshold", 0.1f);
+              h.set ("lowcut", 200.0f);
+              h.set ("highcut", 5000.0f);
+              h.processor.outputATMIDI = hitNote + 1;
           }, {}, {}, false, true },
     };
 

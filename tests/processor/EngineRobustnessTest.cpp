@@ -2,6 +2,7 @@
 
 #include "AllocationCounter.h"
 #include "EngineHarness.h"
+#include "UiTestSupport.h"
 
 #include <cmath>
 #include <limits>
@@ -9,7 +10,7 @@
 
 namespace
 {
-constexpr int syncRateHz = 0, sync1_4 = 3, sync1_16 = 1;
+constexpr int syncRateHz = 0, sync1_4 = 3, sync1_16 = 1, sync4_1 = 7;
 constexpr int triggerSync = 0, triggerMidi = 1, triggerAudio = 2;
 
 // A pattern that moves through every point type, with jumps and smooth parts.
@@ -256,40 +257,6 @@ TEST (EngineRobustness, AntiNoiseChangeDuringACrossfadeKeepsItsWeights)
     }
 }
 
-TEST (EngineRobustness, ParameterChangeDuringTheReadIsNotLost)
-{
-    // A host callback that fires inside onSlider (the latency report of a trigger
-    // change) and moves another parameter meanwhile.
-    struct ChangeDuringRead : juce::AudioProcessorListener
-    {
-        EngineHarness* h = nullptr;
-        bool fired = false;
-
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-        {
-            if (details.latencyChanged && ! std::exchange (fired, true))
-                h->set ("attack", 0.5f);
-        }
-    };
-
-    EngineHarness h;
-    h.prepare();
-    ChangeDuringRead listener;
-    listener.h = &h;
-    h.processor.addListener (&listener);
-
-    h.set ("trigger", (float) triggerAudio);
-    h.runLeft (noise (512));
-    ASSERT_TRUE (listener.fired);
-    EXPECT_EQ (h.processor.getLatencySamples(), 240);
-    EXPECT_EQ (h.processor.smoother->rise, 1.0) << "read before the change";
-
-    h.runLeft (noise (512));
-    EXPECT_DOUBLE_EQ (h.processor.smoother->rise, 1.0 / 3001.0) << "the change made the next block read again";
-    h.processor.removeListener (&listener);
-}
-
 TEST (EngineRobustness, DisplayColumnsStayInsideTheBuffers)
 {
     struct Case { int width; size_t column; };
@@ -366,4 +333,41 @@ TEST (EngineRobustness, SteadyStateProcessingDoesNotAllocate)
 
         EXPECT_EQ (allocations, 0u) << c.name;
     }
+}
+
+// The audio thread never grows the lines: a cycle longer than they hold ("4/1" at
+// 30 bpm is 32 s) is held to them until the message thread has made longer ones,
+// which the next block takes.
+TEST (EngineRobustness, ACycleLongerThanTheLinesIsHeldToThemUntilLongerOnesAreMade)
+{
+    EngineHarness h;
+    h.set ("sync", (float) sync4_1);
+    h.setFlat (0.5);
+    h.prepare();
+    const int held = h.processor.delayL.capacity();
+    ASSERT_EQ (held, 768000) << "the cycle at the tempo a new instance assumes, 60 bpm";
+
+    h.play (30.0);
+    juce::AudioBuffer<double> buffer (h.bufferChannels(), 512);
+    {
+        AllocationCounter counter;
+
+        for (int block = 0; block < 4; ++block)
+        {
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.getWritePointer (ch)[0] = 1.0 + block;
+
+            h.process (buffer);
+        }
+
+        EXPECT_EQ (counter.count(), 0u);
+    }
+
+    EXPECT_EQ (h.processor.delayL.size, held);
+    EXPECT_EQ (h.processor.delayR.size, held);
+
+    pumpMessages();
+    h.process (buffer);
+    EXPECT_EQ (h.processor.delayL.size, 1536000);
+    EXPECT_EQ (h.processor.delayR.size, 1536000);
 }

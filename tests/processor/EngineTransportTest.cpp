@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EngineHarness.h"
+#include "UiTestSupport.h"
 
 #include <algorithm>
 
@@ -84,5 +85,6 @@ TEST (EngineTransport, LatencyAndDetectionFiltersFollowTheParameters)
 
     h.set ("trigger", (float) triggerSync);
     h.runLeft (noise (512));
+    pumpMessages();   // the report reaches the host from the message thread
     EXPECT_EQ (h.processor.getLatencySamples(), 0);
 }

@@ -57,20 +57,71 @@ void fillNoise (juce::AudioBuffer<float>& buffer, juce::int64 start)
             buffer.setSample (ch, i, (float) ((double) (n % 20011) / 10005.5 - 1.0));
         }
 }
+
+// Stands in for JUCE's VST3 layer, which tells the host of a latency change by
+// posting a message when the change comes from another thread than the message
+// thread; it counts such changes.
+struct HostLayer : juce::AudioProcessorListener, juce::AsyncUpdater
+{
+    std::atomic<int> offMessageThread { 0 };
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.latencyChanged && ! juce::MessageManager::getInstance()->isThisTheMessageThread())
+        {
+            ++offMessageThread;
+            triggerAsyncUpdate();
+        }
+    }
+    void handleAsyncUpdate() override {}
+};
 } // namespace
 
 // Host automation every 7 blocks, pattern-select notes on channel 10 and trigger
 // notes on channel 1, the controller and hit-note output, switches queued and the
-// sequencer opened by the message thread while the audio thread plays.
+// sequencer opened by the message thread while the audio thread plays; and, while
+// it is counted, the trigger automated into and out of Audio, or the host's tempo
+// and "sync" set to a cycle longer than the lines hold.
 TEST (RealTimeSafety, PlayedProcessingDoesNotAllocate)
 {
-    struct Case { const char* name; int trigger; };
-    const Case cases[] = { { "MIDI trigger", triggerMidi }, { "Audio trigger", triggerAudio } };
+    constexpr int sync4_1 = 7;
+    const int longestCycle = (int) (16 * 48000.0 * 60.0 / 30.0);   // "4/1" at 30 bpm
+
+    // what the audio thread does before a counted block, besides the automation every case has
+    using Hook = std::function<void (EngineHarness&, int block)>;
+    struct Case { const char* name; int trigger; Hook beforeBlock; int lineLength = 0; };
+    const Case cases[] = {
+        { "MIDI trigger", triggerMidi, {} },
+        { "Audio trigger", triggerAudio, {} },
+        { "trigger into and out of Audio", triggerMidi,
+          [] (EngineHarness& h, int block)
+          {
+              if (block % 50 == 0)
+                  h.set ("trigger", block % 100 == 0 ? (float) triggerAudio : (float) triggerMidi);
+          } },
+        { "4/1 at 30 bpm", triggerMidi,
+          [longestCycle] (EngineHarness& h, int block)
+          {
+              if (block == 100)
+              {
+                  h.head.bpm = 30.0;
+                  h.set ("sync", (float) sync4_1);
+              }
+
+              // at a host's pace, so the message thread has time to make the longer lines
+              if (block > 100 && h.processor.delayL.size < longestCycle)
+                  std::this_thread::sleep_for (std::chrono::milliseconds (1));
+          },
+          longestCycle },
+    };
 
     for (const auto& c : cases)
     {
         EngineHarness h (48000.0, blockSize);
         auto& processor = h.processor;
+        HostLayer host;
+        processor.addListener (&host);
         h.set ("trigger", (float) c.trigger);
         h.set ("sync", (float) sync1_4);
         giveEveryPatternACurve (processor);
@@ -92,7 +143,7 @@ TEST (RealTimeSafety, PlayedProcessingDoesNotAllocate)
             juce::Random random (11);
             juce::int64 clock = 0;
 
-            const auto playBlocks = [&] (int count)
+            const auto playBlocks = [&] (int count, const Hook& hook)
             {
                 for (int block = 0; block < count; ++block, clock += blockSize)
                 {
@@ -116,15 +167,18 @@ TEST (RealTimeSafety, PlayedProcessingDoesNotAllocate)
                         parameter->setValueNotifyingHost (random.nextFloat());
                     }
 
+                    if (hook)
+                        hook (h, block);
+
                     processor.processBlock (buffer, midi);
                     h.head.advance (blockSize);
                 }
             };
 
-            playBlocks (1000);   // the first round may take what stays allocated
+            playBlocks (1000, {});   // the first round may take what stays allocated
             {
                 AllocationCounter counter;
-                playBlocks (1000);
+                playBlocks (1000, c.beforeBlock);
                 allocations = counter.count();
             }
             done = true;
@@ -143,7 +197,16 @@ TEST (RealTimeSafety, PlayedProcessingDoesNotAllocate)
         }
 
         audio.join();
+        pumpMessages();
+        processor.removeListener (&host);
         EXPECT_EQ (allocations, 0u) << c.name;
+        EXPECT_EQ (host.offMessageThread.load(), 0) << c.name;
+        EXPECT_EQ (processor.getLatencySamples(), c.trigger == triggerAudio ? 240 : 0) << c.name;
+
+        if (c.lineLength > 0)
+        {
+            EXPECT_EQ (processor.delayL.size, c.lineLength) << c.name << ": the longer lines were made and taken";
+        }
     }
 }
 

@@ -651,11 +651,10 @@ void KOLVEXAudioProcessorEditor::rotate (int step)
         return;
     }
 
-    Pattern* shown = audioProcessor.viewPattern;
-    auto snapshot = shown->getPoints();
-    shown->rotate (d);
-    shown->buildSegments();
-    audioProcessor.createUndoPointFromSnapshot (std::move (snapshot));
+    Pattern& shown = *audioProcessor.viewPattern.load();
+    Pattern::UndoStep undoStep (shown);
+    shown.rotate (d);
+    audioProcessor.createUndoPointFromSnapshot (undoStep);
 }
 
 void KOLVEXAudioProcessorEditor::undoOrRedo (bool isUndo)
@@ -782,14 +781,14 @@ void KOLVEXAudioProcessorEditor::paintUndoRedoIcons (juce::Graphics& g)
 
     if (audioProcessor.uiMode == (int) UIMode::Seq)
     {
-        canUndo = ! audioProcessor.sequencer->undoStack.empty();
-        canRedo = ! audioProcessor.sequencer->redoStack.empty();
+        canUndo = audioProcessor.sequencer->history.canUndo();
+        canRedo = audioProcessor.sequencer->history.canRedo();
     }
     else
     {
-        Pattern* shown = audioProcessor.viewPattern;
-        canUndo = ! shown->undoStack.empty();
-        canRedo = ! shown->redoStack.empty();
+        const auto& history = audioProcessor.viewPattern.load()->history();
+        canUndo = history.canUndo();
+        canRedo = history.canRedo();
     }
 
     drawUndoButton (g, undoButton.getBounds().toFloat(), true, canUndo ? globals::COLOR_ACTIVE : iconGrey);

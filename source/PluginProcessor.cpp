@@ -118,18 +118,14 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
     for (int i = 0; i < (int) patterns.size(); ++i)
     {
         patterns[(size_t) i] = std::make_unique<Pattern> (i);
-        patterns[(size_t) i]->insertPoint (0.0, 0.0, 0.0, Hold, true);
-        patterns[(size_t) i]->insertPoint (1.0, 0.0, 0.0, Hold, true);
-        patterns[(size_t) i]->buildSegments();
+        patterns[(size_t) i]->load ({ { 0, 0.0, 0.0, 0.0, Hold }, { 0, 1.0, 0.0, 0.0, Hold } });
     }
 
     for (int i = 0; i < (int) paintPatterns.size(); ++i)
     {
         auto& paint = paintPatterns[(size_t) i];
         paint = std::make_unique<Pattern> (100 + i);
-        paint->insertPoint (0.0, 0.0, 0.0, Curve, true);
-        paint->insertPoint (1.0, 1.0, 0.0, Curve, true);
-        paint->buildSegments();
+        paint->load ({ { 0, 0.0, 0.0, 0.0, Curve }, { 0, 1.0, 1.0, 0.0, Curve } });
     }
 
     loadPaintPresets();   // the first paint patterns take their factory shapes

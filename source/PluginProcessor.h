@@ -280,7 +280,9 @@ public:
     // Hands the tension parameters to the playing pattern and the paint patterns.
     void onTensionChange();
     int getCurrentGrid();
-    void createUndoPointFromSnapshot (std::vector<PPoint> snapshot);
+    // Records the step (the points it began from) as one undo step of its pattern
+    // when they changed since, and then tells the window.
+    void createUndoPointFromSnapshot (Pattern::UndoStep& step);
 
     // Posts fn to the message thread; it runs only while this processor lives.
     // It allocates: the audio thread hands work over through requestChangeMessage.
@@ -434,10 +436,9 @@ private:
     void restartRun (double phase);
     void activatePattern (Pattern& next);
     void loadPaintPresets();   // the factory shapes into the first paint patterns
-    // Copies the tension parameters and the dual-tension option into a pattern and
-    // rebuilds its segments (on the audio thread the rebuild is handed to the message thread).
+    // Copies the tension parameters and the dual-tension option into a pattern,
+    // whose evaluation reads them; its segments do not depend on them.
     void handTensionsTo (Pattern& target);
-    void rebuildSegments (Pattern& target);
     void collectNotes (const juce::MidiBuffer& midi);
     void sendQueuedMidi (juce::MidiBuffer& midi, int numSamples);
     // Adds message at `sample` of this block, or queues it for a later block.
@@ -481,7 +482,6 @@ private:
         void dropLatency() { latencyPending = -1; }
         void growDelays() { growPending = true; wake.request(); }
         void normalMode() { normalModePending = true; wake.request(); }
-        void rebuild (std::uint64_t patternBits) { rebuildPending.fetch_or (patternBits); wake.request(); }
 
     private:
         void run();
@@ -491,10 +491,8 @@ private:
         std::atomic<bool> normalModePending { false };
         std::atomic<int> latencyPending { -1 };   // -1: none
         std::atomic<bool> growPending { false };
-        std::atomic<std::uint64_t> rebuildPending { 0 };   // bit i: patterns[i]; paintRebuildBit: every paint pattern
         HandOff wake { [this] { run(); } };
     };
-    static constexpr std::uint64_t paintRebuildBit = std::uint64_t { 1 } << 63;
     MessageThreadWork handOff { *this };
 
     // Cached parameter values, read on the audio thread without string lookups

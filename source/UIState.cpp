@@ -104,21 +104,6 @@ void KOLVEXAudioProcessor::handTensionsTo (Pattern& target)
     target.tensionAtk = (double) p.tensionatk->load();
     target.tensionRel = (double) p.tensionrel->load();
     target.tension = (double) p.tension->load();
-    rebuildSegments (target);
-}
-
-void KOLVEXAudioProcessor::rebuildSegments (Pattern& target)
-{
-    if (! inAudioBlock)
-    {
-        target.buildSegments();
-        return;
-    }
-
-    if (juce::isPositiveAndBelow (target.index, (int) patterns.size()))
-        handOff.rebuild (std::uint64_t { 1 } << target.index);
-    else
-        handOff.rebuild (paintRebuildBit);
 }
 
 int KOLVEXAudioProcessor::getCurrentGrid()
@@ -126,23 +111,10 @@ int KOLVEXAudioProcessor::getCurrentGrid()
     return GRID_SIZES[(size_t) juce::jlimit (0, (int) GRID_SIZES.size() - 1, (int) p.grid->load())];
 }
 
-void KOLVEXAudioProcessor::createUndoPointFromSnapshot (std::vector<PPoint> snapshot)
+void KOLVEXAudioProcessor::createUndoPointFromSnapshot (Pattern::UndoStep& step)
 {
-    Pattern* target = viewPattern;
-    const auto current = target->getPoints();
-
-    const auto samePoint = [] (const PPoint& a, const PPoint& b)
-    {
-        return a.id == b.id && a.x == b.x && a.y == b.y && a.tension == b.tension && a.type == b.type;
-    };
-
-    if (std::equal (snapshot.begin(), snapshot.end(), current.begin(), current.end(), samePoint))
-        return;
-
-    // pushed without putting the snapshot into the points, so a rebuild on the
-    // audio thread can never pick it up
-    target->createUndo (std::move (snapshot));
-    sendChangeMessage();
+    if (step.commit())
+        sendChangeMessage();
 }
 
 
@@ -162,19 +134,9 @@ void KOLVEXAudioProcessor::requestChangeMessage()
     handOff.changeMessage();
 }
 
-// On the message thread: the rebuilds first, so the window re-reads built patterns.
+// On the message thread: segments a close on the audio thread replaced are freed first.
 void KOLVEXAudioProcessor::MessageThreadWork::run()
 {
-    const auto rebuilds = rebuildPending.exchange (0);
-
-    for (size_t i = 0; i < processor.patterns.size(); ++i)
-        if ((rebuilds & (std::uint64_t { 1 } << i)) != 0)
-            processor.patterns[i]->buildSegments();
-
-    if ((rebuilds & paintRebuildBit) != 0)
-        for (auto& paint : processor.paintPatterns)
-            paint->buildSegments();
-
     for (auto& pattern : processor.patterns)
         pattern->reclaim();
 

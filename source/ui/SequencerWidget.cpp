@@ -283,8 +283,13 @@ void SequencerWidget::onApplySequencer()
 {
     auto& seq = *audioProcessor.sequencer;
 
-    if (seq.isOpen && seq.patternIdx == audioProcessor.viewPattern.load()->index)
-        audioProcessor.createUndoPointFromSnapshot (seq.applyBuild());
+    Pattern& shown = *audioProcessor.viewPattern.load();
+
+    if (seq.isOpen && seq.patternIdx == shown.index)
+    {
+        Pattern::UndoStep step (shown, seq.applyBuild());
+        audioProcessor.createUndoPointFromSnapshot (step);
+    }
 
     audioProcessor.setUIMode (audioProcessor.uiMode == (int) UIMode::Seq ? UIMode::Normal : UIMode::Seq);
 }

@@ -521,14 +521,8 @@ void KOLVEXAudioProcessorEditor::showModeStates()
     paintButton.setToggleState (mode == UIMode::Paint || (mode == UIMode::PaintEdit && prevMode == UIMode::Paint),
                                 juce::dontSendNotification);
 
-    const bool showPaint = audioProcessor.showPaintWidget;
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &paintWidget->editButton, &paintWidget->nextButton,
-                                                                          &paintWidget->prevButton, &paintWidget->pageLabel })
-        c->setVisible (showPaint);
-
-    paintWidget->editButton.setToggleState (mode == UIMode::PaintEdit, juce::dontSendNotification);
-    const int page = audioProcessor.paintPage;
-    paintWidget->pageLabel.setText (juce::String (8 * page + 1) + "-" + juce::String (8 * page + 8), juce::dontSendNotification);
+    paintWidget->showEditing (mode == UIMode::PaintEdit);
+    paintWidget->showPage (audioProcessor.paintPage);
 
     seqButton.setToggleState (audioProcessor.sequencer->isOpen, juce::dontSendNotification);
 }

@@ -9,7 +9,6 @@ using namespace ProcessorInternals;
 
 namespace
 {
-constexpr int anyChannel = 16;
 constexpr int hitNoteChannel = 1;
 constexpr double noteOffDelayMs = 100.0;
 constexpr size_t midiInCapacity = 1024;
@@ -21,7 +20,7 @@ constexpr juce::int64 countFromNextSample = -1;
 
 bool channelMatches (int setting, int channel)
 {
-    return setting == anyChannel || setting == channel;
+    return setting == KOLVEXAudioProcessor::anyChannel || setting == channel;
 }
 
 // hitAmp * 127 in single precision, rounded half to even; never 0, which receivers

@@ -1,6 +1,8 @@
 #include "PluginEditor.h"
 
+#include "ProcessorInternals.h"
 #include "globals.h"
+#include "ui/PointTypeNames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +13,6 @@ namespace
     constexpr int patternRadioGroup = 1337;
 
     const juce::Colour labelGrey { 0x99999999 };
-    const juce::Colour iconGrey { 0xff666666 };   // disabled arrows and the point-mode ring
-    const juce::Colour midiColour { 0xff50a9ff };
-    const juce::Colour playGreen { 0xff00ff00 };
     const juce::Colour shadowColour { 0x40000000 };
 
     // The looks of the open windows, oldest first. JUCE draws every font through
@@ -206,7 +205,7 @@ void KOLVEXAudioProcessorEditor::addPatternButtons()
         button->setToggleState (audioProcessor.pattern->index == i, juce::dontSendNotification);
         button->setClickingTogglesState (false);
         setColours (*button, { juce::TextButton::textColourOffId, juce::TextButton::textColourOnId }, globals::COLOR_BG);
-        button->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff007f3f));
+        button->setColour (juce::TextButton::buttonColourId, globals::COLOR_ACTIVE_DARK);
         button->setColour (juce::TextButton::buttonOnColourId, globals::COLOR_ACTIVE);
         button->setConnectedEdges ((i > 0 ? juce::Button::ConnectedOnLeft : 0)
                                    | (i < numPatternButtons - 1 ? juce::Button::ConnectedOnRight : 0));
@@ -294,7 +293,10 @@ void KOLVEXAudioProcessorEditor::addToolRow()
 
     pointMenu.setTooltip ("Point mode\nRight click points to change mode");
     pointMenu.addSectionHeading ("Point Mode");
-    pointMenu.addItemList ({ "Hold", "Curve", "S-Curve", "Pulse", "Wave", "Triangle", "Stairs", "Smooth St" }, 1);
+
+    for (int type = 0; type < (int) pointTypeNames.size(); ++type)
+        pointMenu.addItem (pointTypeNames[(size_t) type].shortened, type + 1);
+
     pointMenu.setSelectedId (audioProcessor.pointMode + 1, juce::dontSendNotification);
     pointMenu.onChange = [this]
     {
@@ -542,19 +544,22 @@ void KOLVEXAudioProcessorEditor::toggleUIComponents()
     if (patternIndex >= 0 && patternIndex < numPatternButtons)
         patternButtons[(size_t) patternIndex]->setToggleState (true, juce::dontSendNotification);
 
+    using namespace ProcessorInternals;
     const int trigger = (int) audioProcessor.getParam ("trigger");
-    const auto triggerColour = trigger == 0 ? globals::COLOR_ACTIVE : trigger == 1 ? midiColour : globals::COLOR_AUDIO;
+    const auto triggerColour = trigger == triggerSync   ? globals::COLOR_ACTIVE
+                               : trigger == triggerMidi ? globals::COLOR_MIDI
+                                                        : globals::COLOR_AUDIO;
     setColours (triggerMenu, { juce::ComboBox::arrowColourId, juce::ComboBox::textColourId, juce::ComboBox::outlineColourId },
                 triggerColour);
 
-    algoMenu.setVisible (trigger == 2);
-    audioKnobsButton.setVisible (trigger == 2);
+    algoMenu.setVisible (trigger == triggerAudio);
+    audioKnobsButton.setVisible (trigger == triggerAudio);
 
     // leaving Audio mode closes the audio-trigger controls and forgets they were open
     if (! audioKnobsButton.isVisible())
         audioProcessor.showAudioKnobs = false;
 
-    loopButton.setVisible (trigger > 0);
+    loopButton.setVisible (trigger != triggerSync);
     rateDial->setVisible ((int) audioProcessor.getParam ("sync") == 0);
 
     showAudioControls (audioProcessor.showAudioKnobs);
@@ -759,14 +764,14 @@ void KOLVEXAudioProcessorEditor::paintShadow (juce::Graphics& g)
 void KOLVEXAudioProcessorEditor::paintPointModeIcon (juce::Graphics& g)
 {
     const auto bounds = pointLabel.getBounds().toFloat();
-    g.setColour (iconGrey);
+    g.setColour (globals::COLOR_GREY);
     g.drawEllipse (bounds.reduced (2.0f), 1.0f);
     g.fillEllipse (bounds.reduced (10.0f));
 }
 
 void KOLVEXAudioProcessorEditor::paintLoopIcon (juce::Graphics& g)
 {
-    if ((int) audioProcessor.getParam ("trigger") == 0)
+    if ((int) audioProcessor.getParam ("trigger") == ProcessorInternals::triggerSync)
         return;
 
     const auto r = loopButton.getBounds().toFloat().reduced (5.0f);
@@ -782,7 +787,7 @@ void KOLVEXAudioProcessorEditor::paintLoopIcon (juce::Graphics& g)
     {
         juce::Path play;
         play.addTriangle (0.0f, 0.0f, 0.0f, r.getHeight(), r.getWidth(), r.getHeight() / 2.0f);
-        g.setColour (playGreen);
+        g.setColour (globals::COLOR_PLAY);
         g.fillPath (play, juce::AffineTransform::translation (r.getX(), r.getY()));
     }
 }
@@ -851,8 +856,8 @@ void KOLVEXAudioProcessorEditor::paintUndoRedoIcons (juce::Graphics& g)
         canRedo = history.canRedo();
     }
 
-    drawUndoButton (g, undoButton.getBounds().toFloat(), true, canUndo ? globals::COLOR_ACTIVE : iconGrey);
-    drawUndoButton (g, redoButton.getBounds().toFloat(), false, canRedo ? globals::COLOR_ACTIVE : iconGrey);
+    drawUndoButton (g, undoButton.getBounds().toFloat(), true, canUndo ? globals::COLOR_ACTIVE : globals::COLOR_GREY);
+    drawUndoButton (g, redoButton.getBounds().toFloat(), false, canRedo ? globals::COLOR_ACTIVE : globals::COLOR_GREY);
 }
 
 // A right-pointing arrow with a hook at its tail, mirrored for undo.

@@ -126,6 +126,7 @@ public:
     RelaxedAtomic<bool> dualTension { false };
     RelaxedAtomic<int> midiTriggerChn { 0 };
     RelaxedAtomic<int> triggerChn { 9 };
+    static constexpr int anyChannel = 16;   // a channel setting that takes notes on every channel
     RelaxedAtomic<bool> useMonitor { false };
     RelaxedAtomic<bool> useSidechain { false };
     RelaxedAtomic<bool> audioIgnoreHitsWhilePlaying { false };
@@ -206,6 +207,7 @@ public:
     std::atomic<double> playheadY { 0.0 };
     std::atomic<bool> showPlayhead { false };
     DisplayLevels audioHistory { displayBufferSize };
+    static constexpr double hitMark = 10.0;   // added to an audioHistory slot in which a hit took effect
     std::atomic<double> audioHistoryPos { 0.0 };
     int audioHistoryIndex = 0;
     std::atomic<int> audioHistorySize { 1 };   // written by the window
@@ -291,6 +293,7 @@ public:
     void requestChangeMessage();
 
     // Programs and settings
+    static constexpr int programsPerBank = 13;   // a bank's "Load All" program, then one per pattern
     void loadProgram (int index);
     void restorePaintPatterns();
     void loadSettings();

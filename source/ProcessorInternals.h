@@ -1,7 +1,8 @@
 #pragma once
 
-// What the processor's source files share: the "trigger" choices, the audio
-// trigger's look-ahead and the mark of a thread running a block.
+// What the processor's source files share: the "trigger" choices (which the
+// editor reads too), the audio trigger's look-ahead and the mark of a thread
+// running a block.
 namespace ProcessorInternals
 {
 constexpr int triggerSync = 0;

@@ -7,8 +7,6 @@
 namespace
 {
     const juce::Colour frameColour { 0x66ffffff };   // the frame and the threshold line
-    const juce::Colour levelColour { 0xff7f7f7f };
-    constexpr double hitMark = 10.0;                 // added to the level of a column with a hit
     constexpr float hitDot = 4.0f;
     constexpr int framePeriodMs = 16;
 }
@@ -50,13 +48,13 @@ void AudioDisplay::paint (juce::Graphics& g)
     const int writePos = (int) (double) audioProcessor.audioHistoryPos;
     const auto& history = audioProcessor.audioHistory;
 
-    g.setColour (levelColour);
+    g.setColour (globals::COLOR_LEVEL);
 
     for (int i = 0; i < w; ++i)
     {
         const double v = i == 0 ? 0.0 : (double) history[(size_t) ((writePos + i) % w)];
-        const bool hit = v >= hitMark;
-        const double level = juce::jlimit (0.0, 1.0, hit ? v - hitMark : v);
+        const bool hit = v >= KOLVEXAudioProcessor::hitMark;
+        const double level = juce::jlimit (0.0, 1.0, hit ? v - KOLVEXAudioProcessor::hitMark : v);
         const auto x = (float) i, y = (float) (h - level * h);
 
         if (level > 0.0)
@@ -67,7 +65,7 @@ void AudioDisplay::paint (juce::Graphics& g)
             g.setColour (globals::COLOR_AUDIO);
             g.drawLine (x, (float) h, x, y, 1.0f);
             g.fillEllipse (x - hitDot / 2.0f, y - hitDot / 2.0f, hitDot, hitDot);
-            g.setColour (levelColour);
+            g.setColour (globals::COLOR_LEVEL);
         }
     }
 

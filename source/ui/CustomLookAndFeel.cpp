@@ -18,8 +18,8 @@ CustomLookAndFeel::CustomLookAndFeel()
     setColour (juce::ComboBox::arrowColourId, globals::COLOR_ACTIVE);
     setColour (juce::ComboBox::outlineColourId, globals::COLOR_ACTIVE);
     setColour (juce::TooltipWindow::backgroundColourId, juce::Colour (0xff363636));
-    setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xfc00994c));
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff007f3f));
+    setColour (juce::PopupMenu::backgroundColourId, globals::COLOR_ACTIVE_MID.withAlpha ((juce::uint8) 0xfc));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, globals::COLOR_ACTIVE_DARK);
     setColour (juce::TextButton::buttonColourId, globals::COLOR_ACTIVE);
     setColour (juce::TextButton::buttonOnColourId, globals::COLOR_ACTIVE);
     setColour (juce::TextButton::textColourOnId, globals::COLOR_BG);

@@ -2,6 +2,7 @@
 
 #include "GridSnap.h"
 #include "PluginProcessor.h"
+#include "globals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,9 +69,6 @@ namespace
         return { lo.x, lo.y, hi.x - lo.x, hi.y - lo.y };
     }
 }
-
-const juce::Colour Multiselect::lineColour { 0xff50a9ff };
-const juce::Colour Multiselect::fillColour { 0x4050a9ff };
 
 Multiselect::Multiselect (KOLVEXAudioProcessor& p) : audioProcessor (p) {}
 
@@ -298,8 +296,8 @@ void Multiselect::moveScaleDrag (const juce::MouseEvent& e)
 {
     const auto& vb = viewBounds;
     const bool snapping = isSnapping (e);
-    const double N = audioProcessor.getCurrentGrid();
-    const double cellX = vb.getWidth() / N, cellY = vb.getHeight() / N;
+    const int N = audioProcessor.getCurrentGrid();
+    const double cellX = vb.getWidth() / (double) N, cellY = vb.getHeight() / (double) N;
 
     // the press position rounded with halves to even, the event's as it is
     juce::Point<double> D = e.mouseDownPosition.roundToInt().toDouble();
@@ -307,8 +305,8 @@ void Multiselect::moveScaleDrag (const juce::MouseEvent& e)
 
     if (snapping)
     {
-        D = { GridSnap::snap (D.x, vb.getX(), cellX), GridSnap::snap (D.y, vb.getY(), cellY) };
-        C = { GridSnap::snap (C.x, vb.getX(), cellX), GridSnap::snap (C.y, vb.getY(), cellY) };
+        D = GridSnap::snap (D, vb, N);
+        C = GridSnap::snap (C, vb, N);
     }
 
     double L = downBounds.getX(), R = downBounds.getRight(), T = downBounds.getY(), B = downBounds.getBottom();
@@ -553,7 +551,7 @@ void Multiselect::drawAreaFill (juce::Graphics& g) const
     if (selectionPoints.empty())
         return;
 
-    g.setColour (fillColour);
+    g.setColour (globals::COLOR_SELECTION_FILL);
     g.fillPath (getOutlinePath());
 }
 
@@ -562,7 +560,7 @@ void Multiselect::drawSelection (juce::Graphics& g) const
     if (selectionPoints.empty())
         return;
 
-    g.setColour (lineColour);
+    g.setColour (globals::COLOR_MIDI);
 
     for (const auto& s : selectionPoints)
     {
@@ -581,7 +579,7 @@ void Multiselect::drawSelection (juce::Graphics& g) const
             continue;
 
         const auto hp = getHandlePosition (h);
-        g.setColour (h == hoverHandle ? juce::Colours::white : lineColour);
+        g.setColour (h == hoverHandle ? juce::Colours::white : globals::COLOR_MIDI);
         g.fillRect (hp.x - handleHalf, hp.y - handleHalf, 2 * handleHalf, 2 * handleHalf);
     }
 }

@@ -81,8 +81,6 @@ public:
     juce::Point<double> toPixel (double x, double y) const;
 
     // Drawing: the area fill under the curve, and the points, outline and handles over it.
-    static const juce::Colour lineColour;   // also the rubber band's outline
-    static const juce::Colour fillColour;   // also the rubber band's fill
     void drawAreaFill (juce::Graphics& g) const;
     void drawSelection (juce::Graphics& g) const;
 

@@ -23,7 +23,6 @@ namespace
     constexpr int firstThumbnailX = editWidth + gap + pagerWidth + gap;
     constexpr int thumbnailInset = 4;    // the curve's margin inside its thumbnail
     constexpr float arrowHalf = 5.0f;
-    const juce::Colour outlineColour { 0xff666666 };
 }
 
 PaintToolWidget::PaintToolWidget (KOLVEXAudioProcessor& p) : audioProcessor (p)
@@ -39,7 +38,7 @@ PaintToolWidget::PaintToolWidget (KOLVEXAudioProcessor& p) : audioProcessor (p)
     prevButton.onClick = [this] { onPrevPageButton(); };
 
     pageLabel.setJustificationType (juce::Justification::centred);
-    pageLabel.setColour (juce::Label::textColourId, outlineColour);
+    pageLabel.setColour (juce::Label::textColourId, globals::COLOR_GREY);
 
     addAndMakeVisible (editButton);
     addAndMakeVisible (nextButton);
@@ -109,7 +108,7 @@ void PaintToolWidget::paint (juce::Graphics& g)
         const auto& r = rects[i];
         const int k = page * patternsPerPage + (int) i;
         const bool sel = k == audioProcessor.paintTool;
-        const auto line = sel ? juce::Colours::white : outlineColour;
+        const auto line = sel ? juce::Colours::white : globals::COLOR_GREY;
 
         g.setColour (sel && editing ? juce::Colours::blue.withAlpha ((juce::uint8) 0x0d)
                                     : juce::Colours::black.withAlpha ((juce::uint8) 0x1a));

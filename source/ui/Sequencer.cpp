@@ -1,6 +1,7 @@
 #include "Sequencer.h"
 
 #include "../PluginProcessor.h"
+#include "GridSnap.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,12 +21,6 @@ bool sameCell (const Cell& a, const Cell& b)
     return a.invertX == b.invertX && a.minX == b.minX && a.maxX == b.maxX && a.maxY == b.maxY && a.minY == b.minY
         && a.shape == b.shape && a.tensionAtk == b.tensionAtk && a.tensionRel == b.tensionRel
         && a.paintTool == b.paintTool && a.skew == b.skew;
-}
-
-int gridSizeAt (float rawIndex)
-{
-    const auto& sizes = KOLVEXAudioProcessor::GRID_SIZES;
-    return sizes[(size_t) juce::jlimit (0, (int) sizes.size() - 1, (int) rawIndex)];
 }
 
 // Rising segments take the attack tension, the others the negated release one.
@@ -311,7 +306,7 @@ void Sequencer::clearValues (SeqEditMode mode)
 void Sequencer::randomize (SeqEditMode mode, double min, double max)
 {
     const bool snap = audioProcessor.getParam ("snap") == 1.0f;
-    const double steps = audioProcessor.getCurrentGrid() % 6 == 0 ? 12.0 : 16.0;
+    const int grid = audioProcessor.getCurrentGrid();
 
     for (auto& cell : cells)
     {
@@ -333,7 +328,7 @@ void Sequencer::randomize (SeqEditMode mode, double min, double max)
         double o = lo + (hi - lo) * r;
 
         if (snap)
-            o = std::round (o * steps) / steps;
+            o = GridSnap::snapValue (o, grid);
 
         const double t = -(2.0 * o - 1.0);
 
@@ -382,7 +377,7 @@ void Sequencer::doublePattern()
 juce::Rectangle<double> Sequencer::getSegBounds (int step)
 {
     const int grid = audioProcessor.getCurrentGrid();
-    const int stepSize = gridSizeAt (audioProcessor.getParam ("seqstep"));
+    const int stepSize = GridSnap::sizeAt (audioProcessor.getParam ("seqstep"));
     const double x0 = (double) step / grid;
     const double x1 = std::min (1.0, x0 + 1.0 / stepSize);
 
@@ -570,16 +565,13 @@ void Sequencer::editCellsAt (const juce::MouseEvent& e, bool isDrag)
     double y = juce::jlimit (0.0, 1.0, (mouse.y - vb.getY()) / (double) vb.getHeight());
 
     const int grid = audioProcessor.getCurrentGrid();
-    const int stepSize = gridSizeAt (audioProcessor.getParam ("seqstep"));
+    const int stepSize = GridSnap::sizeAt (audioProcessor.getParam ("seqstep"));
     const int step = (int) std::floor (x * grid);
     const double start = (double) step / grid;
     const double end = std::min (1.0, start + 1.0 / stepSize);
 
-    if ((audioProcessor.getParam ("snap") == 1.0f) != e.mods.isShiftDown())
-    {
-        const double q = grid % 6 == 0 ? 12.0 : 16.0;
-        y = std::round (y * q) / q;
-    }
+    if (GridSnap::isSnapping (audioProcessor, e.mods))
+        y = GridSnap::snapValue (y, grid);
 
     const bool painting = editMode == SeqEditMode::EditMin || editMode == SeqEditMode::EditMax;
     auto list = getCellsInRange (start, end, ! painting);

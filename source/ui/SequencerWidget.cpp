@@ -13,12 +13,7 @@ const juce::Colour tensionAtk { 0xffffee50 };
 const juce::Colour tensionRel { 0xffffb950 };
 const juce::Colour flipX { 0xff00ffff };
 const juce::Colour skew { 0xffffb950 };
-const juce::Colour litText { 0xff181818 };
-const juce::Colour shapeOff { 0xff666666 };
-const juce::Colour pip { 0xff181818 };
 const juce::Colour sliderBackground { 0xff2d2d2d };
-const juce::Colour sliderTrack { 0xff00994c };
-const juce::Colour sliderThumb { 0xff00e672 };
 } // namespace colours
 
 // Two rows: the edit modes in two columns on the left, then the shapes over
@@ -37,7 +32,7 @@ void setButtonColours (juce::TextButton& button, juce::Colour colour)
     button.setColour (juce::TextButton::buttonColourId, colour);
     button.setColour (juce::TextButton::buttonOnColourId, colour);
     button.setColour (juce::TextButton::textColourOffId, colour);
-    button.setColour (juce::TextButton::textColourOnId, colours::litText);
+    button.setColour (juce::TextButton::textColourOnId, globals::COLOR_BG);
 }
 
 juce::Rectangle<float> circle (juce::Point<float> centre, float diameter)
@@ -162,8 +157,8 @@ void SequencerWidget::updateButtonsState()
 
     randomButton.setColour (juce::TextButton::buttonColourId, getEditModeColour (mode));
     randomRangeSlider.setColour (juce::Slider::backgroundColourId, colours::sliderBackground);
-    randomRangeSlider.setColour (juce::Slider::trackColourId, colours::sliderTrack);
-    randomRangeSlider.setColour (juce::Slider::thumbColourId, colours::sliderThumb);
+    randomRangeSlider.setColour (juce::Slider::trackColourId, globals::COLOR_ACTIVE_MID);
+    randomRangeSlider.setColour (juce::Slider::thumbColourId, globals::COLOR_ACTIVE);
     setButtonColours (clearButton, getEditModeColour (mode));
 
     repaint();
@@ -354,7 +349,7 @@ void SequencerWidget::paintShapeIcons (juce::Graphics& g)
     const auto selected = audioProcessor.sequencer->selectedShape;
     const auto colourFor = [selected] (CellShape shape)
     {
-        return shape == selected ? globals::COLOR_ACTIVE : colours::shapeOff;
+        return shape == selected ? globals::COLOR_ACTIVE : globals::COLOR_GREY;
     };
     const juce::PathStrokeType stroke (1.0f);
 
@@ -421,7 +416,7 @@ void SequencerWidget::paintRandomIcons (juce::Graphics& g)
     g.fillRoundedRectangle (body, 3.0f);
 
     const auto centre = body.getCentre();
-    g.setColour (colours::pip);
+    g.setColour (globals::COLOR_BG);
 
     for (const auto offset : { juce::Point<float> (0, 0), { -6, -6 }, { 6, -6 }, { -6, 6 }, { 6, 6 } })
         g.fillEllipse (circle (centre + offset, 6.0f));

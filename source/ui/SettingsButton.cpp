@@ -25,7 +25,8 @@ constexpr int midiTriggerOff = 3010;     // 3010 Off, 3011..3026 channels 1..16,
 } // namespace ids
 
 constexpr float scales[] { 1.0f, 1.25f, 1.5f, 1.75f, 2.0f };
-constexpr int numChannels = 16, numValues = 128, numBanks = 6, programsPerBank = 13, anyChannel = 16;
+constexpr int numChannels = 16, numValues = 128, numBanks = 6;
+constexpr int programsPerBank = KOLVEXAudioProcessor::programsPerBank;
 constexpr int menuOffsetX = 110;         // the menu opens this many window pixels left of the button's bottom-right corner
 
 const char* const bankNames[numBanks] { "Stutter 1", "Stutter 2", "Stutter 3", "Pattern", "Complex", "Chaos" };
@@ -39,7 +40,7 @@ juce::PopupMenu channelMenu (int offId, int channel)
     menu.addItem (offId, "Off", true, channel == -1);
     for (int c = 1; c <= numChannels; ++c)
         menu.addItem (offId + c, juce::String (c), true, channel == c - 1);
-    menu.addItem (offId + numChannels + 1, "Any", true, channel == anyChannel);
+    menu.addItem (offId + numChannels + 1, "Any", true, channel == KOLVEXAudioProcessor::anyChannel);
     return menu;
 }
 

@@ -1,7 +1,10 @@
 #include "View.h"
 
+#include "GridSnap.h"
 #include "OnScreen.h"
+#include "PointTypeNames.h"
 #include "PluginProcessor.h"
+#include "SequencerWidget.h"
 #include "globals.h"
 
 #include <algorithm>
@@ -12,17 +15,9 @@
 
 namespace
 {
-const juce::Colour colourSelection { 0xff50a9ff };
-const juce::Colour colourSelectionFill { 0x4050a9ff };
-const juce::Colour colourWavePre { 0xff7f7f7f };
-const juce::Colour colourHandleHover { 0x8000e672 };
-const juce::Colour colourLabelBack { 0xbf181818 };
-const juce::Colour colourPlayhead { 0xff00ff00 };
-const juce::Colour colourPlayheadLine { 0x8000ff00 };
-const juce::Colour colourFlipped { 0x3300ffff };
-const juce::Colour colourTension { 0x33ff8050 };
-const juce::Colour colourTensionAtk { 0x33ffee50 };
-const juce::Colour colourTensionRel { 0x33ffb950 };
+const juce::Colour colourHandleHover = globals::COLOR_ACTIVE.withAlpha ((juce::uint8) 0x80);
+const juce::Colour colourLabelBack = globals::COLOR_BG.withAlpha ((juce::uint8) 0xbf);
+const juce::Colour colourPlayheadLine = globals::COLOR_PLAY.withAlpha ((juce::uint8) 0x80);
 
 constexpr int pointHitRadius = 7;
 constexpr int handleHitRadius = 5;
@@ -109,12 +104,6 @@ int gridAlphaByte (float weight)
         return 0;
 
     return a >= 1.0f ? 255 : roundHalfEven (a * 255.0f);
-}
-
-int gridSizeAt (float rawIndex)
-{
-    const auto& sizes = KOLVEXAudioProcessor::GRID_SIZES;
-    return sizes[(size_t) juce::jlimit (0, (int) sizes.size() - 1, (int) rawIndex)];
 }
 
 // The square a circle of the radius around a pixel position is drawn in.
@@ -219,12 +208,7 @@ juce::Point<double> View::toPixel (double x, double y) const
 
 juce::Point<double> View::snapToGrid (juce::Point<double> position) const
 {
-    const int n = audioProcessor.getCurrentGrid();
-    const double cellW = viewBounds.getWidth() / (double) n;
-    const double cellH = viewBounds.getHeight() / (double) n;
-    const double x0 = viewBounds.getX();
-    const double y0 = viewBounds.getY();
-    return { std::round ((position.x - x0) / cellW) * cellW + x0, std::round ((position.y - y0) / cellH) * cellH + y0 };
+    return GridSnap::snap (position, viewBounds, audioProcessor.getCurrentGrid());
 }
 
 void View::resized()
@@ -359,7 +343,7 @@ int View::getHoveredMidpoint (int x, int y)
 
 bool View::isSnapping (const juce::MouseEvent& e)
 {
-    return (audioProcessor.getParam ("snap") == 1.0f) != e.mods.isShiftDown();
+    return GridSnap::isSnapping (audioProcessor, e.mods);
 }
 
 //==============================================================================
@@ -801,14 +785,13 @@ juce::PopupMenu View::createContextMenu()
 
 juce::PopupMenu View::createPointMenu (int pointIndex)
 {
-    static const char* const typeNames[] { "Hold", "Curve", "S-Curve", "Pulse", "Wave", "Triangle", "Stairs", "Smooth stairs" };
     const auto points = shownPattern().getPoints();
     const int type = (size_t) pointIndex < points.size() ? points[(size_t) pointIndex].type : -1;
 
     juce::PopupMenu menu;
 
-    for (int i = 0; i < (int) std::size (typeNames); ++i)
-        menu.addItem (i + 1, typeNames[i], true, i == type);
+    for (int i = 0; i < (int) pointTypeNames.size(); ++i)
+        menu.addItem (i + 1, pointTypeNames[(size_t) i].full, true, i == type);
 
     return menu;
 }
@@ -1007,7 +990,7 @@ void View::paintLayers (juce::Graphics& g, juce::Range<int> columns)
 
     if (uiMode == normalMode || uiMode == seqMode)
     {
-        drawWave (g, picture.pre, colourWavePre, columns);
+        drawWave (g, picture.pre, globals::COLOR_LEVEL, columns);
         drawWave (g, picture.post, globals::COLOR_ACTIVE, columns);
     }
 
@@ -1156,7 +1139,7 @@ std::optional<View::StepColumn> View::sequencerStep() const
     const int step = (int) (r * n);
 
     int x0 = vb.getX() + (int) std::round (step * vb.getWidth() / (double) n);
-    int sw = vb.getWidth() / gridSizeAt (audioProcessor.getParam ("seqstep"));
+    int sw = vb.getWidth() / GridSnap::sizeAt (audioProcessor.getParam ("seqstep"));
 
     if (x0 + sw > vb.getRight())
     {
@@ -1198,7 +1181,7 @@ void View::drawSequencerStep (juce::Graphics& g) const
         return;
 
     const auto& r = step->range;
-    g.setColour (colourSelection);
+    g.setColour (globals::COLOR_MIDI);
     g.drawLine ((float) r.getX(), r.getY() + 0.5f, (float) r.getRight(), r.getY() + 0.5f);
     g.drawLine ((float) r.getX(), r.getBottom() + 0.5f, (float) r.getRight(), r.getBottom() + 0.5f);
     g.fillRect (juce::Rectangle<float> ((float) r.getX(), (float) (step->edge - 1), (float) r.getWidth(), 3.0f));
@@ -1273,7 +1256,7 @@ void View::drawGrid (juce::Graphics& g) const
 void View::drawDiagonals (juce::Graphics& g, juce::Range<int> columns) const
 {
     const int n = audioProcessor.getCurrentGrid();
-    const int half = std::min (n, n % 6 == 0 ? 24 : 32) / 2;
+    const int half = std::min (n, GridSnap::isTriplet (n) ? 24 : 32) / 2;
     const float x = (float) viewBounds.getX();
     const float y = (float) viewBounds.getY();
     const float w = (float) viewBounds.getWidth();
@@ -1431,9 +1414,9 @@ void View::drawRubberBand (juce::Graphics& g) const
     if (! band)
         return;
 
-    g.setColour (colourSelection);
+    g.setColour (globals::COLOR_MIDI);
     g.drawRect (*band, 1);
-    g.setColour (colourSelectionFill);
+    g.setColour (globals::COLOR_SELECTION_FILL);
     g.fillRect (*band);
 }
 
@@ -1459,7 +1442,7 @@ void View::drawPlayCursor (juce::Graphics& g) const
         g.drawLine (px, y, px, y + h);
     }
 
-    g.setColour (colourPlayhead);
+    g.setColour (globals::COLOR_PLAY);
     drawSmall (g, { px - 5.0f, y + (1.0f - (float) shown.y) * h - 5.0f, 10.0f, 10.0f }, [&] (auto r) { g.drawEllipse (r, 1.0f); });
 }
 
@@ -1482,10 +1465,11 @@ void View::drawSequencerOverlay (juce::Graphics& g) const
         return juce::Rectangle<float> (vb.getX() + (float) c.minX * vb.getWidth(), top, (float) (c.maxX - c.minX) * vb.getWidth(), height);
     };
 
+    // the tool's colour, faint
+    g.setColour (SequencerWidget::getEditModeColour (editMode).withAlpha ((juce::uint8) 0x33));
+
     if (editMode == SeqEditMode::FlipX)
     {
-        g.setColour (colourFlipped);
-
         for (const auto& c : seq.cells)
             if (c.invertX)
                 g.fillRect (cellRect (c, vb.getY(), vb.getHeight()));
@@ -1507,8 +1491,6 @@ void View::drawSequencerOverlay (juce::Graphics& g) const
         return -c.skew;
     };
 
-    g.setColour (editMode == SeqEditMode::Tension ? colourTension
-                 : editMode == SeqEditMode::TensionAtk ? colourTensionAtk : colourTensionRel);
     const float middle = vb.getY() + vb.getHeight() / 2.0f;
 
     for (const auto& c : seq.cells)

@@ -4,6 +4,7 @@
 #include "Multiselect.h"
 #include "ToolSurface.h"
 #include "UiTestSupport.h"
+#include "globals.h"
 
 struct SelectionTest : ToolFixture<Multiselect>
 {
@@ -272,11 +273,11 @@ TEST_F (SelectionTest, DrawsPointsOutlineAndHandlesWithTheHoveredOneWhite)
     }
     writePng (image, juce::File ("/tmp/kolvex-selection.png"));
 
-    EXPECT_EQ (image.getPixelAt (165, 67).getARGB(), Multiselect::lineColour.getARGB()) << "top handle";
+    EXPECT_EQ (image.getPixelAt (165, 67).getARGB(), globals::COLOR_MIDI.getARGB()) << "top handle";
     EXPECT_EQ (image.getPixelAt (223, 183).getARGB(), juce::Colours::white.getARGB()) << "hovered handle";
-    EXPECT_EQ (image.getPixelAt (115, 75).getARGB(), Multiselect::lineColour.getARGB()) << "selected point";
+    EXPECT_EQ (image.getPixelAt (115, 75).getARGB(), globals::COLOR_MIDI.getARGB()) << "selected point";
     const auto fill = image.getPixelAt (165, 125);
-    EXPECT_EQ (fill.getAlpha(), Multiselect::fillColour.getAlpha()) << "area fill";
-    EXPECT_NEAR (fill.getBlue(), Multiselect::fillColour.getBlue(), 2);
+    EXPECT_EQ (fill.getAlpha(), globals::COLOR_SELECTION_FILL.getAlpha()) << "area fill";
+    EXPECT_NEAR (fill.getBlue(), globals::COLOR_SELECTION_FILL.getBlue(), 2);
     EXPECT_EQ (image.getPixelAt (5, 5).getAlpha(), 0) << "outside";
 }

@@ -698,7 +698,7 @@ void KOLVEXAudioProcessorEditor::rotate (int step)
     if (audioProcessor.uiMode == (int) UIMode::Seq)
     {
         auto& seq = *audioProcessor.sequencer;
-        seq.cellsSnapshot = seq.cells;
+        const auto before = seq.cells;
 
         // a cell that crosses the cycle end keeps one part beyond it
         for (auto& cell : seq.cells)
@@ -711,7 +711,7 @@ void KOLVEXAudioProcessorEditor::rotate (int step)
         }
 
         seq.sortCells();
-        seq.createUndo (seq.cellsSnapshot);
+        seq.createUndo (before);
         seq.build();
         return;
     }

@@ -285,3 +285,27 @@ void PaintTool::drawPreview (juce::Graphics& g)
         g.fillEllipse (c.x - 4.0f, c.y - 4.0f, 8.0f, 8.0f);
     }
 }
+
+void PaintTool::drawOverCurve (juce::Graphics& g, bool mouseOver)
+{
+    if (mouseOver || dragging)
+        drawPreview (g);
+}
+
+void PaintTool::addToScene (ViewScene& scene, bool mouseOver) const
+{
+    const bool shows = mouseOver || dragging;
+    scene << shows;
+
+    if (! shows)
+        return;
+
+    auto& paint = selectedPaintPattern();
+    const auto points = paint.getPoints();
+    const auto t = paint.readTensions();
+    scene << getBounds() << invertX << invertY << &paint << (bool) audioProcessor.dualTension << t.global << t.attack
+          << t.release << points.size();
+
+    for (const auto& p : points)
+        scene << p.x << p.y << p.tension << p.type;
+}

@@ -5,15 +5,16 @@
 #include <cstdint>
 #include <memory>
 
+#include "ViewTool.h"
+
 class KOLVEXAudioProcessor;
-class Pattern;
 
 // The paint-mode stamp of the pattern view: the selected paint pattern scaled into
 // a rectangle that follows the mouse; a click replaces the part of the shown pattern
 // under the rectangle with it. A drag sizes (and, past the anchor, mirrors) the
 // rectangle; a right-button drag changes the paint pattern's tensions.
-// A plain class held by the View, which calls it in Paint mode. Message thread only.
-class PaintTool
+// The View's tool in the Paint mode. Message thread only.
+class PaintTool : public ViewTool
 {
 public:
     explicit PaintTool (KOLVEXAudioProcessor& audioProcessor);
@@ -36,11 +37,15 @@ public:
     juce::Rectangle<double> getBounds() const;
 
     // Paint-mode mouse handling, called by the View after its own steps.
-    void mouseMove (const juce::MouseEvent& e);
-    void mouseDown (const juce::MouseEvent& e);
-    void mouseDrag (const juce::MouseEvent& e);
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
     // Returns the pointer to the press point; a left click applies the stamp.
-    void mouseUp (const juce::MouseEvent& e);
+    void mouseUp (const juce::MouseEvent& e) override;
+
+    // The preview shows while the mouse is over the View or a drag runs.
+    void drawOverCurve (juce::Graphics& g, bool mouseOver) override;
+    void addToScene (ViewScene& scene, bool mouseOver) const override;
 
     // Fills stampPattern from the selected paint pattern, mirrored as the stamp is,
     // with that pattern's tensions, for the preview.

@@ -427,38 +427,6 @@ TEST_F (SequencerTest, DoublePlaysTheCellsTwicePerCycle)
     EXPECT_TRUE (pattern().getPoints().empty());
 }
 
-TEST_F (SequencerTest, SegmentBoundsFollowTheBuiltPoints)
-{
-    seq().viewBounds = { 15, 25, 610, 600 };
-    seq().cells = { makeCell (CellShape::Triangle, 0.125, 0.1875, 0.25, 0.75) };
-    seq().open();
-
-    struct Case
-    {
-        int gridIndex, stepIndex, step;
-        juce::Rectangle<double> expected;
-    };
-
-    const Case cases[] = {
-        { 2, 2, 2, { 91.25, 175.0, 38.0, 300.0 } },            // the triangle's y range
-        { 2, 2, 5, { 205.625, 25.0, 38.0, 600.0 } },           // no points: the whole height
-        { 2, 2, 15, { 586.875, 25.0, 38.0, 600.0 } },
-        { 2, 0, 14, { 548.75, 25.0, 76.25, 600.0 } },          // a step of 1/4 cut at the right edge
-        { 1, 2, 1, { 91.25, 175.0, 38.0, 300.0 } },            // step 1 of a grid of 8 starts at 1/8
-    };
-
-    for (const auto& c : cases)
-    {
-        setRawParameter (processor, "grid", (float) c.gridIndex);
-        setRawParameter (processor, "seqstep", (float) c.stepIndex);
-        const auto r = seq().getSegBounds (c.step);
-        EXPECT_NEAR (r.getX(), c.expected.getX(), 1e-9) << c.step;
-        EXPECT_NEAR (r.getY(), c.expected.getY(), 1e-9) << c.step;
-        EXPECT_NEAR (r.getWidth(), c.expected.getWidth(), 1e-9) << c.step;
-        EXPECT_NEAR (r.getHeight(), c.expected.getHeight(), 1e-9) << c.step;
-    }
-}
-
 TEST_F (SequencerTest, UndoAndRedoStepThroughCellSnapshots)
 {
     seq().open();

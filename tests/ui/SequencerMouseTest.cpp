@@ -2,13 +2,14 @@
 
 #include "CellMaking.h"
 #include "MouseEvents.h"
+#include "SequencerTool.h"
 #include "UiTestSupport.h"
 
 #include <cmath>
 
-// Mouse editing of the sequencer's cells, driven the way the pattern view
-// drives it in the Seq mode: down, drags and up on a component of the view's
-// size, with the view's drawing window copied into the sequencer.
+// Mouse editing of the sequencer's cells by the pattern view's sequencer tool:
+// down, drags and up on a component of the view's size, with the view's drawing
+// window copied into the tool.
 namespace
 {
 const juce::Rectangle<int> window { 10, 20, 640, 320 };
@@ -133,7 +134,7 @@ protected:
     SequencerMouseTest()
     {
         viewComponent.setSize (660, 355);
-        seq().viewBounds = window;
+        tool.viewBounds = window;
         seq().open();
     }
 
@@ -162,11 +163,11 @@ protected:
     {
         buttons = mods;
         mouse.downPosition = { px (at.x), py (at.y) };
-        seq().mouseDownSegment (event (at, mods));
+        tool.mouseDown (event (at, mods));
     }
 
-    void dragTo (juce::Point<float> at) { seq().mouseDragSegment (event (at, buttons, true)); }
-    void release() { seq().mouseUpSegment(); }
+    void dragTo (juce::Point<float> at) { tool.mouseDrag (event (at, buttons, true)); }
+    void release() { tool.mouseUp (event ({}, {})); }
 
     // The playing pattern holds what the cells build into now.
     void expectPatternBuiltFromCells()
@@ -177,6 +178,7 @@ protected:
     }
 
     KOLVEXAudioProcessor processor;
+    SequencerTool tool { processor };
     juce::Component viewComponent;
     Mouse mouse { viewComponent };
     juce::ModifierKeys buttons;
@@ -293,7 +295,7 @@ TEST_F (SequencerMouseTest, DoubleClickEditsLikeADragWithItsOwnUndoStep)
     release();
     EXPECT_EQ (seq().history.undoSteps(), 1u) << "the second click changed nothing";
 
-    seq().mouseDragSegment (mouse.at ({ px (at.x), py (at.y) }, buttons, 2));
+    tool.mouseDoubleClick (mouse.at ({ px (at.x), py (at.y) }, buttons, 2));
     EXPECT_TRUE (sameCells (seq().cells, { withPaintTool (makeCell (CellShape::PaintPattern, 0.25, 0.3125, 0.46875, 0.46875), 3) }))
         << describeCells (seq().cells);
     EXPECT_EQ (seq().history.undoSteps(), 2u);
@@ -334,5 +336,36 @@ TEST_F (SequencerMouseTest, PressWhileClosedEditsNothing)
     seq().cells = loaded;   // as a state load while the button is held
     release();
     EXPECT_FALSE (seq().history.canUndo());
+}
+TEST_F (SequencerMouseTest, SegmentBoundsFollowTheBuiltPoints)
+{
+    tool.viewBounds = { 15, 25, 610, 600 };
+    seq().cells = { makeCell (CellShape::Triangle, 0.125, 0.1875, 0.25, 0.75) };
+    seq().open();
+
+    struct Case
+    {
+        int gridIndex, stepIndex, step;
+        juce::Rectangle<double> expected;
+    };
+
+    const Case cases[] = {
+        { 2, 2, 2, { 91.25, 175.0, 38.0, 300.0 } },            // the triangle's y range
+        { 2, 2, 5, { 205.625, 25.0, 38.0, 600.0 } },           // no points: the whole height
+        { 2, 2, 15, { 586.875, 25.0, 38.0, 600.0 } },
+        { 2, 0, 14, { 548.75, 25.0, 76.25, 600.0 } },          // a step of 1/4 cut at the right edge
+        { 1, 2, 1, { 91.25, 175.0, 38.0, 300.0 } },            // step 1 of a grid of 8 starts at 1/8
+    };
+
+    for (const auto& c : cases)
+    {
+        setRawParameter (processor, "grid", (float) c.gridIndex);
+        setRawParameter (processor, "seqstep", (float) c.stepIndex);
+        const auto r = tool.getSegBounds (c.step);
+        EXPECT_NEAR (r.getX(), c.expected.getX(), 1e-9) << c.step;
+        EXPECT_NEAR (r.getY(), c.expected.getY(), 1e-9) << c.step;
+        EXPECT_NEAR (r.getWidth(), c.expected.getWidth(), 1e-9) << c.step;
+        EXPECT_NEAR (r.getHeight(), c.expected.getHeight(), 1e-9) << c.step;
+    }
 }
 } // namespace

@@ -234,7 +234,7 @@ TEST (ViewDrawing, NoHandleForASinglePoint)
                 green += isGreen (image.getPixelAt (x, y)) ? 1 : 0;
 
         EXPECT_EQ (green > 0, c.handle);
-        EXPECT_EQ (rig.view->getHoveredMidpoint (215, 225), c.handle ? 1 : -1);
+        EXPECT_EQ (rig.view->pointTool.getHoveredMidpoint (215, 225), c.handle ? 1 : -1);
     }
 }
 
@@ -270,7 +270,7 @@ TEST (ViewDrawing, CountLabelWhileATensionHandleIsDragged)
         const auto idle = snapshotOf (*rig.view);
 
         rig.mouse.down (215, 225);
-        ASSERT_EQ (rig.view->selectedMidpoint, 1);
+        ASSERT_EQ (rig.view->pointTool.selectedMidpoint, 1);
         const auto dragging = snapshotOf (*rig.view);
         rig.mouse.up (215, 225);
 

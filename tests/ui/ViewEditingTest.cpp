@@ -56,7 +56,7 @@ TEST (ViewEditing, PointDragsStayInsideTheirNeighboursAndSnapByShift)
         const auto ids = rig.pattern().getPoints();
 
         rig.mouse.down (rig.px (0.5), rig.py (0.5), c.mods);
-        EXPECT_EQ (rig.view->selectedPoint, 1);
+        EXPECT_EQ (rig.view->pointTool.selectedPoint, 1);
         rig.mouse.drag (c.toX, c.toY);
         rig.mouse.up (c.toX, c.toY);
 
@@ -66,7 +66,7 @@ TEST (ViewEditing, PointDragsStayInsideTheirNeighboursAndSnapByShift)
         EXPECT_NEAR (points[1].x, c.x, 1e-12);
         EXPECT_NEAR (points[1].y, c.y, 1e-12);
         EXPECT_EQ (rig.undoSteps(), 1u);
-        EXPECT_EQ (rig.view->selectedPoint, -1);
+        EXPECT_EQ (rig.view->pointTool.selectedPoint, -1);
     }
 }
 
@@ -100,8 +100,8 @@ TEST (ViewEditing, TensionDragDirectionFollowsTheSlope)
         const double my = rig.pattern().get_y_at (0.5);
 
         rig.mouse.down (rig.px (0.5), rig.py (my));
-        ASSERT_EQ (rig.view->selectedPoint, -1);
-        ASSERT_EQ (rig.view->selectedMidpoint, 1);
+        ASSERT_EQ (rig.view->pointTool.selectedPoint, -1);
+        ASSERT_EQ (rig.view->pointTool.selectedMidpoint, 1);
         rig.mouse.drag (rig.px (0.5), rig.py (my) + c.dy);
         EXPECT_NEAR (rig.pattern().getPoints()[0].tension, c.expected, 1e-6);
         rig.mouse.up (rig.px (0.5), rig.py (my) + c.dy);
@@ -126,12 +126,12 @@ TEST (ViewEditing, PointerReturnsToTheCurveAtAnyScale)
 
         const float x = rig.px (0.5), y = rig.py (0.5);
         rig.mouse.down (x, y);
-        ASSERT_EQ (rig.view->selectedMidpoint, 1);
+        ASSERT_EQ (rig.view->pointTool.selectedMidpoint, 1);
         rig.mouse.drag (x, y + 50);
         rig.mouse.up (x, y + 50);
 
         const int curveY = (int) (rig.pattern().get_y_at (0.5) * 400 + 25);
-        const auto target = rig.view->curvePointOnScreen ((int) x);
+        const auto target = rig.view->pointTool.curvePointOnScreen ((int) x);
         EXPECT_NEAR (target.x, 100 + scale * x, 1);
         EXPECT_NEAR (target.y, 50 + scale * curveY, 1);
     }
@@ -243,7 +243,7 @@ TEST (ViewEditing, PointMenuItemsAndChoices)
     rig.setPoints ({ { 0.25, 0.5, Pulse }, { 0.75, 0.5 } });
     const auto id = rig.pattern().getPoints()[0].id;
 
-    const auto menu = rig.view->createPointMenu (0);
+    const auto menu = rig.view->pointTool.createPointMenu (0);
     juce::StringArray texts;
     juce::Array<int> ticked;
 
@@ -279,7 +279,7 @@ TEST (ViewEditing, PointMenuItemsAndChoices)
     for (const auto& c : choices)
     {
         SCOPED_TRACE (c.name);
-        rig.view->handlePointMenuResult (c.index, c.id, c.result);
+        rig.view->pointTool.handlePointMenuResult (c.index, c.id, c.result);
         EXPECT_EQ (rig.pattern().getPoints()[0].type, c.type);
         EXPECT_EQ (rig.undoSteps(), c.undoSteps);
     }
@@ -544,19 +544,19 @@ TEST (ViewEditing, StaleIndicesAreNotUsed)
     ViewRig rig;
     rig.setPoints ({ { 0.1, 0.5 }, { 0.3, 0.2 }, { 0.6, 0.8 }, { 0.9, 0.1 } });
     rig.mouse.down (rig.px (0.9), rig.py (0.1));
-    ASSERT_EQ (rig.view->selectedPoint, 3);
+    ASSERT_EQ (rig.view->pointTool.selectedPoint, 3);
 
     // the points shrink in place (a plain edit, no new version) while the drag runs
     rig.pattern().edit ([] (std::vector<PPoint>& points) { points.resize (1); }, Pattern::Order::keep);
-    rig.view->hoverPoint = 3;
-    rig.view->hoverMidpoint = 4;
-    rig.view->selectedMidpoint = 4;
+    rig.view->pointTool.hoverPoint = 3;
+    rig.view->pointTool.hoverMidpoint = 4;
+    rig.view->pointTool.selectedMidpoint = 4;
 
     const auto image = snapshotOf (*rig.view);
     EXPECT_TRUE (image.isValid());
     rig.mouse.drag (300, 300);
     rig.mouse.up (300, 300);
-    rig.view->handlePointMenuResult (3, 0, 2);
+    rig.view->pointTool.handlePointMenuResult (3, 0, 2);
 
     ASSERT_EQ (rig.pattern().getPoints().size(), 1u);
     EXPECT_EQ (rig.pattern().getPoints()[0].x, 0.1);
@@ -572,7 +572,7 @@ TEST (ViewEditing, PostedWorkAndMenuHandlersOutliveTheView)
     EXPECT_EQ (rig.processor.displayWidth, 610);
 
     auto contextHandler = rig.view->contextMenuHandler();
-    auto pointHandler = rig.view->pointMenuHandler (0);
+    auto pointHandler = rig.view->pointTool.pointMenuHandler (0);
     rig.view->setSize (500, 500);   // posts a width job
     rig.view.reset();
     pumpMessages (20);

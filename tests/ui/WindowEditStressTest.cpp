@@ -5,6 +5,7 @@
 #include "MouseEvents.h"
 #include "Multiselect.h"
 #include "PaintTool.h"
+#include "SequencerTool.h"
 #include "SequencerWidget.h"
 #include "SettingsButton.h"
 #include "ToolSurface.h"
@@ -125,7 +126,7 @@ struct Window
 {
     explicit Window (KOLVEXAudioProcessor& p) : processor (p)
     {
-        seq.viewBounds = drawingWindow;
+        seqTool.viewBounds = drawingWindow;
         processor.setUIMode (UIMode::Seq);
         toolBar.setLookAndFeel (&look);
         toolBar.setBounds (15, 245, 610, 60);
@@ -213,12 +214,12 @@ struct Window
                                                                       : juce::ModifierKeys::leftButtonModifier);
         const auto start = randomPoint();
         seqMouse.downPosition = start;
-        seq.mouseDownSegment (seqMouse.at (start, mods));
+        seqTool.mouseDown (seqMouse.at (start, mods));
 
         for (int i = 0; i < 4; ++i)
-            seq.mouseDragSegment (seqMouse.at (randomPoint(), mods, 1, true));
+            seqTool.mouseDrag (seqMouse.at (randomPoint(), mods, 1, true));
 
-        seq.mouseUpSegment();
+        seqTool.mouseUp (seqMouse.at (start, mods));
         ++strokes;
     }
 
@@ -293,6 +294,7 @@ struct Window
     ToolSurface<PaintTool> stampSurface { processor, painter };
     Mouse stampMouse { stampSurface };
 
+    SequencerTool seqTool { processor };
     juce::Component seqView;
     Mouse seqMouse { seqView };
 

@@ -230,7 +230,7 @@ void View::resyncWithPattern (bool modeChanged)
     selectionStart = { -1, -1 };
     multiselect.hoverHandle = -1;
 
-    for (ViewTool* t : { (ViewTool*) &pointTool, (ViewTool*) &stampTool, (ViewTool*) &sequencerTool })
+    for (ViewTool* t : std::initializer_list<ViewTool*> { &pointTool, &stampTool, &sequencerTool })
         t->resync();
 
     multiselect.recalcSelectionArea();
@@ -238,7 +238,7 @@ void View::resyncWithPattern (bool modeChanged)
 }
 
 //==============================================================================
-// Mouse
+// Snapping
 
 bool View::isSnapping (const juce::MouseEvent& e)
 {

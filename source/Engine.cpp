@@ -142,7 +142,7 @@ void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juc
         ratePos = ppqPos * secondsPerBeat * v.rate;
     }
 
-    if (perSampleReference)
+    if (! runsInChunks())
     {
         for (int i = 0; i < v.numSamples; ++i)
             processSample (buffer, midi, i, v);
@@ -382,7 +382,7 @@ double KOLVEXAudioProcessor::runDisplayPhase (bool runActive) const
 void KOLVEXAudioProcessor::updateEnvelope (const BlockValues& v)
 {
     const double target = pattern->get_y_at (xpos) * v.range + v.min;
-    smoothTowards (target, smoother->value, ypos, smoother->rise, smoother->fall);
+    smoothTowards (target, smoother.value, ypos, smoother.rise, smoother.fall);
 }
 
 template <typename T>
@@ -707,13 +707,13 @@ void KOLVEXAudioProcessor::chunkTargets (const double* xs, double* ys, int n, co
 // The smoother over targets in place, as updateEnvelope takes them sample by sample.
 void KOLVEXAudioProcessor::chunkSmooth (double* ys, int n)
 {
-    double value = smoother->value, y = ypos;
-    const double rise = smoother->rise, fall = smoother->fall;
+    double value = smoother.value, y = ypos;
+    const double rise = smoother.rise, fall = smoother.fall;
 
     for (int j = 0; j < n; ++j)
         ys[j] = smoothTowards (ys[j], value, y, rise, fall);
 
-    smoother->value = value;
+    smoother.value = value;
     ypos = y;
 }
 
@@ -937,7 +937,7 @@ void KOLVEXAudioProcessor::onPlay()
         // Start on the curve instead of gliding to it.
         const double min = p.min->load();
         xpos = syncPosition ((int) p.sync->load(), phase);
-        smoother->value = pattern->get_y_at (xpos) * (p.max->load() - min) + min;
+        smoother.value = pattern->get_y_at (xpos) * (p.max->load() - min) + min;
     }
 }
 
@@ -975,8 +975,8 @@ void KOLVEXAudioProcessor::updateSmoothing (double sampleRate)
     const auto seconds = [] (double knob) { return knob * knob / 4.0; };   // 0 to 0.25 s
     const double rise = seconds (dualSmooth ? p.attack->load() : p.smooth->load());
     const double fall = seconds (dualSmooth ? p.release->load() : p.smooth->load());
-    smoother->rise = 1.0 / (rise * sampleRate + 1.0);
-    smoother->fall = 1.0 / (fall * sampleRate + 1.0);
+    smoother.rise = 1.0 / (rise * sampleRate + 1.0);
+    smoother.fall = 1.0 / (fall * sampleRate + 1.0);
 }
 
 void KOLVEXAudioProcessor::updateTrigger (double sampleRate)

@@ -91,7 +91,7 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      params (*this, &undoManager, "PARAMETERS", createParameterLayout())
+      params (*this, nullptr, "PARAMETERS", createParameterLayout())
 {
     std::srand ((unsigned) std::time (nullptr));
 
@@ -138,7 +138,6 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
     pattern = patterns[0].get();
     viewPattern = patterns[0].get();
 
-    smoother = std::make_unique<Smoother>();
     reserveMidiQueues();
 
     loadSettings();

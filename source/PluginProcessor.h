@@ -164,7 +164,7 @@ public:
     double lastTension = -10.0;
     double lastTensionAtk = -10.0;
     double lastTensionRel = -10.0;
-    std::unique_ptr<Smoother> smoother;
+    Smoother smoother;
     RelaxedAtomic<bool> showLatencyWarning { false };   // set and cleared by the audio thread, shown by the window
     Delay delayL;
     Delay delayR;
@@ -217,7 +217,6 @@ public:
     std::atomic<bool> showKnobs { false };
 
     // Owned sub-objects
-    juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState params;
     std::array<std::unique_ptr<Pattern>, 12> patterns;
     std::array<std::unique_ptr<Pattern>, 32> paintPatterns;
@@ -225,9 +224,6 @@ public:
     Transient transientR;
     std::atomic<bool> paramChanged { false };
     juce::ApplicationProperties settings;
-    // Tests only: every sample runs through the plain per-sample procedure, the
-    // reference the chunked engine has to match (to the bit with std::pow alone).
-    bool perSampleReference = false;
     std::vector<MidiInMsg> midiIn;
     std::vector<MidiOutMsg> midiOut;
     PatternManager patternManager { *this };   // last: its dialogs and boxes close before anything else goes
@@ -297,6 +293,12 @@ public:
     // Raw (unnormalised) value of a parameter, by id.
     float getParam (const juce::String& id) const { return params.getRawParameterValue (id)->load(); }
 
+protected:
+    // False runs every sample through the plain per-sample procedure, which the
+    // chunked engine matches: to the bit where the curve's powers come from std::pow,
+    // within 1e-7 of full scale with the vector powers.
+    virtual bool runsInChunks() const noexcept { return true; }
+
 private:
     // juce::AudioProcessorValueTreeState::Listener, registered for "pattern"
     void parameterChanged (const juce::String& parameterID, float newValue) override;
@@ -357,7 +359,8 @@ private:
     void reserveCrossfadeTable (double sampleRate);
 
     // The block in chunks: positions, then the envelope, then the delay, each over
-    // the whole chunk, with the same arithmetic as the per-sample procedure. In the
+    // the whole chunk, with the per-sample procedure's arithmetic (the curve's powers
+    // may come four at a time from the vector library, within 1e-7). In the
     // Audio trigger mode the detection runs over the chunk first, and the rest over
     // the spans between the samples where a hit takes effect. The per-sample
     // procedure still serves each sample where a note or a switch may act.

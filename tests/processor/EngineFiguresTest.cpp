@@ -83,8 +83,8 @@ TEST (EngineFigures, SmootherFollowsWithItsCoefficients)
     EngineHarness h;
     h.set ("attack", 0.5f);
     h.prepare();
-    EXPECT_DOUBLE_EQ (h.processor.smoother->rise, 1.0 / 3001.0);
-    EXPECT_EQ (h.processor.smoother->fall, 1.0);
+    EXPECT_DOUBLE_EQ (h.processor.smoother.rise, 1.0 / 3001.0);
+    EXPECT_EQ (h.processor.smoother.fall, 1.0);
 
     // Stopped transport: the envelope glides from 0 to the target instead of starting on it.
     h.setFlat (1.0);
@@ -100,8 +100,8 @@ TEST (EngineFigures, SmootherFollowsWithItsCoefficients)
     h.processor.dualSmooth = false;
     h.set ("smooth", 0.5f);
     h.runLeft (std::vector<double> (1, 0.0));
-    EXPECT_DOUBLE_EQ (h.processor.smoother->rise, 1.0 / 3001.0);
-    EXPECT_DOUBLE_EQ (h.processor.smoother->fall, 1.0 / 3001.0);
+    EXPECT_DOUBLE_EQ (h.processor.smoother.rise, 1.0 / 3001.0);
+    EXPECT_DOUBLE_EQ (h.processor.smoother.fall, 1.0 / 3001.0);
 }
 
 TEST (EngineFigures, HalfCycleDelayAndMix)

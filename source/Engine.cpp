@@ -250,8 +250,7 @@ void KOLVEXAudioProcessor::takeLongerDelays()
 
 void KOLVEXAudioProcessor::readBlockOptions()
 {
-    blockOptions = { alwaysPlaying, useMonitor, useSidechain, audioIgnoreHitsWhilePlaying, outputCV, bipolarCC,
-                     triggerChn, midiTriggerChn, outputCC, outputCCChan, outputATMIDI, antiNoise, antiNoiseSamples };
+    blockOptions = options.forBlock();
 }
 
 void KOLVEXAudioProcessor::readBlockValues (BlockValues& v, int numSamples)
@@ -504,7 +503,7 @@ void KOLVEXAudioProcessor::crossfadeWeightsAnew (int c, int n, double& newWeight
 // Room for the longest crossfade at this rate, taken before the audio thread fills the table.
 void KOLVEXAudioProcessor::reserveCrossfadeTable (double sampleRate)
 {
-    const auto capacity = (size_t) antiNoiseLength ((int) AntiNoiseMode::High, sampleRate) + 2;
+    const auto capacity = (size_t) Options::antiNoiseLength ((int) AntiNoiseMode::High, sampleRate) + 2;
     xfadeNewWeights.reserve (capacity);
     xfadeOldWeights.reserve (capacity);
     xfadeTableLength = 0;
@@ -932,7 +931,7 @@ void KOLVEXAudioProcessor::onPlay()
     transientL.reset (getSampleRate());
     transientR.reset (getSampleRate());
 
-    if ((int) p.trigger->load() == triggerSync || alwaysPlaying)
+    if ((int) p.trigger->load() == triggerSync || options.alwaysPlaying)
     {
         // Start on the curve instead of gliding to it.
         const double min = p.min->load();
@@ -973,8 +972,8 @@ void KOLVEXAudioProcessor::onSlider()
 void KOLVEXAudioProcessor::updateSmoothing (double sampleRate)
 {
     const auto seconds = [] (double knob) { return knob * knob / 4.0; };   // 0 to 0.25 s
-    const double rise = seconds (dualSmooth ? p.attack->load() : p.smooth->load());
-    const double fall = seconds (dualSmooth ? p.release->load() : p.smooth->load());
+    const double rise = seconds (options.dualSmooth ? p.attack->load() : p.smooth->load());
+    const double fall = seconds (options.dualSmooth ? p.release->load() : p.smooth->load());
     smoother.rise = 1.0 / (rise * sampleRate + 1.0);
     smoother.fall = 1.0 / (fall * sampleRate + 1.0);
 }
@@ -992,7 +991,7 @@ void KOLVEXAudioProcessor::updateTrigger (double sampleRate)
 
     if (trigger == triggerSync)
     {
-        alwaysPlaying = false;
+        options.alwaysPlaying = false;
         midiRunActive = false;
         audioRunActive = false;
     }
@@ -1082,17 +1081,5 @@ int KOLVEXAudioProcessor::longestDelay (double sampleRate, double tempo)
 
 void KOLVEXAudioProcessor::setAntiNoise (int mode)
 {
-    antiNoise = mode;
-    antiNoiseSamples = antiNoiseLength (mode, getSampleRate());
-}
-
-int KOLVEXAudioProcessor::antiNoiseLength (int mode, double sampleRate)
-{
-    switch (mode)
-    {
-        case (int) AntiNoiseMode::Off:    return 0;
-        case (int) AntiNoiseMode::Normal:
-        case (int) AntiNoiseMode::Linear: return (int) (sampleRate * 0.0015);
-        default:                          return (int) (sampleRate * 0.004);
-    }
+    options.setAntiNoise (mode, getSampleRate());
 }

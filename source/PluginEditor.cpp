@@ -231,13 +231,13 @@ void KOLVEXAudioProcessorEditor::addAudioControls()
     addAudioButton (sidechainButton, "Use sidechain for transient detection", "Sidechain", 85);
     sidechainButton.onClick = [this]
     {
-        post ([] (auto& e) { e.audioProcessor.useSidechain = ! e.audioProcessor.useSidechain; e.toggleUIComponents(); });
+        post ([] (auto& e) { e.audioProcessor.options.useSidechain = ! e.audioProcessor.options.useSidechain; e.toggleUIComponents(); });
     };
 
     addAudioButton (monitorButton, "Monitor signal used for transient detection", "Monitor", 120);
     monitorButton.onClick = [this]
     {
-        post ([] (auto& e) { e.audioProcessor.useMonitor = ! e.audioProcessor.useMonitor; e.toggleUIComponents(); });
+        post ([] (auto& e) { e.audioProcessor.options.useMonitor = ! e.audioProcessor.options.useMonitor; e.toggleUIComponents(); });
     };
 }
 
@@ -267,10 +267,10 @@ void KOLVEXAudioProcessorEditor::addToolRow()
     pointMenu.setTooltip ("Point mode\nRight click points to change mode");
     pointMenu.addSectionHeading ("Point Mode");
     pointMenu.addItemList ({ "Hold", "Curve", "S-Curve", "Pulse", "Wave", "Triangle", "Stairs", "Smooth St" }, 1);
-    pointMenu.setSelectedId (audioProcessor.pointMode + 1, juce::dontSendNotification);
+    pointMenu.setSelectedId (audioProcessor.options.pointMode + 1, juce::dontSendNotification);
     pointMenu.onChange = [this]
     {
-        post ([] (auto& e) { e.audioProcessor.pointMode = e.pointMenu.getSelectedId() - 1; });
+        post ([] (auto& e) { e.audioProcessor.options.pointMode = e.pointMenu.getSelectedId() - 1; });
     };
     addAndMakeVisible (pointMenu);
     pointMenu.setBounds (216, 160, 75, 25);
@@ -279,7 +279,7 @@ void KOLVEXAudioProcessorEditor::addToolRow()
     setColours (loopButton, { juce::TextButton::buttonColourId, juce::ComboBox::outlineColourId }, juce::Colours::transparentWhite);
     loopButton.onClick = [this]
     {
-        post ([] (auto& e) { e.audioProcessor.alwaysPlaying = ! e.audioProcessor.alwaysPlaying; e.repaint(); });
+        post ([] (auto& e) { e.audioProcessor.options.alwaysPlaying = ! e.audioProcessor.options.alwaysPlaying; e.repaint(); });
     };
     addAndMakeVisible (loopButton);
     loopButton.setBounds (301, 160, 25, 25);
@@ -488,8 +488,8 @@ void KOLVEXAudioProcessorEditor::showAudioControls (bool show)
                                                                           &sidechainButton, &monitorButton })
         c->setVisible (show);
 
-    sidechainButton.setToggleState (audioProcessor.useSidechain, juce::dontSendNotification);
-    monitorButton.setToggleState (audioProcessor.useMonitor, juce::dontSendNotification);
+    sidechainButton.setToggleState (audioProcessor.options.useSidechain, juce::dontSendNotification);
+    monitorButton.setToggleState (audioProcessor.options.useMonitor, juce::dontSendNotification);
 
     const int toolRowY = show ? thresholdKnob->getBottom() + 10 : patSyncMenu.getBottom() + 10;
     for (auto& c : toolRow)
@@ -527,7 +527,7 @@ void KOLVEXAudioProcessorEditor::showModeStates()
         c->setVisible (showPaint);
 
     paintWidget->editButton.setToggleState (mode == UIMode::PaintEdit, juce::dontSendNotification);
-    const int page = audioProcessor.paintPage;
+    const int page = audioProcessor.options.paintPage;
     paintWidget->pageLabel.setText (juce::String (8 * page + 1) + "-" + juce::String (8 * page + 8), juce::dontSendNotification);
 
     seqButton.setToggleState (audioProcessor.sequencer->isOpen, juce::dontSendNotification);
@@ -712,7 +712,7 @@ void KOLVEXAudioProcessorEditor::paintLoopIcon (juce::Graphics& g)
 
     const auto r = loopButton.getBounds().toFloat().reduced (5.0f);
 
-    if (audioProcessor.alwaysPlaying)
+    if (audioProcessor.options.alwaysPlaying)
     {
         const float barWidth = std::min (5.0f, r.getWidth());
         g.setColour (juce::Colours::yellow);

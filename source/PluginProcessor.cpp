@@ -186,7 +186,7 @@ void KOLVEXAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     delayL.reserve (longestDelay (sampleRate, lastBpm));
     delayR.reserve (longestDelay (sampleRate, lastBpm));
     resizeDelays (sampleRate, true);
-    antiNoiseSamples = antiNoiseLength (antiNoise, sampleRate);
+    options.setSampleRate (sampleRate);
     reserveCrossfadeTable (sampleRate);
     onSlider();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HandOff.h"
+#include "Options.h"
 #include "RelaxedAtomic.h"
 #include "model/Delay.h"
 #include "model/DelayReserve.h"
@@ -24,14 +25,6 @@ enum class UIMode
     Paint,
     PaintEdit,
     Seq
-};
-
-enum class AntiNoiseMode
-{
-    Off = 0,
-    Normal,
-    High,
-    Linear
 };
 
 struct MidiInMsg
@@ -115,30 +108,7 @@ public:
     int width = 640;
     int height = 640;
 
-    // Options saved with the plug-in state. The shared ones are written on the
-    // message thread (the window, the settings menu, a restored state) and read
-    // by the audio thread, the engine's once per block (BlockOptions), so every
-    // sample of a block works with one set; `alwaysPlaying` is also cleared there
-    // when the Sync trigger is chosen. The others belong to the message thread.
-    int currentProgram = -1;
-    RelaxedAtomic<bool> alwaysPlaying { false };
-    RelaxedAtomic<bool> dualSmooth { true };
-    RelaxedAtomic<bool> dualTension { false };
-    RelaxedAtomic<int> midiTriggerChn { 0 };
-    RelaxedAtomic<int> triggerChn { 9 };
-    RelaxedAtomic<bool> useMonitor { false };
-    RelaxedAtomic<bool> useSidechain { false };
-    RelaxedAtomic<bool> audioIgnoreHitsWhilePlaying { false };
-    RelaxedAtomic<int> outputCC { 0 };
-    RelaxedAtomic<int> outputCCChan { 0 };
-    RelaxedAtomic<int> outputATMIDI { 0 };
-    RelaxedAtomic<bool> bipolarCC { false };
-    RelaxedAtomic<bool> outputCV { false };
-    int paintTool = 0;
-    int paintPage = 0;
-    static constexpr int numPaintPages = 4;
-    int pointMode = Hold;
-    std::atomic<int> linkSeqToGrid { 1 };
+    Options options;
 
     // Patterns in use
     PlayingPattern pattern;                       // the pattern that plays; switched on the audio thread
@@ -169,10 +139,6 @@ public:
     Delay delayL;
     Delay delayR;
     DelayReserve delayReserve;   // longer buffers for the lines, made on the message thread
-    // The crossfade of the anti-noise option: the message thread sets the mode and
-    // its length together (setAntiNoise, a restored state, prepareToPlay), the
-    // engine reads both once per block.
-    RelaxedAtomic<int> antiNoiseSamples { 0 };
     int xfadeCountdown = 0;
     int xfadeLength = 0;          // crossfade length taken when the running crossfade started
     double xfadeOldDelay = 0.0;
@@ -180,7 +146,6 @@ public:
     std::atomic<int> hostLatency { 0 };   // the latency last reported to the host, on the message thread
     int latencyWritePos = 0;
     int latencyReadPos = 0;
-    RelaxedAtomic<int> antiNoise { (int) AntiNoiseMode::Normal };
     bool audioRunActive = false;
     int hitCountdown = -1;
     std::vector<double> latencyInL, latencyInR, latencyDetL, latencyDetR;
@@ -262,7 +227,6 @@ public:
     // The longest cycle the parameters allow at a tempo (none known: 0 or below).
     static int longestDelay (double sampleRate, double tempo);
     void setAntiNoise (int mode);
-    static int antiNoiseLength (int mode, double sampleRate);
     void clearLatencyBuffers();
     void queuePattern (int number);
     // Samples from the current song position to the next boundary of the "patsync" grid
@@ -320,12 +284,7 @@ private:
 
     // The shared options as the current block reads them, taken at its start.
     // Audio thread only.
-    struct BlockOptions
-    {
-        bool alwaysPlaying, useMonitor, useSidechain, ignoreHitsWhilePlaying, outputCV, bipolarCC;
-        int triggerChn, midiTriggerChn, outputCC, outputCCChan, outputATMIDI, antiNoise, antiNoiseSamples;
-    };
-    BlockOptions blockOptions {};
+    Options::Block blockOptions {};
 
     template <typename T> void processBlockByType (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi);
     void readTransport (BlockValues& v);

@@ -13,12 +13,12 @@ int KOLVEXAudioProcessor::getNumPrograms()
 
 int KOLVEXAudioProcessor::getCurrentProgram()
 {
-    return currentProgram == -1 ? 0 : currentProgram;
+    return options.currentProgram == -1 ? 0 : options.currentProgram;
 }
 
 void KOLVEXAudioProcessor::setCurrentProgram (int index)
 {
-    if (index != currentProgram)
+    if (index != options.currentProgram)
         loadProgram (index);
 }
 
@@ -65,7 +65,7 @@ void loadPoints (Pattern& target, std::vector<PPoint> list)
 void KOLVEXAudioProcessor::loadProgram (int index)
 {
     sequencer->close();
-    currentProgram = index;
+    options.currentProgram = index;
 
     if (index == 0)
     {

@@ -39,26 +39,26 @@ void KOLVEXAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         xml.addChildElement (parameters.release());
 
     xml.setAttribute ("version", stateVersion);
-    xml.setAttribute ("currentProgram", currentProgram);
-    xml.setAttribute ("alwaysPlaying", (int) alwaysPlaying);
-    xml.setAttribute ("dualSmooth", (int) dualSmooth);
-    xml.setAttribute ("dualTension", (int) dualTension);
-    xml.setAttribute ("triggerChn", triggerChn);
-    xml.setAttribute ("useMonitor", (int) useMonitor);
-    xml.setAttribute ("useSidechain", (int) useSidechain);
-    xml.setAttribute ("outputCC", outputCC);
-    xml.setAttribute ("outputCCChan", outputCCChan);
-    xml.setAttribute ("outputCV", (int) outputCV);
-    xml.setAttribute ("outputATMIDI", outputATMIDI);
-    xml.setAttribute ("bipolarCC", (int) bipolarCC);
-    xml.setAttribute ("paintTool", paintTool);
-    xml.setAttribute ("paintPage", paintPage);
-    xml.setAttribute ("pointMode", pointMode);
-    xml.setAttribute ("anoise", antiNoise);
-    xml.setAttribute ("audioIgnoreHitsWhilePlaying", (int) audioIgnoreHitsWhilePlaying);
-    xml.setAttribute ("linkSeqToGrid", linkSeqToGrid);
+    xml.setAttribute ("currentProgram", options.currentProgram);
+    xml.setAttribute ("alwaysPlaying", (int) options.alwaysPlaying);
+    xml.setAttribute ("dualSmooth", (int) options.dualSmooth);
+    xml.setAttribute ("dualTension", (int) options.dualTension);
+    xml.setAttribute ("triggerChn", options.triggerChn);
+    xml.setAttribute ("useMonitor", (int) options.useMonitor);
+    xml.setAttribute ("useSidechain", (int) options.useSidechain);
+    xml.setAttribute ("outputCC", options.outputCC);
+    xml.setAttribute ("outputCCChan", options.outputCCChan);
+    xml.setAttribute ("outputCV", (int) options.outputCV);
+    xml.setAttribute ("outputATMIDI", options.outputATMIDI);
+    xml.setAttribute ("bipolarCC", (int) options.bipolarCC);
+    xml.setAttribute ("paintTool", options.paintTool);
+    xml.setAttribute ("paintPage", options.paintPage);
+    xml.setAttribute ("pointMode", options.pointMode);
+    xml.setAttribute ("anoise", options.antiNoise);
+    xml.setAttribute ("audioIgnoreHitsWhilePlaying", (int) options.audioIgnoreHitsWhilePlaying);
+    xml.setAttribute ("linkSeqToGrid", options.linkSeqToGrid);
     xml.setAttribute ("currpattern", chosenPattern());
-    xml.setAttribute ("midiTriggerChn", midiTriggerChn);
+    xml.setAttribute ("midiTriggerChn", options.midiTriggerChn);
 
     // The user's own points, never the ones an open sequencer built into a pattern.
     for (int i = 0; i < (int) patterns.size(); ++i)
@@ -119,7 +119,7 @@ void KOLVEXAudioProcessor::setStateInformation (const void* data, int sizeInByte
         parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) number));
     }
 
-    antiNoiseSamples = antiNoiseLength (antiNoise, getSampleRate());
+    options.setSampleRate (getSampleRate());
     setUIMode (UIMode::Normal);
 }
 
@@ -188,27 +188,27 @@ int KOLVEXAudioProcessor::chosenPattern() const
 
 void KOLVEXAudioProcessor::restoreOptions (const juce::XmlElement& xml)
 {
-    currentProgram = inRangeOr (readInt (xml, "currentProgram", 0), -1, getNumPrograms() - 1, -1);
-    alwaysPlaying = readBool (xml, "alwaysPlaying");
-    dualSmooth = readBool (xml, "dualSmooth");
-    dualTension = readBool (xml, "dualTension");
-    triggerChn = inRangeOr (readInt (xml, "triggerChn", 0), -1, 16, -1);   // -1 (off) matches no channel either
-    useMonitor = readBool (xml, "useMonitor");
-    useSidechain = readBool (xml, "useSidechain");
-    outputCC = inRangeOr (readInt (xml, "outputCC", 0), 0, 128, 0);
-    outputCCChan = juce::jlimit (0, 15, readInt (xml, "outputCCChan", 0));
-    outputCV = readBool (xml, "outputCV");
-    outputATMIDI = inRangeOr (readInt (xml, "outputATMIDI", 0), 0, 128, 0);
-    bipolarCC = readBool (xml, "bipolarCC");
-    paintTool = juce::jlimit (0, (int) paintPatterns.size() - 1, readInt (xml, "paintTool", 0));
-    paintPage = juce::jlimit (0, numPaintPages - 1, readInt (xml, "paintPage", 0));
-    pointMode = inRangeOr (readInt (xml, "pointMode", Hold), Hold, SmoothStairs, Hold);
+    options.currentProgram = inRangeOr (readInt (xml, "currentProgram", 0), -1, getNumPrograms() - 1, -1);
+    options.alwaysPlaying = readBool (xml, "alwaysPlaying");
+    options.dualSmooth = readBool (xml, "dualSmooth");
+    options.dualTension = readBool (xml, "dualTension");
+    options.triggerChn = inRangeOr (readInt (xml, "triggerChn", 0), -1, 16, -1);   // -1 (off) matches no channel either
+    options.useMonitor = readBool (xml, "useMonitor");
+    options.useSidechain = readBool (xml, "useSidechain");
+    options.outputCC = inRangeOr (readInt (xml, "outputCC", 0), 0, 128, 0);
+    options.outputCCChan = juce::jlimit (0, 15, readInt (xml, "outputCCChan", 0));
+    options.outputCV = readBool (xml, "outputCV");
+    options.outputATMIDI = inRangeOr (readInt (xml, "outputATMIDI", 0), 0, 128, 0);
+    options.bipolarCC = readBool (xml, "bipolarCC");
+    options.paintTool = juce::jlimit (0, (int) paintPatterns.size() - 1, readInt (xml, "paintTool", 0));
+    options.paintPage = juce::jlimit (0, options.numPaintPages - 1, readInt (xml, "paintPage", 0));
+    options.pointMode = inRangeOr (readInt (xml, "pointMode", Hold), Hold, SmoothStairs, Hold);
     // Any mode beyond the known ones has always faded like High.
-    antiNoise = inRangeOr (readInt (xml, "anoise", antiNoise), (int) AntiNoiseMode::Off, (int) AntiNoiseMode::Linear,
+    options.antiNoise = inRangeOr (readInt (xml, "anoise", options.antiNoise), (int) AntiNoiseMode::Off, (int) AntiNoiseMode::Linear,
                            (int) AntiNoiseMode::High);
-    audioIgnoreHitsWhilePlaying = readBool (xml, "audioIgnoreHitsWhilePlaying");
-    linkSeqToGrid = xml.hasAttribute ("linkSeqToGrid") ? (int) readBool (xml, "linkSeqToGrid") : 1;
-    midiTriggerChn = inRangeOr (readInt (xml, "midiTriggerChn", 0), -1, 16, -1);
+    options.audioIgnoreHitsWhilePlaying = readBool (xml, "audioIgnoreHitsWhilePlaying");
+    options.linkSeqToGrid = xml.hasAttribute ("linkSeqToGrid") ? (int) readBool (xml, "linkSeqToGrid") : 1;
+    options.midiTriggerChn = inRangeOr (readInt (xml, "midiTriggerChn", 0), -1, 16, -1);
 }
 
 // Replaces a pattern's points by those of a stored point text, with the current tensions.

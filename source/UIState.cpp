@@ -48,7 +48,7 @@ void KOLVEXAudioProcessor::applyUIMode (UIMode mode)
 
         case UIMode::PaintEdit:
             // a stored state may hold any number here
-            viewPattern = paintPatterns[(size_t) juce::jlimit (0, (int) paintPatterns.size() - 1, paintTool)].get();
+            viewPattern = paintPatterns[(size_t) juce::jlimit (0, (int) paintPatterns.size() - 1, options.paintTool)].get();
             showPaintWidget = true;
             showSequencer = false;
             break;
@@ -100,7 +100,7 @@ void KOLVEXAudioProcessor::onTensionChange()
 
 void KOLVEXAudioProcessor::handTensionsTo (Pattern& target)
 {
-    target.dualTension = dualTension;
+    target.dualTension = options.dualTension;
     target.tensionAtk = (double) p.tensionatk->load();
     target.tensionRel = (double) p.tensionrel->load();
     target.tension = (double) p.tension->load();

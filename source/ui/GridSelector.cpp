@@ -87,7 +87,7 @@ void GridSelector::parameterChanged (const juce::String&, float)
     const float own = audioProcessor.params.getParameter (ownId())->getValue();
     const float partner = audioProcessor.params.getParameter (partnerId())->getValue();
 
-    if (audioProcessor.linkSeqToGrid != 0 && own != partner)
+    if (audioProcessor.options.linkSeqToGrid != 0 && own != partner)
         linkCopier.request();
 
     repainter.request();

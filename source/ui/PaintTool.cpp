@@ -59,7 +59,7 @@ Pattern& PaintTool::selectedPaintPattern() const
 {
     // a restored state may hold any number
     const auto& list = audioProcessor.paintPatterns;
-    return *list[(size_t) juce::jlimit (0, (int) list.size() - 1, audioProcessor.paintTool)];
+    return *list[(size_t) juce::jlimit (0, (int) list.size() - 1, audioProcessor.options.paintTool)];
 }
 
 bool PaintTool::isSnapping (const juce::MouseEvent& e) const
@@ -225,7 +225,7 @@ void PaintTool::fillStamp (bool forApplication, const juce::Rectangle<double>& b
         stampPattern->tension = paint.tension.load();
         stampPattern->tensionAtk = paint.tensionAtk.load();
         stampPattern->tensionRel = paint.tensionRel.load();
-        stampPattern->dualTension = audioProcessor.dualTension;
+        stampPattern->dualTension = audioProcessor.options.dualTension;
     }
 
     stampPattern->buildSegments();

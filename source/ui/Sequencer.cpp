@@ -686,7 +686,7 @@ bool Sequencer::paintStep (double start, double end, const juce::Rectangle<doubl
     {
         Cell cell;
         cell.shape = cell.shape2 = (int) selectedShape;
-        cell.paintTool = audioProcessor.paintTool;
+        cell.paintTool = audioProcessor.options.paintTool;
         cell.minX = start;
         cell.maxX = end;
         cell.minY = (rect.getY() - viewBounds.getY()) / viewBounds.getHeight();
@@ -699,7 +699,7 @@ bool Sequencer::paintStep (double start, double end, const juce::Rectangle<doubl
     auto& first = *getCellsInRange (start, end, false).front();
 
     if (selectedShape == CellShape::PaintPattern)
-        first.paintTool = audioProcessor.paintTool;
+        first.paintTool = audioProcessor.options.paintTool;
     else
         first.invertX = selectedShape == CellShape::RampUp;
 

@@ -725,7 +725,7 @@ void View::insertNewPoint (const juce::MouseEvent& e)
     auto& pattern = shownPattern();
 
     if (x >= 0.0 && x <= 1.0 && y >= 0.0 && y <= 1.0)
-        pattern.insertPoint (x, y, 0.0, audioProcessor.pointMode, true);
+        pattern.insertPoint (x, y, 0.0, audioProcessor.options.pointMode, true);
 
     pattern.buildSegments();
 }
@@ -749,7 +749,7 @@ void View::stepWheelParameter (const juce::MouseEvent& e, const juce::MouseWheel
     const juce::String id = stepSize ? "seqstep" : "grid";
 
     if (stepSize)
-        audioProcessor.linkSeqToGrid = 0;
+        audioProcessor.options.linkSeqToGrid = 0;
 
     const int current = (int) audioProcessor.getParam (id);
     const int next = wheel.deltaY > 0.0f ? current - 1 : current + 1;
@@ -1101,7 +1101,7 @@ ViewScene View::currentScene() const
         auto& paint = stampTool.selectedPaintPattern();
         const auto points = paint.getPoints();
         const auto t = paint.readTensions();
-        scene << stampTool.getBounds() << stampTool.invertX << stampTool.invertY << &paint << (bool) audioProcessor.dualTension
+        scene << stampTool.getBounds() << stampTool.invertX << stampTool.invertY << &paint << (bool) audioProcessor.options.dualTension
               << t.global << t.attack << t.release << points.size();
 
         for (const auto& p : points)

@@ -48,7 +48,7 @@ struct AudioTrigger : ProcessorRig
         set ("algo", (float) algo);
         set ("threshold", 0.5f);
         set ("sense", 0.5f);
-        processor.outputATMIDI = hitNote + 1;
+        processor.options.outputATMIDI = hitNote + 1;
         prepare();
     }
 };
@@ -129,7 +129,7 @@ TEST (AudioTrigger, OffsetMovesTheHitWithinTheLookahead)
 TEST (AudioTrigger, MonitorCarriesTheDetectionSignalLateByTheLatency)
 {
     AudioTrigger rig;
-    rig.processor.useMonitor = true;
+    rig.processor.options.useMonitor = true;
     const auto input = [] (int ch, juce::int64 n) { return (float) ((n % 97 + 1) * (ch == 0 ? 0.01 : -0.01)); };
     const auto out = rig.run (2000, input);
 
@@ -168,7 +168,7 @@ TEST (AudioTrigger, CutFiltersAreThreeDecibelsDownAtTheirCutoffs)
     for (const auto& c : { Case { "lowcut", 1000.0f }, Case { "highcut", 1000.0f }, Case { "lowcut", 300.0f }, Case { "highcut", 5000.0f } })
     {
         AudioTrigger rig;
-        rig.processor.useMonitor = true;
+        rig.processor.options.useMonitor = true;
         rig.set (c.id, c.cutoff);
         const auto out = rig.run (48000, sine (c.cutoff, 0.5f));
 
@@ -196,8 +196,8 @@ TEST (AudioTrigger, RestartRuleWithTheIgnoreOption)
     {
         AudioTrigger rig;
         rig.set ("sync", 3.0f);
-        rig.processor.audioIgnoreHitsWhilePlaying = c.ignore;
-        rig.processor.alwaysPlaying = c.always;
+        rig.processor.options.audioIgnoreHitsWhilePlaying = c.ignore;
+        rig.processor.options.alwaysPlaying = c.always;
         rig.play (120.0);
 
         const juce::int64 secondHit = c.secondClick + latency;
@@ -224,7 +224,7 @@ TEST (AudioTrigger, SidechainIsTheDetectionSignalWhenChosen)
     for (const auto& c : cases)
     {
         AudioTrigger rig;
-        rig.processor.useSidechain = c.useSidechain;
+        rig.processor.options.useSidechain = c.useSidechain;
         const auto hits = hitNoteOns (rig.run (3000, clicks ({ { 1000, 0.8f } }, c.clickChannel)));
         EXPECT_EQ (hits.size(), c.fires ? 1u : 0u) << c.useSidechain << " channel " << c.clickChannel;
     }
@@ -234,8 +234,8 @@ TEST (AudioTrigger, MonoMainInputWithStereoSidechain)
 {
     AudioTrigger rig (0, true);
     ASSERT_EQ (rig.processor.getTotalNumInputChannels(), 3);
-    rig.processor.useSidechain = true;
-    rig.processor.useMonitor = true;
+    rig.processor.options.useSidechain = true;
+    rig.processor.options.useMonitor = true;
 
     const auto out = rig.run (3000, clicks ({ { 1000, 0.8f } }, 2));   // the sidechain's right channel
     EXPECT_EQ (hitNoteOns (out), (Hits { 1000 + latency }));
@@ -266,8 +266,8 @@ TEST (AudioTrigger, RingsAreNeverReadWhileEmpty)
     ProcessorRig rig (100.0, 16);
     rig.set ("trigger", 2.0f);
     rig.set ("threshold", 0.1f);
-    rig.processor.outputATMIDI = hitNote + 1;
-    rig.processor.useMonitor = true;
+    rig.processor.options.outputATMIDI = hitNote + 1;
+    rig.processor.options.useMonitor = true;
     rig.run (64);
     ASSERT_EQ (rig.processor.latencySize, 0);
     ASSERT_TRUE (rig.processor.latencyInL.empty());

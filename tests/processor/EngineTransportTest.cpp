@@ -40,7 +40,7 @@ TEST (EngineTransport, PlaybackStartsOnTheCurve)
     h.setFlat (1.0);
     h.prepare();
     h.play (120.0);
-    h.processor.outputCV = true;
+    h.processor.options.outputCV = true;
     EXPECT_EQ (h.runLeft (std::vector<double> (4, 0.0))[0], 1.0) << "no glide from 0 at the start";
 }
 

@@ -87,7 +87,7 @@ TEST (PatternSelect, ByNoteAndChannel)
     {
         ProcessorRig rig;
         rig.processor.pattern = rig.processor.patterns[7].get();
-        rig.processor.triggerChn = c.triggerChn;
+        rig.processor.options.triggerChn = c.triggerChn;
         rig.set ("patsync", 3.0f);   // ignored while the transport is stopped
         rig.run (101, {}, { c.event });   // the note's own sample is the block's last
         EXPECT_EQ (playingIndex (rig.processor), c.playing < 0 ? 7 : c.playing) << c.event.message.getDescription();
@@ -212,8 +212,8 @@ TEST (MidiTrigger, ANoteThatSelectsAndTriggersStartsTheRunAtTheSwitch)
     ProcessorRig rig;
     rig.set ("trigger", 1.0f);
     rig.set ("patsync", 3.0f);
-    rig.processor.triggerChn = 16;
-    rig.processor.midiTriggerChn = 16;
+    rig.processor.options.triggerChn = 16;
+    rig.processor.options.midiTriggerChn = 16;
     rig.play (120.0);
 
     const std::vector<Timed> notes { noteOn (30000, 3, 61) };
@@ -234,9 +234,9 @@ TEST (MidiOut, ControllerFollowsTheEnvelope)
     for (const auto& c : { Case { false, 0.5f, 0, 64 }, Case { true, 0.0f, 64, 64 }, Case { true, 0.5f, 64, 127 } })
     {
         ProcessorRig rig;
-        rig.processor.outputCC = 1;       // controller 0
-        rig.processor.outputCCChan = 3;
-        rig.processor.bipolarCC = c.bipolar;
+        rig.processor.options.outputCC = 1;       // controller 0
+        rig.processor.options.outputCCChan = 3;
+        rig.processor.options.bipolarCC = c.bipolar;
         rig.set ("min", c.level);
         rig.set ("max", c.level);
 
@@ -266,7 +266,7 @@ struct HitRig : ProcessorRig
         set ("trigger", 2.0f);
         set ("threshold", threshold);
         set ("sense", sense);
-        processor.outputATMIDI = 61;   // note 60
+        processor.options.outputATMIDI = 61;   // note 60
         prepare();
     }
 
@@ -390,7 +390,7 @@ TEST (MidiOut, SteadyOperationDoesNotAllocate)
     // hit notes with their queued note-offs, the controller and incoming notes that
     // neither select nor trigger, block after block
     HitRig rig;
-    rig.processor.outputCC = 1;
+    rig.processor.options.outputCC = 1;
     rig.play (120.0);
 
     juce::AudioBuffer<float> buffer (rig.bufferChannels(), 512);

@@ -55,7 +55,7 @@ TEST_F (ProgramsTest, NumbersAndNames)
     EXPECT_EQ (processor.getProgramName (8), "Stutter 6");
     EXPECT_EQ (processor.getProgramName (78), "Chaos 12");
     EXPECT_EQ (processor.getCurrentProgram(), 0);   // none loaded yet
-    EXPECT_EQ (processor.currentProgram, -1);
+    EXPECT_EQ (processor.options.currentProgram, -1);
 }
 
 TEST_F (ProgramsTest, InitFlattensEveryPatternAndDropsHistory)

@@ -124,8 +124,8 @@ TEST (RealTimeSafety, PlayedProcessingDoesNotAllocate)
         h.set ("trigger", (float) c.trigger);
         h.set ("sync", (float) sync1_4);
         giveEveryPatternACurve (processor);
-        processor.outputCC = 1;
-        processor.outputATMIDI = 61;
+        processor.options.outputCC = 1;
+        processor.options.outputATMIDI = 61;
         processor.sequencer->cells = { flatCell (0.0, 0.5, 0.3), flatCell (0.5, 1.0, 0.8) };
         h.prepare();
         h.play (120.0);

@@ -78,7 +78,7 @@ TEST_F (Settings, ThePaintPatternsTakeTheCurrentTensions)
 
     KOLVEXAudioProcessor processor;
     processor.params.getParameter ("tension")->setValueNotifyingHost (0.75f);   // 0.5 in -1..1
-    processor.dualTension = true;
+    processor.options.dualTension = true;
     processor.loadSettings();
 
     EXPECT_DOUBLE_EQ (processor.paintPatterns[9]->tension.load(), 0.5);

@@ -105,25 +105,25 @@ TEST_F (Rich, RestoreGivesBackEveryOptionPatternAndCell)
     KOLVEXAudioProcessor restored;
     load (restored, stateOf (source));
 
-    EXPECT_EQ (restored.currentProgram, 7);
-    EXPECT_TRUE (restored.alwaysPlaying);
-    EXPECT_FALSE (restored.dualSmooth);
-    EXPECT_TRUE (restored.dualTension);
-    EXPECT_EQ (restored.triggerChn, 3);
-    EXPECT_TRUE (restored.useMonitor);
-    EXPECT_TRUE (restored.useSidechain);
-    EXPECT_EQ (restored.outputCC, 12);
-    EXPECT_EQ (restored.outputCCChan, 4);
-    EXPECT_TRUE (restored.outputCV);
-    EXPECT_EQ (restored.outputATMIDI, 61);
-    EXPECT_TRUE (restored.bipolarCC);
-    EXPECT_EQ (restored.paintTool, 5);
-    EXPECT_EQ (restored.paintPage, 2);
-    EXPECT_EQ (restored.pointMode, Stairs);
-    EXPECT_EQ (restored.antiNoise, (int) AntiNoiseMode::Linear);
-    EXPECT_TRUE (restored.audioIgnoreHitsWhilePlaying);
-    EXPECT_EQ (restored.linkSeqToGrid, 0);
-    EXPECT_EQ (restored.midiTriggerChn, 16);
+    EXPECT_EQ (restored.options.currentProgram, 7);
+    EXPECT_TRUE (restored.options.alwaysPlaying);
+    EXPECT_FALSE (restored.options.dualSmooth);
+    EXPECT_TRUE (restored.options.dualTension);
+    EXPECT_EQ (restored.options.triggerChn, 3);
+    EXPECT_TRUE (restored.options.useMonitor);
+    EXPECT_TRUE (restored.options.useSidechain);
+    EXPECT_EQ (restored.options.outputCC, 12);
+    EXPECT_EQ (restored.options.outputCCChan, 4);
+    EXPECT_TRUE (restored.options.outputCV);
+    EXPECT_EQ (restored.options.outputATMIDI, 61);
+    EXPECT_TRUE (restored.options.bipolarCC);
+    EXPECT_EQ (restored.options.paintTool, 5);
+    EXPECT_EQ (restored.options.paintPage, 2);
+    EXPECT_EQ (restored.options.pointMode, Stairs);
+    EXPECT_EQ (restored.options.antiNoise, (int) AntiNoiseMode::Linear);
+    EXPECT_TRUE (restored.options.audioIgnoreHitsWhilePlaying);
+    EXPECT_EQ (restored.options.linkSeqToGrid, 0);
+    EXPECT_EQ (restored.options.midiTriggerChn, 16);
     EXPECT_FLOAT_EQ (restored.getParam ("mix"), 0.5f);
     EXPECT_FLOAT_EQ (restored.getParam ("lowcut"), 200.0f);
 
@@ -240,21 +240,21 @@ TEST (State, MissingAttributesReadAsTheirDefaults)
 
     KOLVEXAudioProcessor restored;
     makeRich (restored);
-    restored.antiNoise = (int) AntiNoiseMode::High;
+    restored.options.antiNoise = (int) AntiNoiseMode::High;
     load (restored, blockOf (*xml));
 
-    EXPECT_EQ (restored.currentProgram, 0);
-    EXPECT_FALSE (restored.alwaysPlaying);
-    EXPECT_FALSE (restored.dualSmooth);
-    EXPECT_FALSE (restored.dualTension);
-    EXPECT_EQ (restored.triggerChn, 0);
-    EXPECT_FALSE (restored.useSidechain);
-    EXPECT_EQ (restored.outputCC, 0);
-    EXPECT_EQ (restored.paintTool, 0);
-    EXPECT_EQ (restored.pointMode, Hold);
-    EXPECT_EQ (restored.antiNoise, (int) AntiNoiseMode::High);   // kept
-    EXPECT_EQ (restored.linkSeqToGrid, 1);
-    EXPECT_EQ (restored.midiTriggerChn, 0);
+    EXPECT_EQ (restored.options.currentProgram, 0);
+    EXPECT_FALSE (restored.options.alwaysPlaying);
+    EXPECT_FALSE (restored.options.dualSmooth);
+    EXPECT_FALSE (restored.options.dualTension);
+    EXPECT_EQ (restored.options.triggerChn, 0);
+    EXPECT_FALSE (restored.options.useSidechain);
+    EXPECT_EQ (restored.options.outputCC, 0);
+    EXPECT_EQ (restored.options.paintTool, 0);
+    EXPECT_EQ (restored.options.pointMode, Hold);
+    EXPECT_EQ (restored.options.antiNoise, (int) AntiNoiseMode::High);   // kept
+    EXPECT_EQ (restored.options.linkSeqToGrid, 1);
+    EXPECT_EQ (restored.options.midiTriggerChn, 0);
     for (const auto& pattern : restored.patterns)
         EXPECT_TRUE (pattern->points.empty());
     EXPECT_EQ (restored.sequencer->cells.size(), richCells().size());   // kept
@@ -267,9 +267,9 @@ TEST (State, ProgramNeverLoadedRestoresAsNone)
     ASSERT_EQ (xmlOf (stateOf (source))->getStringAttribute ("currentProgram"), "-1");
 
     KOLVEXAudioProcessor restored;
-    restored.currentProgram = 12;
+    restored.options.currentProgram = 12;
     load (restored, stateOf (source));
-    EXPECT_EQ (restored.currentProgram, -1);
+    EXPECT_EQ (restored.options.currentProgram, -1);
     EXPECT_EQ (restored.getCurrentProgram(), 0);
 }
 
@@ -286,10 +286,10 @@ TEST (State, WithoutVersionRestoresTheParametersOnly)
 
     EXPECT_FLOAT_EQ (restored.getParam ("mix"), 0.5f);
     EXPECT_FLOAT_EQ (restored.getParam ("tension"), 0.25f);
-    EXPECT_EQ (restored.currentProgram, -1);
-    EXPECT_FALSE (restored.alwaysPlaying);
-    EXPECT_EQ (restored.triggerChn, 9);
-    EXPECT_EQ (restored.antiNoise, (int) AntiNoiseMode::Normal);
+    EXPECT_EQ (restored.options.currentProgram, -1);
+    EXPECT_FALSE (restored.options.alwaysPlaying);
+    EXPECT_EQ (restored.options.triggerChn, 9);
+    EXPECT_EQ (restored.options.antiNoise, (int) AntiNoiseMode::Normal);
     EXPECT_TRUE (samePoints (restored.patterns[0]->points, patternBefore));
     EXPECT_TRUE (restored.sequencer->cells.empty());
     EXPECT_EQ (restored.queuedPattern.load(), 0);
@@ -306,13 +306,13 @@ TEST (State, AntiNoiseLengthFollowsModeAndSampleRate)
     for (const auto& c : cases)
     {
         KOLVEXAudioProcessor source;
-        source.antiNoise = c.mode;
+        source.options.antiNoise = c.mode;
         const auto block = stateOf (source);
 
         KOLVEXAudioProcessor restored;
         restored.setRateAndBufferSizeDetails (c.rate, 512);
         load (restored, block);
-        EXPECT_EQ (restored.antiNoiseSamples, c.samples) << c.rate << " Hz, mode " << c.mode;
+        EXPECT_EQ (restored.options.antiNoiseSamples, c.samples) << c.rate << " Hz, mode " << c.mode;
     }
 }
 
@@ -375,7 +375,7 @@ TEST (State, LengthBeyondTheBlockReadsTheBytesGiven)
 
     KOLVEXAudioProcessor restored;
     load (restored, block);
-    EXPECT_EQ (restored.paintTool, 5);
+    EXPECT_EQ (restored.options.paintTool, 5);
     EXPECT_EQ (xmlText (stateOf (restored)), xmlText (stateOf (source)));
 }
 
@@ -524,7 +524,7 @@ TEST (State, DocumentWithCommentsAndQuotedBracketsReads)
 
     KOLVEXAudioProcessor restored;
     load (restored, wrap (text));
-    EXPECT_EQ (restored.paintTool, 5);
+    EXPECT_EQ (restored.options.paintTool, 5);
 }
 
 // Stored points are held to where every writer keeps them; a huge value would

@@ -83,7 +83,7 @@ TEST_F (UIState, SeqAgainClosesAndReopens)
 TEST_F (UIState, PaintEditShowsThePaintPatternAndLeavesTheSequencerOpen)
 {
     setMode (UIMode::Seq);
-    processor.paintTool = 5;
+    processor.options.paintTool = 5;
     setMode (UIMode::PaintEdit);
 
     EXPECT_EQ (processor.viewPattern.load()->index, 105);
@@ -102,7 +102,7 @@ TEST_F (UIState, PaintEditShowsThePaintPatternAndLeavesTheSequencerOpen)
 
 TEST_F (UIState, PaintEditWithAStoredOutOfRangePaintToolStaysInRange)
 {
-    processor.paintTool = 77;
+    processor.options.paintTool = 77;
     setMode (UIMode::PaintEdit);
     EXPECT_EQ (processor.viewPattern.load()->index, 131);
 }
@@ -187,7 +187,7 @@ TEST_F (UIState, AChangedSnapshotRecordsOneStepAndLeavesThePointsAlone)
 
 TEST_F (UIState, SnapshotsInPaintEditGoToThePaintPattern)
 {
-    processor.paintTool = 3;
+    processor.options.paintTool = 3;
     setMode (UIMode::PaintEdit);
     auto snapshot = processor.paintPatterns[3]->getPoints();
     snapshot[0].y = 0.42;
@@ -233,7 +233,7 @@ TEST_F (UIState, AnyParameterChangeMarksTheParametersChanged)
 TEST_F (UIState, TensionsReachThePlayingPatternAndThePaintPatternsOnly)
 {
     processor.pattern = processor.patterns[4].get();
-    processor.dualTension = true;
+    processor.options.dualTension = true;
     setRawParameter (processor, "tension", 0.5f);
     setRawParameter (processor, "tensionatk", -0.25f);
     setRawParameter (processor, "tensionrel", 0.75f);

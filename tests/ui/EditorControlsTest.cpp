@@ -176,11 +176,11 @@ TEST (EditorControls, AudioKnobsIconTwiceRestoresTheState)
 // Each option button flips its processor field; the re-layout shows it as the toggle.
 TEST (EditorControls, OptionButtons)
 {
-    struct Case { const char* button; RelaxedAtomic<bool> KOLVEXAudioProcessor::*field; bool showsToggle; };
+    struct Case { const char* button; RelaxedAtomic<bool> Options::*field; bool showsToggle; };
 
-    for (auto c : { Case { "sidechainButton", &KOLVEXAudioProcessor::useSidechain, true },
-                    Case { "monitorButton", &KOLVEXAudioProcessor::useMonitor, true },
-                    Case { "loopButton", &KOLVEXAudioProcessor::alwaysPlaying, false } })
+    for (auto c : { Case { "sidechainButton", &Options::useSidechain, true },
+                    Case { "monitorButton", &Options::useMonitor, true },
+                    Case { "loopButton", &Options::alwaysPlaying, false } })
     {
         OpenEditor w;
         auto probe = w.probe();
@@ -188,7 +188,7 @@ TEST (EditorControls, OptionButtons)
         for (bool expected : { true, false })
         {
             probe.click (c.button);
-            EXPECT_EQ (w.processor.*c.field, expected) << c.button;
+            EXPECT_EQ (w.processor.options.*c.field, expected) << c.button;
             if (c.showsToggle)
             {
                 EXPECT_EQ (probe.button (c.button).getToggleState(), expected) << c.button;
@@ -214,11 +214,11 @@ TEST (EditorControls, PointMenuSetsTheTypeOfNewPoints)
     OpenEditor w;
     auto probe = w.probe();
     auto& menu = probe.combo ("pointMenu");
-    EXPECT_EQ (menu.getSelectedId(), w.processor.pointMode + 1);
+    EXPECT_EQ (menu.getSelectedId(), w.processor.options.pointMode + 1);
 
     menu.setSelectedId (PointType::Stairs + 1);
     pumpMessages();
-    EXPECT_EQ (w.processor.pointMode, (int) PointType::Stairs);
+    EXPECT_EQ (w.processor.options.pointMode, (int) PointType::Stairs);
 }
 
 TEST (EditorControls, MenusHoldTheirItems)
@@ -304,7 +304,7 @@ TEST (EditorControls, PostedActionsDoNothingOnceTheWindowIsGone)
 
     EXPECT_TRUE (samePoints (pattern.getPoints(), before));
     EXPECT_TRUE (pattern.undoStack.empty());
-    EXPECT_FALSE (w.processor.useSidechain);
+    EXPECT_FALSE (w.processor.options.useSidechain);
 }
 
 // A key may reach the window while none of its components has JUCE's keyboard

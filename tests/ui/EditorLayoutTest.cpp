@@ -252,7 +252,7 @@ TEST (EditorLayout, PaintStripControls)
     for (auto c : { Case { UIMode::Normal, 0, false, false, "1-8" }, Case { UIMode::Paint, 1, true, false, "9-16" },
                     Case { UIMode::PaintEdit, 3, true, true, "25-32" } })
     {
-        w.processor.paintPage = c.page;
+        w.processor.options.paintPage = c.page;
         w.processor.setUIMode (c.mode);
         pumpMessages();
 

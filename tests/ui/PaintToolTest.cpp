@@ -13,7 +13,7 @@ struct PaintToolTest : ToolFixture<PaintTool>
     PaintToolTest()
     {
         setRawParameter (processor, "grid", 0.0f);   // 4: cells of 100 x 50 px
-        processor.paintTool = 0;
+        processor.options.paintTool = 0;
         loadPositions (paint, { { 0.0, 0.2 }, { 0.5, 1.0 }, { 1.0, 0.4 } });
         loadPositions (shown, { { 0.0, 0.0 }, { 0.6, 0.5 }, { 1.0, 0.0 } });
     }
@@ -221,7 +221,7 @@ TEST_F (PaintToolTest, APatternReplacedOrSwitchedMidGestureIsNotWritten)
     const auto paintBefore = paint.getPoints();
     const auto nextBefore = processor.paintPatterns[1]->getPoints();
     mouse.down (100, 100, rightButton);
-    processor.paintTool = 1;
+    processor.options.paintTool = 1;
     mouse.drag (140, 100);
     mouse.up (140, 100);
     EXPECT_TRUE (samePoints (paint.getPoints(), paintBefore));
@@ -230,7 +230,7 @@ TEST_F (PaintToolTest, APatternReplacedOrSwitchedMidGestureIsNotWritten)
 
 TEST_F (PaintToolTest, PaintNumberOutOfRangeUsesTheLastPaintPattern)
 {
-    processor.paintTool = 99;
+    processor.options.paintTool = 99;
     EXPECT_EQ (&stamp.selectedPaintPattern(), processor.paintPatterns[31].get());
     click (115, 75);   // no crash, stamps paint pattern 32
 }

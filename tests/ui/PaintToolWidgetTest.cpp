@@ -57,18 +57,18 @@ TEST_F (PaintStripTest, PagesShowPaintPatternsOneToEightUpToTwentyFiveToThirtyTw
 
     for (int page = 0; page < 4; ++page)
     {
-        processor.paintPage = page;
+        processor.options.paintPage = page;
         clickThumbnail (0);
-        const int first = processor.paintTool + 1;
+        const int first = processor.options.paintTool + 1;
         clickThumbnail (7);
-        EXPECT_EQ (std::make_pair (first, processor.paintTool + 1), expected[page]) << "page " << page;
+        EXPECT_EQ (std::make_pair (first, processor.options.paintTool + 1), expected[page]) << "page " << page;
     }
 }
 
 TEST_F (PaintStripTest, ArrowsWrapAroundAndSendAChangeMessage)
 {
     ChangeCounter changes (processor);
-    const auto press = [this] (juce::Button& b) { b.triggerClick(); pumpMessages(); return processor.paintPage; };
+    const auto press = [this] (juce::Button& b) { b.triggerClick(); pumpMessages(); return processor.options.paintPage; };
 
     EXPECT_EQ (press (strip->prevButton), 3);
     EXPECT_EQ (press (strip->nextButton), 0);
@@ -83,7 +83,7 @@ TEST_F (PaintStripTest, PageChangeAfterTheStripIsGoneSendsNothing)
     strip->onNextPageButton();
     strip.reset();
     pumpMessages();
-    EXPECT_EQ (processor.paintPage, 1);
+    EXPECT_EQ (processor.options.paintPage, 1);
     EXPECT_EQ (changes.count, 0);
 }
 
@@ -94,16 +94,16 @@ TEST_F (PaintStripTest, ThumbnailPicksTheStampAndInPaintEditShowsIt)
     ChangeCounter changes (processor);
 
     clickThumbnail (3);
-    EXPECT_EQ (processor.paintTool, 3);
+    EXPECT_EQ (processor.options.paintTool, 3);
     EXPECT_EQ (processor.viewPattern.load(), playing);
     pumpMessages();
     EXPECT_EQ (changes.count, 0);
 
     setMode (UIMode::PaintEdit);
     EXPECT_EQ (processor.viewPattern.load(), processor.paintPatterns[3].get());
-    processor.paintPage = 1;
+    processor.options.paintPage = 1;
     clickThumbnail (5);
-    EXPECT_EQ (processor.paintTool, 13);
+    EXPECT_EQ (processor.options.paintTool, 13);
     EXPECT_EQ (processor.viewPattern.load(), processor.paintPatterns[13].get());
     pumpMessages();
     EXPECT_EQ (changes.count, 2);   // the mode change and the choice
@@ -112,7 +112,7 @@ TEST_F (PaintStripTest, ThumbnailPicksTheStampAndInPaintEditShowsIt)
 TEST_F (PaintStripTest, EditButtonEntersAndLeavesPaintEdit)
 {
     setMode (UIMode::Paint);
-    processor.paintTool = 6;
+    processor.options.paintTool = 6;
 
     strip->editButton.triggerClick();
     pumpMessages();
@@ -169,7 +169,7 @@ TEST_F (PaintStripTest, DrawsThumbnailsSelectionAndArrows)
         processor.paintPatterns[1]->points = { { 1, 0.0, 0.0, 0.0, Hold }, { 2, 1.0, 0.0, 0.0, Hold } };
     }
     processor.paintPatterns[1]->buildSegments();
-    processor.paintTool = 1;
+    processor.options.paintTool = 1;
     const auto grey = juce::Colour (0xff666666);
 
     const auto probe = [this] (UIMode mode)

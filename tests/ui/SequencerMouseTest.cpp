@@ -145,7 +145,7 @@ protected:
         setRawParameter (processor, "grid", (float) grid);
         setRawParameter (processor, "seqstep", (float) step);
         setRawParameter (processor, "snap", snap ? 1.0f : 0.0f);
-        processor.paintTool = shape == CellShape::PaintPattern ? 3 : 0;
+        processor.options.paintTool = shape == CellShape::PaintPattern ? 3 : 0;
         seq().editMode = mode;
         seq().selectedShape = shape;
         seq().cells = std::move (cells);

@@ -146,7 +146,7 @@ TEST_F (SequencerWidgetTest, DieDotsAndClearTakeTheToolsColour)
 
 TEST_F (SequencerWidgetTest, ShapeIconsAndLinkAreDrawnAsTheStateSays)
 {
-    processor.linkSeqToGrid = 0;
+    processor.options.linkSeqToGrid = 0;
     widget->repaint();
     auto unlinked = snapshotOf (*widget);
     writePng (unlinked, juce::File ("/tmp/seqwidget-unlinked.png"));
@@ -292,25 +292,25 @@ TEST_F (SequencerWidgetTest, ApplyAfterTheSequencerClosedRecordsNothing)
 
 TEST_F (SequencerWidgetTest, TurningTheLinkOnCopiesTheGridIntoTheStepSize)
 {
-    processor.linkSeqToGrid = 0;
+    processor.options.linkSeqToGrid = 0;
     setRawParameter (processor, "grid", 3.0f);
     setRawParameter (processor, "seqstep", 1.0f);
 
     click (widget->linkButton);
-    EXPECT_EQ (processor.linkSeqToGrid, 1);
+    EXPECT_EQ (processor.options.linkSeqToGrid, 1);
     pumpMessages (10);
     EXPECT_EQ (processor.getParam ("seqstep"), 3.0f);
 
     setRawParameter (processor, "seqstep", 1.0f);
     click (widget->linkButton);
     pumpMessages (10);
-    EXPECT_EQ (processor.linkSeqToGrid, 0);
+    EXPECT_EQ (processor.options.linkSeqToGrid, 0);
     EXPECT_EQ (processor.getParam ("seqstep"), 1.0f) << "turning it off only clears the flag";
 }
 
 TEST_F (SequencerWidgetTest, PostedLinkCopyDoesNothingOnceTheWidgetIsGone)
 {
-    processor.linkSeqToGrid = 0;
+    processor.options.linkSeqToGrid = 0;
     setRawParameter (processor, "grid", 3.0f);
     setRawParameter (processor, "seqstep", 1.0f);
 
@@ -361,14 +361,14 @@ TEST (SequencerWidgetLink, IconIsDrawnAgainWhenTheLinkChanges)
     // the view takes input once its timer has seen the shown pattern
     const auto shiftWheel = [] (KOLVEXAudioProcessor& p, View& view)
     {
-        for (int tries = 0; tries < 50 && p.linkSeqToGrid != 0; ++tries)
+        for (int tries = 0; tries < 50 && p.options.linkSeqToGrid != 0; ++tries)
         {
             Mouse (view).wheel (300, 200, -1.0f, juce::ModifierKeys::shiftModifier);
             pumpMessages (20);
         }
     };
     const Case cases[] { { "Shift + wheel on the view", shiftWheel },
-                         { "another writer", [] (KOLVEXAudioProcessor& p, View&) { p.linkSeqToGrid = 0; } } };
+                         { "another writer", [] (KOLVEXAudioProcessor& p, View&) { p.options.linkSeqToGrid = 0; } } };
 
     for (const auto& c : cases)
     {
@@ -383,7 +383,7 @@ TEST (SequencerWidgetLink, IconIsDrawnAgainWhenTheLinkChanges)
         window.setBounds (100, 100, 640, 640);
 
         Watched widget (processor);
-        widget.processorLink = [&processor] { return processor.linkSeqToGrid.load(); };
+        widget.processorLink = [&processor] { return processor.options.linkSeqToGrid.load(); };
         View view (processor);
         window.addAndMakeVisible (widget);
         widget.setBounds (15, 245, 610, 60);
@@ -392,12 +392,12 @@ TEST (SequencerWidgetLink, IconIsDrawnAgainWhenTheLinkChanges)
         window.addToDesktop (0);
         window.setVisible (true);
         pumpMessages (100);
-        ASSERT_EQ (processor.linkSeqToGrid.load(), 1);
+        ASSERT_EQ (processor.options.linkSeqToGrid.load(), 1);
         ASSERT_FALSE (widget.iconPaints.empty()) << "the first paint";
 
         widget.iconPaints.clear();
         c.unlink (processor, view);
-        ASSERT_EQ (processor.linkSeqToGrid.load(), 0);
+        ASSERT_EQ (processor.options.linkSeqToGrid.load(), 0);
         pumpMessages (200);
         ASSERT_FALSE (widget.iconPaints.empty());
         EXPECT_EQ (widget.iconPaints.back(), 0);

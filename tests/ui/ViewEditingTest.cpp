@@ -167,7 +167,7 @@ TEST (ViewEditing, DoubleClicksDeleteResetOrInsertAndAltClickInserts)
     {
         SCOPED_TRACE (c.name);
         ViewRig rig;
-        rig.processor.pointMode = Stairs;
+        rig.processor.options.pointMode = Stairs;
         rig.setPoints (c.before);
 
         if (c.doubleClick)
@@ -493,7 +493,7 @@ TEST (ViewEditing, WheelStepsTheGridWithinItsTwoRows)
         rig.mouse.wheel (200, 200, c.deltaY, c.mods);
         EXPECT_EQ ((int) rig.processor.getParam ("grid"), c.grid);
         EXPECT_EQ ((int) rig.processor.getParam ("seqstep"), c.seqstep);
-        EXPECT_EQ (rig.processor.linkSeqToGrid, c.link);
+        EXPECT_EQ (rig.processor.options.linkSeqToGrid, c.link);
         rig.processor.uiMode = normal;
     }
 }

@@ -188,7 +188,7 @@ struct Window
 
     void stamp()
     {
-        processor.paintTool = random.nextInt ((int) processor.paintPatterns.size());
+        processor.options.paintTool = random.nextInt ((int) processor.paintPatterns.size());
         const auto at = randomPoint();
 
         if (random.nextBool())
@@ -247,9 +247,9 @@ struct Window
         for (const auto& group : options)
             settings.handleMenuResult (group[(size_t) random.nextInt ((int) group.size())]);
 
-        processor.alwaysPlaying = ! processor.alwaysPlaying;
-        processor.useSidechain = ! processor.useSidechain;
-        processor.useMonitor = random.nextInt (4) == 0;   // mostly the delayed signal, not the detection one
+        processor.options.alwaysPlaying = ! processor.options.alwaysPlaying;
+        processor.options.useSidechain = ! processor.options.useSidechain;
+        processor.options.useMonitor = random.nextInt (4) == 0;   // mostly the delayed signal, not the detection one
         setRawParameter (processor, "trigger", (float) random.nextInt (3));
         ++optionChanges;
     }

@@ -291,7 +291,7 @@ void KOLVEXAudioProcessor::processSample (juce::AudioBuffer<T>& buffer, juce::Mi
     if (! midiIn.empty())
         processDueNotes (v);
 
-    if (queuedPattern != 0)
+    if (patterns.queuedPattern != 0)
         processDueSwitch();
 
     if (v.trigger == triggerMidi)
@@ -380,7 +380,7 @@ double KOLVEXAudioProcessor::runDisplayPhase (bool runActive) const
 
 void KOLVEXAudioProcessor::updateEnvelope (const BlockValues& v)
 {
-    const double target = pattern->get_y_at (xpos) * v.range + v.min;
+    const double target = patterns.pattern->get_y_at (xpos) * v.range + v.min;
     smoothTowards (target, smoother.value, ypos, smoother.rise, smoother.fall);
 }
 
@@ -511,7 +511,7 @@ void KOLVEXAudioProcessor::reserveCrossfadeTable (double sampleRate)
 
 bool KOLVEXAudioProcessor::chunkCanRun (int n) const
 {
-    if (queuedPattern.load() != 0)
+    if (patterns.queuedPattern.load() != 0)
         return false;
 
     // one tap position serves both lines only while they run in step, as they always do
@@ -697,7 +697,7 @@ void KOLVEXAudioProcessor::runPositions (double* __restrict xs, double* __restri
 
 void KOLVEXAudioProcessor::chunkTargets (const double* xs, double* ys, int n, const BlockValues& v)
 {
-    pattern->evaluateRun (xs, ys, n, runCursor);
+    patterns.pattern->evaluateRun (xs, ys, n, runCursor);
 
     for (int j = 0; j < n; ++j)
         ys[j] = ys[j] * v.range + v.min;
@@ -936,7 +936,7 @@ void KOLVEXAudioProcessor::onPlay()
         // Start on the curve instead of gliding to it.
         const double min = p.min->load();
         xpos = syncPosition ((int) p.sync->load(), phase);
-        smoother.value = pattern->get_y_at (xpos) * (p.max->load() - min) + min;
+        smoother.value = patterns.pattern->get_y_at (xpos) * (p.max->load() - min) + min;
     }
 }
 

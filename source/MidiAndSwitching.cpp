@@ -15,10 +15,6 @@ constexpr double noteOffDelayMs = 100.0;
 constexpr size_t midiInCapacity = 1024;
 constexpr size_t midiOutCapacity = 256;
 
-// A count-down the audio thread works out itself on its next sample: the transport
-// it depends on belongs to the audio thread.
-constexpr juce::int64 countFromNextSample = -1;
-
 bool channelMatches (int setting, int channel)
 {
     return setting == anyChannel || setting == channel;
@@ -69,9 +65,7 @@ juce::int64 KOLVEXAudioProcessor::samplesToNextSwitch() const
 
 void KOLVEXAudioProcessor::queuePattern (int number)
 {
-    // the count-down first, so the audio thread never pairs the new number with an old count
-    queuedPatternCountdown = inAudioBlock ? samplesToNextSwitch() : countFromNextSample;
-    queuedPattern = number;
+    patterns.queue (number, inAudioBlock ? samplesToNextSwitch() : PatternBank::countFromNextSample);
 }
 
 void KOLVEXAudioProcessor::restartRun (double phase)
@@ -181,7 +175,7 @@ void KOLVEXAudioProcessor::processDueNotes (const BlockValues& v)
 
         if (v.trigger == triggerMidi && channelMatches (blockOptions.midiTriggerChn, m.channel))
         {
-            if (queuedPattern != 0)
+            if (patterns.queuedPattern != 0)
                 midiTriggerPending = true;
             else
                 startMidiTrigger();
@@ -194,18 +188,18 @@ void KOLVEXAudioProcessor::processDueNotes (const BlockValues& v)
 
 void KOLVEXAudioProcessor::processDueSwitch()
 {
-    int number = queuedPattern.load();
+    int number = patterns.queuedPattern.load();
 
     if (number == 0)
         return;
 
-    auto countdown = queuedPatternCountdown.load();
+    auto countdown = patterns.queuedPatternCountdown.load();
 
-    if (countdown == countFromNextSample)
+    if (countdown == PatternBank::countFromNextSample)
     {
         const auto computed = samplesToNextSwitch();
 
-        if (! queuedPatternCountdown.compare_exchange_strong (countdown, computed))
+        if (! patterns.queuedPatternCountdown.compare_exchange_strong (countdown, computed))
             return;   // queued again meanwhile: take it up on the next sample
 
         countdown = computed;
@@ -214,7 +208,7 @@ void KOLVEXAudioProcessor::processDueSwitch()
     if (isPlaying && countdown > 0)
     {
         // a count-down stored meanwhile by the message thread wins over this step
-        queuedPatternCountdown.compare_exchange_strong (countdown, countdown - 1);
+        patterns.queuedPatternCountdown.compare_exchange_strong (countdown, countdown - 1);
         return;
     }
 
@@ -230,7 +224,7 @@ void KOLVEXAudioProcessor::processDueSwitch()
         activatePattern (*patterns[(size_t) number - 1]);
 
     // a number queued meanwhile stays queued
-    queuedPattern.compare_exchange_strong (number, 0);
+    patterns.queuedPattern.compare_exchange_strong (number, 0);
 
     if (midiTriggerPending)
     {
@@ -241,8 +235,7 @@ void KOLVEXAudioProcessor::processDueSwitch()
 
 void KOLVEXAudioProcessor::activatePattern (Pattern& next)
 {
-    pattern = &next;
-    viewPattern = &next;
+    patterns.activate (next);
 
     handTensionsTo (next);
     requestChangeMessage();

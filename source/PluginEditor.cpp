@@ -163,7 +163,7 @@ void KOLVEXAudioProcessorEditor::addPatternButtons()
     {
         auto button = std::make_unique<juce::TextButton> (juce::String (i + 1));
         button->setRadioGroupId (patternRadioGroup);
-        button->setToggleState (audioProcessor.pattern->index == i, juce::dontSendNotification);
+        button->setToggleState (audioProcessor.patterns.pattern->index == i, juce::dontSendNotification);
         button->setClickingTogglesState (false);
         setColours (*button, { juce::TextButton::textColourOffId, juce::TextButton::textColourOnId }, globals::COLOR_BG);
         button->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff007f3f));
@@ -445,7 +445,7 @@ void KOLVEXAudioProcessorEditor::holdToLimitsLater()
 
 void KOLVEXAudioProcessorEditor::toggleUIComponents()
 {
-    const int patternIndex = audioProcessor.pattern->index;
+    const int patternIndex = audioProcessor.patterns.pattern->index;
     if (patternIndex >= 0 && patternIndex < numPatternButtons)
         patternButtons[(size_t) patternIndex]->setToggleState (true, juce::dontSendNotification);
 
@@ -651,7 +651,7 @@ void KOLVEXAudioProcessorEditor::rotate (int step)
         return;
     }
 
-    Pattern* shown = audioProcessor.viewPattern;
+    Pattern* shown = audioProcessor.patterns.viewPattern;
     auto snapshot = shown->getPoints();
     shown->rotate (d);
     shown->buildSegments();
@@ -667,7 +667,7 @@ void KOLVEXAudioProcessorEditor::undoOrRedo (bool isUndo)
     }
     else
     {
-        Pattern* shown = audioProcessor.viewPattern;
+        Pattern* shown = audioProcessor.patterns.viewPattern;
         isUndo ? shown->undo() : shown->redo();
     }
 
@@ -787,7 +787,7 @@ void KOLVEXAudioProcessorEditor::paintUndoRedoIcons (juce::Graphics& g)
     }
     else
     {
-        Pattern* shown = audioProcessor.viewPattern;
+        Pattern* shown = audioProcessor.patterns.viewPattern;
         canUndo = ! shown->undoStack.empty();
         canRedo = ! shown->redoStack.empty();
     }

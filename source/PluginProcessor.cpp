@@ -115,28 +115,9 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
 
     params.addParameterListener ("pattern", this);
 
-    for (int i = 0; i < (int) patterns.size(); ++i)
-    {
-        patterns[(size_t) i] = std::make_unique<Pattern> (i);
-        patterns[(size_t) i]->insertPoint (0.0, 0.0, 0.0, Hold, true);
-        patterns[(size_t) i]->insertPoint (1.0, 0.0, 0.0, Hold, true);
-        patterns[(size_t) i]->buildSegments();
-    }
-
-    for (int i = 0; i < (int) paintPatterns.size(); ++i)
-    {
-        auto& paint = paintPatterns[(size_t) i];
-        paint = std::make_unique<Pattern> (100 + i);
-        paint->insertPoint (0.0, 0.0, 0.0, Curve, true);
-        paint->insertPoint (1.0, 1.0, 0.0, Curve, true);
-        paint->buildSegments();
-    }
-
     loadPaintPresets();   // the first paint patterns take their factory shapes
 
     sequencer = std::make_unique<Sequencer> (*this);
-    pattern = patterns[0].get();
-    viewPattern = patterns[0].get();
 
     reserveMidiQueues();
 

@@ -10,6 +10,7 @@
 
 #include "HandOff.h"
 #include "Options.h"
+#include "PatternBank.h"
 #include "RelaxedAtomic.h"
 #include "model/Delay.h"
 #include "model/DelayReserve.h"
@@ -48,22 +49,6 @@ struct Smoother
     double rise = 0.0;
     double fall = 0.0;
     double value = 0.0;
-};
-
-// The playing pattern: switched on the audio thread while the window and the
-// sequencer read it on the message thread, so every read and write is atomic.
-// Otherwise it is used as a plain Pattern*.
-class PlayingPattern
-{
-public:
-    PlayingPattern& operator= (Pattern* newPattern) noexcept { current.store (newPattern); return *this; }
-    operator Pattern*() const noexcept { return current.load(); }
-    Pattern* operator->() const noexcept { return current.load(); }
-    Pattern& operator*() const noexcept { return *current.load(); }
-    Pattern* load() const noexcept { return current.load(); }
-
-private:
-    std::atomic<Pattern*> current { nullptr };
 };
 
 // Values the audio thread writes and the window reads without a lock, one per
@@ -110,12 +95,8 @@ public:
 
     Options options;
 
-    // Patterns in use
-    PlayingPattern pattern;                       // the pattern that plays; switched on the audio thread
-    std::atomic<Pattern*> viewPattern { nullptr }; // the pattern the window shows and edits
+    PatternBank patterns;
     std::unique_ptr<Sequencer> sequencer;
-    std::atomic<int> queuedPattern { 0 };
-    std::atomic<juce::int64> queuedPatternCountdown { 0 };
 
     // Engine running state
     double xpos = 0.0;
@@ -183,8 +164,6 @@ public:
 
     // Owned sub-objects
     juce::AudioProcessorValueTreeState params;
-    std::array<std::unique_ptr<Pattern>, 12> patterns;
-    std::array<std::unique_ptr<Pattern>, 32> paintPatterns;
     Transient transientL;
     Transient transientR;
     std::atomic<bool> paramChanged { false };
@@ -399,7 +378,7 @@ private:
     // Copies the tension parameters and the dual-tension option into a pattern and
     // rebuilds its segments (on the audio thread the rebuild is handed to the message thread).
     void handTensionsTo (Pattern& target);
-    void rebuildSegments (Pattern& target);
+    Tensions tensions() const;
     void collectNotes (const juce::MidiBuffer& midi);
     void sendQueuedMidi (juce::MidiBuffer& midi, int numSamples);
     // Adds message at `sample` of this block, or queues it for a later block.
@@ -410,15 +389,13 @@ private:
     // State and settings file: what they restore from outside data
     juce::ValueTree restoredParameterTree (const juce::XmlElement& stored);
     void holdParametersTo (const juce::ValueTree& tree);
-    int chosenPattern() const;
     void restoreOptions (const juce::XmlElement& xml);
     void restorePattern (Pattern& target, const juce::String& text);
     static juce::PropertiesFile::Options settingsOptions();
     juce::PropertiesFile* openSettings();
 
-    // UI state: the posted body of setUIMode, and viewPattern set to the playing pattern
+    // UI state: the posted body of setUIMode
     void applyUIMode (UIMode mode);
-    void showPlayingPattern();
 
 
     // Shared with every posted function; the destructor marks it dead under its lock,
@@ -443,7 +420,7 @@ private:
         void dropLatency() { latencyPending = -1; }
         void growDelays() { growPending = true; wake.request(); }
         void normalMode() { normalModePending = true; wake.request(); }
-        void rebuild (std::uint64_t patternBits) { rebuildPending.fetch_or (patternBits); wake.request(); }
+        void rebuild() { wake.request(); }   // the rebuilds the pattern bank has marked
 
     private:
         void run();
@@ -453,10 +430,8 @@ private:
         std::atomic<bool> normalModePending { false };
         std::atomic<int> latencyPending { -1 };   // -1: none
         std::atomic<bool> growPending { false };
-        std::atomic<std::uint64_t> rebuildPending { 0 };   // bit i: patterns[i]; paintRebuildBit: every paint pattern
         HandOff wake { [this] { run(); } };
     };
-    static constexpr std::uint64_t paintRebuildBit = std::uint64_t { 1 } << 63;
     MessageThreadWork handOff { *this };
 
     // Cached parameter values, read on the audio thread without string lookups

@@ -79,7 +79,7 @@ void KOLVEXAudioProcessor::loadProgram (int index)
     }
     else
     {
-        loadPoints (*pattern, presetPoints (index - 1));
+        loadPoints (*patterns.pattern, presetPoints (index - 1));
     }
 
     setUIMode (UIMode::Normal);
@@ -97,5 +97,5 @@ void KOLVEXAudioProcessor::loadPaintPresets()
     const auto& paintPresets = Presets::getPaintPresets();
 
     for (size_t i = 0; i < paintPresets.size(); ++i)
-        loadPoints (*paintPatterns[i], Presets::parsePreset (paintPresets[i]));
+        loadPoints (*patterns.paintPatterns[i], Presets::parsePreset (paintPresets[i]));
 }

@@ -57,7 +57,7 @@ void KOLVEXAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     xml.setAttribute ("anoise", options.antiNoise);
     xml.setAttribute ("audioIgnoreHitsWhilePlaying", (int) options.audioIgnoreHitsWhilePlaying);
     xml.setAttribute ("linkSeqToGrid", options.linkSeqToGrid);
-    xml.setAttribute ("currpattern", chosenPattern());
+    xml.setAttribute ("currpattern", patterns.chosenPattern());
     xml.setAttribute ("midiTriggerChn", options.midiTriggerChn);
 
     // The user's own points, never the ones an open sequencer built into a pattern.
@@ -108,7 +108,7 @@ void KOLVEXAudioProcessor::setStateInformation (const void* data, int sizeInByte
             restorePattern (*patterns[(size_t) i], xml->getStringAttribute ("pattern" + juce::String (i)));
 
         if (xml->hasAttribute ("seqcells"))
-            sequencer->cells = parseCellText (xml->getStringAttribute ("seqcells").toStdString(), (int) paintPatterns.size());
+            sequencer->cells = parseCellText (xml->getStringAttribute ("seqcells").toStdString(), (int) patterns.paintPatterns.size());
 
         // "currpattern" outside 1..12 is ignored: the restored "pattern" parameter names the pattern.
         const int fromParameter = (int) getParam ("pattern");
@@ -176,16 +176,6 @@ void KOLVEXAudioProcessor::holdParametersTo (const juce::ValueTree& tree)
     }
 }
 
-// The pattern the user chose last: the one a queued switch (by the "pattern"
-// parameter, a pattern button or a note) is waiting to play, else the one playing.
-// The switch stores the pattern before it clears the queue, so reading the queue
-// first never misses the pattern of a switch carried out meanwhile.
-int KOLVEXAudioProcessor::chosenPattern() const
-{
-    const int queued = queuedPattern.load();
-    return queued != 0 ? queued : pattern->index + 1;
-}
-
 void KOLVEXAudioProcessor::restoreOptions (const juce::XmlElement& xml)
 {
     options.currentProgram = inRangeOr (readInt (xml, "currentProgram", 0), -1, getNumPrograms() - 1, -1);
@@ -200,7 +190,7 @@ void KOLVEXAudioProcessor::restoreOptions (const juce::XmlElement& xml)
     options.outputCV = readBool (xml, "outputCV");
     options.outputATMIDI = inRangeOr (readInt (xml, "outputATMIDI", 0), 0, 128, 0);
     options.bipolarCC = readBool (xml, "bipolarCC");
-    options.paintTool = juce::jlimit (0, (int) paintPatterns.size() - 1, readInt (xml, "paintTool", 0));
+    options.paintTool = juce::jlimit (0, (int) patterns.paintPatterns.size() - 1, readInt (xml, "paintTool", 0));
     options.paintPage = juce::jlimit (0, options.numPaintPages - 1, readInt (xml, "paintPage", 0));
     options.pointMode = inRangeOr (readInt (xml, "pointMode", Hold), Hold, SmoothStairs, Hold);
     // Any mode beyond the known ones has always faded like High.
@@ -274,12 +264,12 @@ void KOLVEXAudioProcessor::loadSettings()
     width = juce::jlimit (minWindowSize, maxWindowSize, setting ("width", 640));
     height = juce::jlimit (minWindowSize, maxWindowSize, setting ("height", 640));
 
-    for (int i = 0; i < (int) paintPatterns.size(); ++i)
+    for (int i = 0; i < (int) patterns.paintPatterns.size(); ++i)
     {
         const auto text = file->getValue ("paintpat" + juce::String (i));
 
         if (text.isNotEmpty())
-            restorePattern (*paintPatterns[(size_t) i], text);
+            restorePattern (*patterns.paintPatterns[(size_t) i], text);
     }
 }
 
@@ -291,8 +281,8 @@ void KOLVEXAudioProcessor::saveSettings()
         file->setValue ("width", width);
         file->setValue ("height", height);
 
-        for (int i = 0; i < (int) paintPatterns.size(); ++i)
-            file->setValue ("paintpat" + juce::String (i), juce::String (Pattern::toText (paintPatterns[(size_t) i]->getPoints())));
+        for (int i = 0; i < (int) patterns.paintPatterns.size(); ++i)
+            file->setValue ("paintpat" + juce::String (i), juce::String (Pattern::toText (patterns.paintPatterns[(size_t) i]->getPoints())));
     }
 
     // JUCE writes a temporary file beside the old one and renames it over it.

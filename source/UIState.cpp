@@ -14,7 +14,7 @@ void KOLVEXAudioProcessor::parameterChanged (const juce::String& parameterID, fl
 
     const int number = (int) newValue;
 
-    if (number == pattern->index + 1 || number == queuedPattern)
+    if (number == patterns.pattern->index + 1 || number == patterns.queuedPattern)
         return;
 
     queuePattern (number);
@@ -41,21 +41,21 @@ void KOLVEXAudioProcessor::applyUIMode (UIMode mode)
     {
         case UIMode::Normal:
         case UIMode::Paint:
-            showPlayingPattern();
+            patterns.showPlayingPattern();
             showPaintWidget = mode == UIMode::Paint;
             showSequencer = false;
             break;
 
         case UIMode::PaintEdit:
             // a stored state may hold any number here
-            viewPattern = paintPatterns[(size_t) juce::jlimit (0, (int) paintPatterns.size() - 1, options.paintTool)].get();
+            patterns.viewPattern = &patterns.paintPattern (options.paintTool);
             showPaintWidget = true;
             showSequencer = false;
             break;
 
         case UIMode::Seq:
             sequencer->open();
-            showPlayingPattern();
+            patterns.showPlayingPattern();
             showPaintWidget = sequencer->selectedShape == CellShape::PaintPattern;
             showSequencer = true;
             break;
@@ -64,20 +64,6 @@ void KOLVEXAudioProcessor::applyUIMode (UIMode mode)
     prevUIMode = uiMode;
     uiMode = (int) mode;
     sendChangeMessage();
-}
-
-// The audio thread may switch the playing pattern (and set viewPattern itself)
-// between the read and the write here; storing again until the two agree keeps
-// the window from being left on the pattern that stopped playing.
-void KOLVEXAudioProcessor::showPlayingPattern()
-{
-    Pattern* playing;
-
-    do
-    {
-        playing = pattern;
-        viewPattern = playing;
-    } while (pattern.load() != playing);
 }
 
 void KOLVEXAudioProcessor::toggleShowKnobs()
@@ -92,33 +78,19 @@ void KOLVEXAudioProcessor::toggleShowKnobs()
 
 void KOLVEXAudioProcessor::onTensionChange()
 {
-    handTensionsTo (*pattern);
-
-    for (auto& paint : paintPatterns)
-        handTensionsTo (*paint);
+    if (patterns.handTensionsToPlayingAndPaint (tensions()))
+        handOff.rebuild();
 }
 
 void KOLVEXAudioProcessor::handTensionsTo (Pattern& target)
 {
-    target.dualTension = options.dualTension;
-    target.tensionAtk = (double) p.tensionatk->load();
-    target.tensionRel = (double) p.tensionrel->load();
-    target.tension = (double) p.tension->load();
-    rebuildSegments (target);
+    if (patterns.handTensionsTo (target, tensions()))
+        handOff.rebuild();
 }
 
-void KOLVEXAudioProcessor::rebuildSegments (Pattern& target)
+Tensions KOLVEXAudioProcessor::tensions() const
 {
-    if (! inAudioBlock)
-    {
-        target.buildSegments();
-        return;
-    }
-
-    if (juce::isPositiveAndBelow (target.index, (int) patterns.size()))
-        handOff.rebuild (std::uint64_t { 1 } << target.index);
-    else
-        handOff.rebuild (paintRebuildBit);
+    return { (double) p.tension->load(), (double) p.tensionatk->load(), (double) p.tensionrel->load(), options.dualTension };
 }
 
 int KOLVEXAudioProcessor::getCurrentGrid()
@@ -128,7 +100,7 @@ int KOLVEXAudioProcessor::getCurrentGrid()
 
 void KOLVEXAudioProcessor::createUndoPointFromSnapshot (std::vector<PPoint> snapshot)
 {
-    Pattern* target = viewPattern;
+    Pattern* target = patterns.viewPattern;
     const auto current = target->getPoints();
 
     const auto samePoint = [] (const PPoint& a, const PPoint& b)
@@ -165,18 +137,7 @@ void KOLVEXAudioProcessor::requestChangeMessage()
 // On the message thread: the rebuilds first, so the window re-reads built patterns.
 void KOLVEXAudioProcessor::MessageThreadWork::run()
 {
-    const auto rebuilds = rebuildPending.exchange (0);
-
-    for (size_t i = 0; i < processor.patterns.size(); ++i)
-        if ((rebuilds & (std::uint64_t { 1 } << i)) != 0)
-            processor.patterns[i]->buildSegments();
-
-    if ((rebuilds & paintRebuildBit) != 0)
-        for (auto& paint : processor.paintPatterns)
-            paint->buildSegments();
-
-    for (auto& pattern : processor.patterns)
-        pattern->reclaim();
+    processor.patterns.rebuildMarked();
 
     if (const int latency = latencyPending.exchange (-1); latency >= 0)
         processor.reportLatencyNow (latency);

@@ -58,7 +58,7 @@ PaintTool::~PaintTool() = default;
 Pattern& PaintTool::selectedPaintPattern() const
 {
     // a restored state may hold any number
-    const auto& list = audioProcessor.paintPatterns;
+    const auto& list = audioProcessor.patterns.paintPatterns;
     return *list[(size_t) juce::jlimit (0, (int) list.size() - 1, audioProcessor.options.paintTool)];
 }
 
@@ -97,7 +97,7 @@ void PaintTool::mouseDown (const juce::MouseEvent& e)
     downWidth = invertX ? -stampWidth : stampWidth;
     downHeight = invertY ? -stampHeight : stampHeight;
 
-    downPattern = audioProcessor.viewPattern.load();
+    downPattern = audioProcessor.patterns.viewPattern.load();
     downVersion = downPattern->versionID;
     downPaintPattern = &selectedPaintPattern();
     downPaintVersion = downPaintPattern->versionID;
@@ -175,7 +175,7 @@ void PaintTool::mouseUp (const juce::MouseEvent& e)
     const auto moved = e.position - e.mouseDownPosition;
     const bool isClick = std::abs (juce::roundToInt (moved.x)) < clickTolerance
                       && std::abs (juce::roundToInt (moved.y)) < clickTolerance;
-    const Pattern* shown = audioProcessor.viewPattern.load();
+    const Pattern* shown = audioProcessor.patterns.viewPattern.load();
     // a pattern switched, undone or loaded since the press is not stamped on
     const bool samePattern = shown == downPattern && shown->versionID == downVersion;
 
@@ -238,7 +238,7 @@ void PaintTool::preparePreview()
 
 void PaintTool::applyStamp()
 {
-    Pattern* shown = audioProcessor.viewPattern.load();
+    Pattern* shown = audioProcessor.patterns.viewPattern.load();
     const auto b = getBounds();
     const auto& vb = viewBounds;
 

@@ -82,7 +82,7 @@ void PaintToolWidget::mouseDown (const juce::MouseEvent& e)
         // in PaintEdit the chosen pattern is shown for editing; otherwise it only becomes the stamp
         if (audioProcessor.uiMode == (int) UIMode::PaintEdit)
         {
-            audioProcessor.viewPattern = audioProcessor.paintPatterns[(size_t) audioProcessor.options.paintTool].get();
+            audioProcessor.patterns.viewPattern = audioProcessor.patterns.paintPatterns[(size_t) audioProcessor.options.paintTool];
             audioProcessor.sendChangeMessage();
         }
     }
@@ -107,7 +107,7 @@ void PaintToolWidget::paint (juce::Graphics& g)
         g.setColour (line);
         g.drawRect (r, 1);
 
-        Pattern& pat = *audioProcessor.paintPatterns[(size_t) k];
+        Pattern& pat = *audioProcessor.patterns.paintPatterns[(size_t) k];
         const int iw = std::max (r.getWidth(), 2 * thumbnailInset) - 2 * thumbnailInset;
         const int ih = std::max (r.getHeight(), 2 * thumbnailInset) - 2 * thumbnailInset;
         const float x0 = (float) (r.getX() + thumbnailInset), y0 = (float) (r.getY() + thumbnailInset);

@@ -283,7 +283,7 @@ void SequencerWidget::onApplySequencer()
 {
     auto& seq = *audioProcessor.sequencer;
 
-    if (seq.isOpen && seq.patternIdx == audioProcessor.viewPattern.load()->index)
+    if (seq.isOpen && seq.patternIdx == audioProcessor.patterns.viewPattern.load()->index)
         audioProcessor.createUndoPointFromSnapshot (seq.applyBuild());
 
     audioProcessor.setUIMode (audioProcessor.uiMode == (int) UIMode::Seq ? UIMode::Normal : UIMode::Seq);

@@ -212,7 +212,7 @@ juce::PopupMenu SettingsButton::loadMenu() const
 void SettingsButton::handleMenuResult (int id)
 {
     auto& p = audioProcessor;
-    Pattern& view = *p.viewPattern.load();
+    Pattern& view = *p.patterns.viewPattern.load();
 
     if (inRange (id, ids::scale, ids::scale + 4))                          setScale (id - ids::scale);
     else if (inRange (id, ids::patternSelectOff, ids::patternSelectOff + 17)) p.options.triggerChn = id - ids::patternSelectOff - 1;
@@ -291,7 +291,7 @@ void SettingsButton::setScale (int index)
 // One undo step of the shown pattern when the edit changed its points.
 void SettingsButton::snapshotEdit (const std::function<void (Pattern&)>& edit)
 {
-    Pattern& view = *audioProcessor.viewPattern.load();
+    Pattern& view = *audioProcessor.patterns.viewPattern.load();
     auto snapshot = view.getPoints();
     edit (view);
     view.buildSegments();

@@ -199,7 +199,7 @@ View::~View()
 
 Pattern& View::shownPattern() const
 {
-    return *audioProcessor.viewPattern.load();
+    return *audioProcessor.patterns.viewPattern.load();
 }
 
 int View::mode() const
@@ -255,7 +255,7 @@ void View::timerCallback()
     if (patternVersion != pattern.versionID || uiMode != lastUIMode)
         resyncWithPattern (uiMode != lastUIMode);
 
-    const bool switchQueued = audioProcessor.queuedPattern.load() != 0;
+    const bool switchQueued = audioProcessor.patterns.queuedPattern.load() != 0;
     const float wantedAlpha = switchQueued ? 0.5f : 1.0f;
 
     if (std::abs (getAlpha() - wantedAlpha) > 0.01f)   // the alpha is held as a byte

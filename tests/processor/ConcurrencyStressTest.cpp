@@ -68,7 +68,7 @@ void audioBlock (EngineHarness& h, juce::AudioBuffer<float>& buffer, juce::Rando
     h.process (buffer, midi);
     ++figures.blocks;
 
-    Pattern& playing = *processor.pattern;
+    Pattern& playing = *processor.patterns.pattern;
     for (int i = 0; i < 64; ++i)
     {
         const double y = playing.get_y_at (i / 64.0);
@@ -89,9 +89,9 @@ void audioBlock (EngineHarness& h, juce::AudioBuffer<float>& buffer, juce::Rando
         if (wasOpen)
             processor.setUIMode (UIMode::Normal);
 
-        Pattern* next = processor.patterns[(size_t) random.nextInt (12)].get();
-        processor.pattern = next;
-        processor.viewPattern = next;
+        Pattern* next = processor.patterns[(size_t) random.nextInt (12)];
+        processor.patterns.pattern = next;
+        processor.patterns.viewPattern = next;
         ++figures.switches;
     }
 
@@ -104,7 +104,7 @@ void audioBlock (EngineHarness& h, juce::AudioBuffer<float>& buffer, juce::Rando
 int paintFrame (KOLVEXAudioProcessor& processor)
 {
     constexpr int columns = KOLVEXAudioProcessor::displayBufferSize;
-    Pattern& shown = *processor.viewPattern.load();
+    Pattern& shown = *processor.patterns.viewPattern.load();
     int badValues = 0;
 
     for (int i = 0; i < columns; ++i)
@@ -148,7 +148,7 @@ void windowStep (KOLVEXAudioProcessor& processor, juce::Random& random, int step
 
         case 5:
         {
-            Pattern& shown = *processor.viewPattern.load();
+            Pattern& shown = *processor.patterns.viewPattern.load();
             const auto snapshot = shown.getPoints();
             shown.loadRandom (8);
             shown.buildSegments();
@@ -158,7 +158,7 @@ void windowStep (KOLVEXAudioProcessor& processor, juce::Random& random, int step
 
         case 6:
         {
-            Pattern& shown = *processor.viewPattern.load();   // drawing
+            Pattern& shown = *processor.patterns.viewPattern.load();   // drawing
             for (int i = 0; i < 32; ++i)
                 shown.get_y_at (i / 32.0);
             break;
@@ -240,6 +240,6 @@ TEST (ConcurrencyStress, WindowEditsAndSwitchesWhileAudioRuns)
         EXPECT_TRUE (segmentsMatchPoints (*pattern)) << "pattern " << pattern->index;
     }
 
-    for (auto& paint : processor.paintPatterns)
+    for (auto& paint : processor.patterns.paintPatterns)
         EXPECT_TRUE (segmentsMatchPoints (*paint)) << "paint pattern " << paint->index;
 }

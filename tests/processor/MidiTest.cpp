@@ -18,7 +18,7 @@ Timed noteOn (juce::int64 at, int channel, int note, int velocity = 100)
 
 int playingIndex (const KOLVEXAudioProcessor& processor)
 {
-    return processor.pattern->index;
+    return processor.patterns.pattern->index;
 }
 
 std::vector<Timed> notesOf (const ProcessorRig::Output& out, bool on)
@@ -86,12 +86,12 @@ TEST (PatternSelect, ByNoteAndChannel)
     for (const auto& c : cases)
     {
         ProcessorRig rig;
-        rig.processor.pattern = rig.processor.patterns[7].get();
+        rig.processor.patterns.pattern = rig.processor.patterns[7];
         rig.processor.options.triggerChn = c.triggerChn;
         rig.set ("patsync", 3.0f);   // ignored while the transport is stopped
         rig.run (101, {}, { c.event });   // the note's own sample is the block's last
         EXPECT_EQ (playingIndex (rig.processor), c.playing < 0 ? 7 : c.playing) << c.event.message.getDescription();
-        EXPECT_EQ (rig.processor.queuedPattern.load(), 0);
+        EXPECT_EQ (rig.processor.patterns.queuedPattern.load(), 0);
     }
 }
 
@@ -110,7 +110,7 @@ TEST (PatternSelect, PatsyncWaitsForTheBeatWhilePlaying)
         EXPECT_EQ (playingIndex (rig.processor), 0) << c.note;
         rig.run (1, {}, notes);
         EXPECT_EQ (playingIndex (rig.processor), 4) << c.note;
-        EXPECT_EQ (rig.processor.viewPattern.load(), rig.processor.pattern);
+        EXPECT_EQ (rig.processor.patterns.viewPattern.load(), rig.processor.patterns.pattern);
     }
 }
 
@@ -163,14 +163,14 @@ TEST (PatternSwitch, ClosesAnOpenSequencerOrWaitsForIt)
     seq.open();
     processor.uiMode = (int) UIMode::Seq;
 
-    std::unique_lock stall (processor.paintPatterns[2]->pointsMutex);
+    std::unique_lock stall (processor.patterns.paintPatterns[2]->pointsMutex);
     std::thread window ([&] { seq.build(); });
     std::this_thread::sleep_for (std::chrono::milliseconds (100));
 
     rig.run (100, {}, { noteOn (10, 10, 62) });
     EXPECT_EQ (playingIndex (processor), 0);   // deferred sample by sample
     EXPECT_TRUE (seq.isOpen);
-    EXPECT_EQ (processor.queuedPattern.load(), 3);
+    EXPECT_EQ (processor.patterns.queuedPattern.load(), 3);
 
     stall.unlock();
     window.join();
@@ -181,7 +181,7 @@ TEST (PatternSwitch, ClosesAnOpenSequencerOrWaitsForIt)
     EXPECT_TRUE (samePoints (processor.patterns[0]->getPoints(), own));
     pumpMessages();
     EXPECT_EQ (processor.uiMode, (int) UIMode::Normal);
-    EXPECT_EQ (processor.viewPattern.load(), processor.patterns[2].get());
+    EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns[2]);
 }
 
 TEST (MidiTrigger, RunsFromTheRestPositionAndBack)
@@ -367,7 +367,7 @@ TEST (PatternSwitch, ANumberQueuedDuringASwitchStaysQueued)
             processor.queuePattern (number);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (1);
 
-            while (processor.viewPattern.load() != processor.patterns[(size_t) number - 1].get())
+            while (processor.patterns.viewPattern.load() != processor.patterns[(size_t) number - 1])
                 if (std::chrono::steady_clock::now() > deadline)
                 {
                     ++lost;

@@ -93,7 +93,7 @@ TEST_F (ProgramsTest, SingleProgramGoesToThePlayingPatternOnly)
 {
     scribble (processor);
     const auto before = shapeOf (processor.patterns[0]->points);
-    processor.pattern = processor.patterns[3].get();
+    processor.patterns.pattern = processor.patterns[3];
     processor.patterns[3]->tension = 0.4;   // a tension copy, which loading leaves alone
 
     processor.loadProgram (67);
@@ -114,11 +114,11 @@ TEST_F (ProgramsTest, SingleProgramGoesToThePlayingPatternOnly)
 TEST_F (ProgramsTest, QuirkyTextsLoadAsRead)
 {
     processor.loadProgram (50);   // "Basic 10": the last group lacks its type
-    EXPECT_EQ (shapeOf (processor.pattern->points),
+    EXPECT_EQ (shapeOf (processor.patterns.pattern->points),
                (std::vector<Shape> { { 0, 0, 0, Hold }, { 0.5, 0.25, 0, Hold }, { 0.75, 0.375, 0, Hold }, { 0.875, 0.125, 0, Hold } }));
 
     processor.loadProgram (8);    // "Stutter 6": equal x in the order of the text
-    const auto& points = processor.pattern->points;
+    const auto& points = processor.patterns.pattern->points;
     ASSERT_EQ (points.size(), 11u);
     EXPECT_TRUE ((Shape { points[2].x, points[2].y, points[2].tension, points[2].type } == Shape { 0.25, 0.25, 0, Hold }));
     EXPECT_TRUE ((Shape { points[3].x, points[3].y, points[3].tension, points[3].type } == Shape { 0.25, 0, -0.238, Stairs }));
@@ -126,25 +126,25 @@ TEST_F (ProgramsTest, QuirkyTextsLoadAsRead)
     for (int program : { 34, 35, 39, 41 })
     {
         processor.loadProgram (program);
-        EXPECT_EQ (shapeOf (processor.pattern->points), (std::vector<Shape> { { 0, 0, 0, Hold } })) << program;
-        EXPECT_EQ (processor.pattern->get_y_at (0.7), 0.0);
+        EXPECT_EQ (shapeOf (processor.patterns.pattern->points), (std::vector<Shape> { { 0, 0, 0, Hold } })) << program;
+        EXPECT_EQ (processor.patterns.pattern->get_y_at (0.7), 0.0);
     }
 }
 
 TEST_F (ProgramsTest, SameProgramAgainChangesNothing)
 {
     processor.setCurrentProgram (20);
-    processor.pattern->createUndo();
-    processor.pattern->insertPoint (0.3, 0.3, 0.0, Hold, true);
-    const auto edited = shapeOf (processor.pattern->points);
+    processor.patterns.pattern->createUndo();
+    processor.patterns.pattern->insertPoint (0.3, 0.3, 0.0, Hold, true);
+    const auto edited = shapeOf (processor.patterns.pattern->points);
 
     processor.setCurrentProgram (processor.getCurrentProgram());
 
-    EXPECT_EQ (shapeOf (processor.pattern->points), edited);
-    EXPECT_EQ (processor.pattern->undoStack.size(), 1u);
+    EXPECT_EQ (shapeOf (processor.patterns.pattern->points), edited);
+    EXPECT_EQ (processor.patterns.pattern->undoStack.size(), 1u);
 
     processor.setCurrentProgram (21);
-    EXPECT_EQ (shapeOf (processor.pattern->points), programShape (21));
+    EXPECT_EQ (shapeOf (processor.patterns.pattern->points), programShape (21));
 }
 
 TEST_F (ProgramsTest, LoadingSendsAChangeMessageAndEndsInNormalMode)
@@ -181,20 +181,20 @@ TEST_F (ProgramsTest, RestorePaintPatternsResetsTheFirstEightOnly)
 {
     for (size_t i : { 0u, 7u, 8u })
     {
-        auto& paint = *processor.paintPatterns[i];
+        auto& paint = *processor.patterns.paintPatterns[i];
         paint.createUndo();
         paint.insertPoint (0.5, 0.1, 0.0, Hold, true);
         paint.tension = 0.25;
         paint.buildSegments();
     }
-    const auto edited8 = shapeOf (processor.paintPatterns[8]->points);
+    const auto edited8 = shapeOf (processor.patterns.paintPatterns[8]->points);
 
     processor.restorePaintPatterns();
 
-    EXPECT_EQ (shapeOf (processor.paintPatterns[0]->points), (std::vector<Shape> { { 0, 0, 0, Curve }, { 1, 1, 0, Curve } }));
-    EXPECT_TRUE (processor.paintPatterns[0]->undoStack.empty());
-    EXPECT_EQ (processor.paintPatterns[0]->tension.load(), 0.25);
-    EXPECT_EQ (shapeOf (processor.paintPatterns[7]->points), shapeOf (Presets::parsePreset (Presets::getPaintPresets()[7])));
-    EXPECT_EQ (shapeOf (processor.paintPatterns[8]->points), edited8);
-    EXPECT_EQ (processor.paintPatterns[8]->undoStack.size(), 1u);
+    EXPECT_EQ (shapeOf (processor.patterns.paintPatterns[0]->points), (std::vector<Shape> { { 0, 0, 0, Curve }, { 1, 1, 0, Curve } }));
+    EXPECT_TRUE (processor.patterns.paintPatterns[0]->undoStack.empty());
+    EXPECT_EQ (processor.patterns.paintPatterns[0]->tension.load(), 0.25);
+    EXPECT_EQ (shapeOf (processor.patterns.paintPatterns[7]->points), shapeOf (Presets::parsePreset (Presets::getPaintPresets()[7])));
+    EXPECT_EQ (shapeOf (processor.patterns.paintPatterns[8]->points), edited8);
+    EXPECT_EQ (processor.patterns.paintPatterns[8]->undoStack.size(), 1u);
 }

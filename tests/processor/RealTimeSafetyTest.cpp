@@ -288,7 +288,7 @@ TEST (RealTimeSafety, BlocksReturnWhileTheMessageThreadHoldsALock)
     reference.playBlocks (60);
     pumpMessages();
     reference.playBlocks (10);
-    ASSERT_EQ (reference.h.processor.pattern->index, 3);
+    ASSERT_EQ (reference.h.processor.patterns.pattern->index, 3);
 
     for (const auto& c : cases)
     {
@@ -310,7 +310,7 @@ TEST (RealTimeSafety, BlocksReturnWhileTheMessageThreadHoldsALock)
         rig.playBlocks (10);
 
         auto& processor = rig.h.processor;
-        EXPECT_EQ (processor.pattern->index, 3) << c.name;
+        EXPECT_EQ (processor.patterns.pattern->index, 3) << c.name;
         EXPECT_FALSE (processor.sequencer->isOpen) << c.name;
         EXPECT_EQ (processor.patterns[3]->tension.load(), reference.h.processor.patterns[3]->tension.load()) << c.name;
         EXPECT_NEAR (processor.patterns[3]->tension.load(), 0.7, 1e-6) << c.name;

@@ -221,8 +221,8 @@ TEST (StateFuzz, MutatedSettingsFilesKeepTheInstanceWorking)
         KOLVEXAudioProcessor source;
         source.scale = 1.5f;
         source.width = 1000;
-        source.paintPatterns[3]->loadText (richPatternText (1));
-        source.paintPatterns[9]->loadText (richPatternText (9));
+        source.patterns.paintPatterns[3]->loadText (richPatternText (1));
+        source.patterns.paintPatterns[9]->loadText (richPatternText (9));
         source.saveSettings();
     }
     const auto valid = file.loadFileAsString().toStdString();

@@ -155,7 +155,7 @@ TEST_F (Rich, RestoreGivesBackEveryOptionPatternAndCell)
 
 TEST_F (Rich, OpenSequencerSavesThePatternsOwnPoints)
 {
-    source.pattern = source.patterns[2].get();
+    source.patterns.pattern = source.patterns[2];
     source.patterns[2]->loadText ("0 0.5 0 0 1 0.5 0 0 ");
     source.sequencer->open();
     ASSERT_NE (Pattern::toText (source.patterns[2]->getPoints()), "0 0.5 0 0 1 0.5 0 0 ");   // the built points
@@ -167,11 +167,11 @@ TEST_F (Rich, OpenSequencerSavesThePatternsOwnPoints)
 
 TEST_F (Rich, QueuesTheStoredPatternAndSetsTheParameter)
 {
-    source.pattern = source.patterns[4].get();
+    source.patterns.pattern = source.patterns[4];
     KOLVEXAudioProcessor restored;
     load (restored, stateOf (source));
 
-    EXPECT_EQ (restored.queuedPattern.load(), 5);
+    EXPECT_EQ (restored.patterns.queuedPattern.load(), 5);
     EXPECT_EQ ((int) restored.getParam ("pattern"), 5);
 }
 
@@ -204,7 +204,7 @@ TEST (State, RecordsThePatternChosenLastAndRestoringPlaysIt)
         EngineHarness source;
         source.prepare();
         choose (source);
-        ASSERT_EQ (source.processor.pattern->index, 0) << how;   // the switch still waits
+        ASSERT_EQ (source.processor.patterns.pattern->index, 0) << how;   // the switch still waits
 
         const auto state = stateOf (source.processor);
         EXPECT_EQ (xmlOf (state)->getIntAttribute ("currpattern"), 7) << how;
@@ -213,7 +213,7 @@ TEST (State, RecordsThePatternChosenLastAndRestoringPlaysIt)
         restored.prepare();
         load (restored.processor, state);
         block (restored);
-        EXPECT_EQ (restored.processor.pattern->index, 6) << how;
+        EXPECT_EQ (restored.processor.patterns.pattern->index, 6) << how;
         EXPECT_EQ ((int) restored.processor.getParam ("pattern"), 7) << how;
     }
 }
@@ -227,7 +227,7 @@ TEST (State, WithoutCurrpatternQueuesThePatternTheParameterNames)
 
     KOLVEXAudioProcessor restored;
     load (restored, blockOf (*xml));
-    EXPECT_EQ (restored.queuedPattern.load(), 9);
+    EXPECT_EQ (restored.patterns.queuedPattern.load(), 9);
 }
 
 TEST (State, MissingAttributesReadAsTheirDefaults)
@@ -292,7 +292,7 @@ TEST (State, WithoutVersionRestoresTheParametersOnly)
     EXPECT_EQ (restored.options.antiNoise, (int) AntiNoiseMode::Normal);
     EXPECT_TRUE (samePoints (restored.patterns[0]->points, patternBefore));
     EXPECT_TRUE (restored.sequencer->cells.empty());
-    EXPECT_EQ (restored.queuedPattern.load(), 0);
+    EXPECT_EQ (restored.patterns.queuedPattern.load(), 0);
 }
 
 TEST (State, AntiNoiseLengthFollowsModeAndSampleRate)
@@ -362,7 +362,7 @@ TEST (State, BadBlocksChangeNothing)
     {
         load (target, block);
         EXPECT_EQ (stateOf (target), before) << name;
-        EXPECT_EQ (target.queuedPattern.load(), 0) << name;
+        EXPECT_EQ (target.patterns.queuedPattern.load(), 0) << name;
     }
 }
 
@@ -463,7 +463,7 @@ TEST (State, OutOfRangeCurrpatternFallsBackToTheParameter)
 
         KOLVEXAudioProcessor restored;
         load (restored, blockOf (*xml));
-        EXPECT_EQ (restored.queuedPattern.load(), 4) << text;
+        EXPECT_EQ (restored.patterns.queuedPattern.load(), 4) << text;
         EXPECT_EQ ((int) restored.getParam ("pattern"), 4) << text;
     }
 }

@@ -39,7 +39,7 @@ TEST (EditorControls, RotateByOneGridCell)
     {
         OpenEditor w;
         auto probe = w.probe();
-        auto& pattern = *w.processor.viewPattern.load();
+        auto& pattern = *w.processor.patterns.viewPattern.load();
         const auto before = knownPoints (pattern);
         setRawParameter (w.processor, "grid", (float) c.gridIndex);
 
@@ -97,7 +97,7 @@ TEST (EditorControls, UndoAndRedoWithEmptyStacksChangeNothing)
 {
     OpenEditor w;
     auto probe = w.probe();
-    auto& pattern = *w.processor.viewPattern.load();
+    auto& pattern = *w.processor.patterns.viewPattern.load();
     const auto before = knownPoints (pattern);
 
     probe.click ("undoButton");
@@ -293,7 +293,7 @@ TEST (EditorControls, PostedActionsDoNothingOnceTheWindowIsGone)
 {
     OpenEditor w;
     auto probe = w.probe();
-    auto& pattern = *w.processor.viewPattern.load();
+    auto& pattern = *w.processor.patterns.viewPattern.load();
     const auto before = knownPoints (pattern);
 
     probe.button ("rotRightButton").onClick();
@@ -326,7 +326,7 @@ TEST (EditorControls, KeysAtTheTopOfTheWindowReachThePatternView)
         SCOPED_TRACE (c.name);
         OpenEditor w;
         auto& view = dynamic_cast<View&> (w.probe()["view"]);
-        for (const auto& p : knownPoints (*w.processor.viewPattern.load()))
+        for (const auto& p : knownPoints (*w.processor.patterns.viewPattern.load()))
             view.multiselect.selectionPoints.push_back ({ p.id, p.x, p.y, 0.0, 0.0 });
 
         juce::Component wrapper;
@@ -335,12 +335,12 @@ TEST (EditorControls, KeysAtTheTopOfTheWindowReachThePatternView)
         wrapper.addToDesktop (0);
         wrapper.setVisible (true);
         // the view takes input once its timer has seen the new points
-        for (int tries = 0; tries < 100 && view.patternVersion != w.processor.viewPattern.load()->versionID; ++tries)
+        for (int tries = 0; tries < 100 && view.patternVersion != w.processor.patterns.viewPattern.load()->versionID; ++tries)
             pumpMessages (20);
         juce::Component::unfocusAllComponents();
 
         EXPECT_EQ (wrapper.getPeer()->handleKeyPress (c.key), c.used);
-        EXPECT_EQ (w.processor.viewPattern.load()->getPoints().size(), c.used ? 0u : 3u);
-        EXPECT_EQ (w.processor.viewPattern.load()->undoStack.size(), c.used ? 1u : 0u);
+        EXPECT_EQ (w.processor.patterns.viewPattern.load()->getPoints().size(), c.used ? 0u : 3u);
+        EXPECT_EQ (w.processor.patterns.viewPattern.load()->undoStack.size(), c.used ? 1u : 0u);
     }
 }

@@ -287,13 +287,13 @@ TEST (EditorLayout, PatternButtonLightsOnlyAfterTheSwitch)
     ASSERT_TRUE (probe.patternButton (0).getToggleState());
 
     probe.clickPattern (2);
-    EXPECT_EQ (w.processor.queuedPattern.load(), 3);
+    EXPECT_EQ (w.processor.patterns.queuedPattern.load(), 3);
     EXPECT_FALSE (probe.patternButton (2).getToggleState());
     EXPECT_TRUE (probe.patternButton (0).getToggleState());
 
     w.processBlock();
     pumpMessages();
-    EXPECT_EQ (w.processor.pattern->index, 2);
+    EXPECT_EQ (w.processor.patterns.pattern->index, 2);
     EXPECT_TRUE (probe.patternButton (2).getToggleState());
     EXPECT_FALSE (probe.patternButton (0).getToggleState());
 }

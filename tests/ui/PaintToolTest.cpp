@@ -8,7 +8,7 @@
 struct PaintToolTest : ToolFixture<PaintTool>
 {
     PaintTool& stamp = tool;
-    Pattern& paint = *processor.paintPatterns[0];
+    Pattern& paint = *processor.patterns.paintPatterns[0];
 
     PaintToolTest()
     {
@@ -206,10 +206,10 @@ TEST_F (PaintToolTest, APatternReplacedOrSwitchedMidGestureIsNotWritten)
     const auto otherBefore = other.getPoints();
 
     mouse.down (115, 75);
-    processor.viewPattern = &other;   // a pattern switch
+    processor.patterns.viewPattern = &other;   // a pattern switch
     mouse.up (115, 75);
 
-    processor.viewPattern = &shown;
+    processor.patterns.viewPattern = &shown;
     mouse.down (115, 75);
     shown.replacePoints (shownBefore);   // an undo or a load
     mouse.up (115, 75);
@@ -219,19 +219,19 @@ TEST_F (PaintToolTest, APatternReplacedOrSwitchedMidGestureIsNotWritten)
 
     // another paint pattern chosen during a tension drag: neither is changed
     const auto paintBefore = paint.getPoints();
-    const auto nextBefore = processor.paintPatterns[1]->getPoints();
+    const auto nextBefore = processor.patterns.paintPatterns[1]->getPoints();
     mouse.down (100, 100, rightButton);
     processor.options.paintTool = 1;
     mouse.drag (140, 100);
     mouse.up (140, 100);
     EXPECT_TRUE (samePoints (paint.getPoints(), paintBefore));
-    EXPECT_TRUE (samePoints (processor.paintPatterns[1]->getPoints(), nextBefore));
+    EXPECT_TRUE (samePoints (processor.patterns.paintPatterns[1]->getPoints(), nextBefore));
 }
 
 TEST_F (PaintToolTest, PaintNumberOutOfRangeUsesTheLastPaintPattern)
 {
     processor.options.paintTool = 99;
-    EXPECT_EQ (&stamp.selectedPaintPattern(), processor.paintPatterns[31].get());
+    EXPECT_EQ (&stamp.selectedPaintPattern(), processor.patterns.paintPatterns[31]);
     click (115, 75);   // no crash, stamps paint pattern 32
 }
 

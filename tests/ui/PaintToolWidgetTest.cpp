@@ -90,21 +90,21 @@ TEST_F (PaintStripTest, PageChangeAfterTheStripIsGoneSendsNothing)
 TEST_F (PaintStripTest, ThumbnailPicksTheStampAndInPaintEditShowsIt)
 {
     setMode (UIMode::Paint);
-    Pattern* playing = processor.pattern;
+    Pattern* playing = processor.patterns.pattern;
     ChangeCounter changes (processor);
 
     clickThumbnail (3);
     EXPECT_EQ (processor.options.paintTool, 3);
-    EXPECT_EQ (processor.viewPattern.load(), playing);
+    EXPECT_EQ (processor.patterns.viewPattern.load(), playing);
     pumpMessages();
     EXPECT_EQ (changes.count, 0);
 
     setMode (UIMode::PaintEdit);
-    EXPECT_EQ (processor.viewPattern.load(), processor.paintPatterns[3].get());
+    EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns.paintPatterns[3]);
     processor.options.paintPage = 1;
     clickThumbnail (5);
     EXPECT_EQ (processor.options.paintTool, 13);
-    EXPECT_EQ (processor.viewPattern.load(), processor.paintPatterns[13].get());
+    EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns.paintPatterns[13]);
     pumpMessages();
     EXPECT_EQ (changes.count, 2);   // the mode change and the choice
 }
@@ -117,12 +117,12 @@ TEST_F (PaintStripTest, EditButtonEntersAndLeavesPaintEdit)
     strip->editButton.triggerClick();
     pumpMessages();
     EXPECT_EQ (processor.uiMode, (int) UIMode::PaintEdit);
-    EXPECT_EQ (processor.viewPattern.load(), processor.paintPatterns[6].get());
+    EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns.paintPatterns[6]);
 
     strip->editButton.triggerClick();
     pumpMessages();
     EXPECT_EQ (processor.uiMode, (int) UIMode::Paint);
-    EXPECT_EQ (processor.viewPattern.load(), processor.pattern.load());
+    EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns.pattern.load());
 
     // two quick presses enter PaintEdit twice; the next press still leaves it
     strip->onPaintEditButton();
@@ -136,7 +136,7 @@ TEST_F (PaintStripTest, EditButtonEntersAndLeavesPaintEdit)
 
 TEST_F (PaintStripTest, TensionDragOnThePaintPatternBendsItsThumbnail)
 {
-    loadPositions (*processor.paintPatterns[0], { { 0.0, 0.0 }, { 1.0, 1.0 } });   // a straight line
+    loadPositions (*processor.patterns.paintPatterns[0], { { 0.0, 0.0 }, { 1.0, 1.0 } });   // a straight line
     // the row of the thumbnail curve in the middle column of thumbnail 0 (x 115 .. 173)
     const auto curveRow = [this]
     {
@@ -165,10 +165,10 @@ TEST_F (PaintStripTest, DrawsThumbnailsSelectionAndArrows)
 {
     // thumbnail 1 selected and flat at the top, so its curve runs along y = 4
     {
-        std::lock_guard lock (processor.paintPatterns[1]->pointsMutex);
-        processor.paintPatterns[1]->points = { { 1, 0.0, 0.0, 0.0, Hold }, { 2, 1.0, 0.0, 0.0, Hold } };
+        std::lock_guard lock (processor.patterns.paintPatterns[1]->pointsMutex);
+        processor.patterns.paintPatterns[1]->points = { { 1, 0.0, 0.0, 0.0, Hold }, { 2, 1.0, 0.0, 0.0, Hold } };
     }
-    processor.paintPatterns[1]->buildSegments();
+    processor.patterns.paintPatterns[1]->buildSegments();
     processor.options.paintTool = 1;
     const auto grey = juce::Colour (0xff666666);
 

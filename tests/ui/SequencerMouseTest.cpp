@@ -138,7 +138,7 @@ protected:
     }
 
     Sequencer& seq() { return *processor.sequencer; }
-    Pattern& playing() { return *processor.pattern; }
+    Pattern& playing() { return *processor.patterns.pattern; }
 
     void setUp (int grid, int step, bool snap, SeqEditMode mode, CellShape shape, std::vector<Cell> cells)
     {
@@ -246,7 +246,7 @@ TEST_F (SequencerMouseTest, GestureEndsWhenTheSequencerClosesAndKeepsItsUndoStep
     const auto painted = seq().cells;
 
     seq().close();
-    processor.pattern = processor.patterns[1].get();
+    processor.patterns.pattern = processor.patterns[1];
     const auto otherPoints = processor.patterns[1]->getPoints();
 
     dragTo ({ 0.4f, 0.5f });

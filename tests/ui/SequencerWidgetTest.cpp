@@ -249,7 +249,7 @@ TEST_F (SequencerWidgetTest, ResetEmptiesThePatternAndSelectsPaint)
     click (widget->resetButton);
 
     EXPECT_TRUE (seq().cells.empty());
-    EXPECT_TRUE (processor.pattern->getPoints().empty());
+    EXPECT_TRUE (processor.patterns.pattern->getPoints().empty());
     EXPECT_EQ (seq().editMode, SeqEditMode::EditMax);
     EXPECT_TRUE (widget->paintModeButton.getToggleState());
 
@@ -260,16 +260,16 @@ TEST_F (SequencerWidgetTest, ResetEmptiesThePatternAndSelectsPaint)
 TEST_F (SequencerWidgetTest, ApplyKeepsTheBuiltPointsAndOneUndoGivesTheOwnOnesBack)
 {
     paintCells (twoCells);
-    const auto built = processor.pattern->getPoints();
+    const auto built = processor.patterns.pattern->getPoints();
 
     click (widget->applyButton);
     pumpMessages (10);
     EXPECT_EQ (processor.uiMode, (int) UIMode::Normal);
     EXPECT_FALSE (seq().isOpen);
-    EXPECT_TRUE (samePoints (processor.pattern->getPoints(), built));
+    EXPECT_TRUE (samePoints (processor.patterns.pattern->getPoints(), built));
 
-    processor.pattern->undo();
-    EXPECT_TRUE (samePoints (processor.pattern->getPoints(), ownPoints));
+    processor.patterns.pattern->undo();
+    EXPECT_TRUE (samePoints (processor.patterns.pattern->getPoints(), ownPoints));
 }
 
 // A pattern switch has closed the sequencer before the click: the pattern it
@@ -278,8 +278,8 @@ TEST_F (SequencerWidgetTest, ApplyAfterTheSequencerClosedRecordsNothing)
 {
     paintCells (twoCells);
     seq().close();
-    processor.pattern = processor.patterns[1].get();
-    processor.viewPattern = processor.patterns[1].get();
+    processor.patterns.pattern = processor.patterns[1];
+    processor.patterns.viewPattern = processor.patterns[1];
     const auto otherPoints = processor.patterns[1]->getPoints();
 
     click (widget->applyButton);

@@ -82,7 +82,7 @@ struct SettingsMenu : testing::Test
         pumpMessages (waitMs);
     }
 
-    Pattern& view() { return *processor.viewPattern.load(); }
+    Pattern& view() { return *processor.patterns.viewPattern.load(); }
 
     void enterSeq()
     {
@@ -329,7 +329,7 @@ TEST_F (SettingsMenu, TogglesFlipTheirOptionAndCallBack)
     EXPECT_FALSE (processor.options.dualTension);   // posted
     pumpMessages();
     EXPECT_TRUE (processor.options.dualTension);
-    EXPECT_TRUE (processor.pattern->dualTension.load());   // the tensions were handed on
+    EXPECT_TRUE (processor.patterns.pattern->dualTension.load());   // the tensions were handed on
     EXPECT_TRUE (processor.options.audioIgnoreHitsWhilePlaying);
     EXPECT_EQ (uiToggles, 2);
 
@@ -369,7 +369,7 @@ TEST_F (SettingsMenu, BankItemsAndInitLoadTheirFactoryPrograms)
         const int single = loadAll + 1 + (bank * 5) % 12;
         processor.patterns[1]->loadText ("0 0.5 0 0 ");
         choose (single);
-        EXPECT_EQ (Pattern::toText (processor.pattern->getPoints()), presetText (single - 1999)) << single;
+        EXPECT_EQ (Pattern::toText (processor.patterns.pattern->getPoints()), presetText (single - 1999)) << single;
         EXPECT_EQ (Pattern::toText (processor.patterns[1]->getPoints()), "0 0.5 0 0 ") << single;
     }
 
@@ -385,9 +385,9 @@ TEST_F (SettingsMenu, BankItemsAndInitLoadTheirFactoryPrograms)
 
 TEST_F (SettingsMenu, RestorePaintPatternsAndUnsetCallbacks)
 {
-    processor.paintPatterns[0]->loadText ("0 0.5 0 0 ");
+    processor.patterns.paintPatterns[0]->loadText ("0 0.5 0 0 ");
     choose (150, 0);
-    EXPECT_EQ (Pattern::toText (processor.paintPatterns[0]->getPoints()), "0 0 0 1 1 1 0 1 ");
+    EXPECT_EQ (Pattern::toText (processor.patterns.paintPatterns[0]->getPoints()), "0 0 0 1 1 1 0 1 ");
 
     SettingsButton bare (processor);
     for (int id : { 0, 1, 30, 31, 1000 })

@@ -24,8 +24,8 @@ struct ToolSurface : juce::Component
 
     void mouseDown (const juce::MouseEvent& e) override
     {
-        snapshot = processor.viewPattern.load()->getPoints();
-        snapshotIndex = processor.viewPattern.load()->index;
+        snapshot = processor.patterns.viewPattern.load()->getPoints();
+        snapshotIndex = processor.patterns.viewPattern.load()->index;
         tool.mouseDown (e);
     }
 
@@ -37,7 +37,7 @@ struct ToolSurface : juce::Component
         e.source.enableUnboundedMouseMovement (false);
         tool.mouseUp (e);
 
-        if (snapshotIndex == processor.viewPattern.load()->index)
+        if (snapshotIndex == processor.patterns.viewPattern.load()->index)
             processor.createUndoPointFromSnapshot (snapshot);
     }
 
@@ -56,7 +56,7 @@ struct ToolFixture : ::testing::Test
     Tool tool { processor };
     ToolSurface<Tool> surface { processor, tool };
     Mouse mouse { surface };
-    Pattern& shown = *processor.viewPattern.load();
+    Pattern& shown = *processor.patterns.viewPattern.load();
 
     ToolFixture()
     {

@@ -509,7 +509,7 @@ TEST (ViewEditing, InputIsIgnoredWhileASwitchIsQueuedAndUntilTheNextTick)
     };
 
     const Case cases[] {
-        { "a queued switch", [] (ViewRig& rig) { rig.processor.queuedPattern = 3; rig.tick(); } },
+        { "a queued switch", [] (ViewRig& rig) { rig.processor.patterns.queuedPattern = 3; rig.tick(); } },
         { "undo", [] (ViewRig& rig) { rig.pattern().createUndo(); rig.pattern().undo(); } },
         { "paste", [] (ViewRig& rig) { rig.pattern().copy(); rig.pattern().paste(); rig.pattern().buildSegments(); } },
         { "a load", [] (ViewRig& rig) { rig.pattern().loadText ("0.5 0.5 0 1 "); rig.pattern().newVersion(); rig.pattern().buildSegments(); } },
@@ -534,7 +534,7 @@ TEST (ViewEditing, InputIsIgnoredWhileASwitchIsQueuedAndUntilTheNextTick)
         EXPECT_TRUE (samePoints (rig.pattern().getPoints(), before));
         EXPECT_EQ ((int) rig.processor.getParam ("grid"), 2);
 
-        rig.processor.queuedPattern = 0;
+        rig.processor.patterns.queuedPattern = 0;
         rig.tick();
         EXPECT_TRUE (rig.view->isEnabled());
         rig.mouse.doubleClick (315, 125);

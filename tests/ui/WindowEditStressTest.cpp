@@ -172,14 +172,14 @@ struct Window
 
         if (! selection.isEmpty())
         {
-            processor.viewPattern.load()->createUndo();   // as the Delete key does first
+            processor.patterns.viewPattern.load()->createUndo();   // as the Delete key does first
             selection.deleteSelectedPoints();
         }
     }
 
     void refill()
     {
-        Pattern& shown = *processor.viewPattern.load();
+        Pattern& shown = *processor.patterns.viewPattern.load();
         const auto snapshot = shown.getPoints();
         shown.loadRandom (8);
         shown.buildSegments();
@@ -188,7 +188,7 @@ struct Window
 
     void stamp()
     {
-        processor.options.paintTool = random.nextInt ((int) processor.paintPatterns.size());
+        processor.options.paintTool = random.nextInt ((int) processor.patterns.paintPatterns.size());
         const auto at = randomPoint();
 
         if (random.nextBool())
@@ -273,7 +273,7 @@ struct Window
             case 9: seqStroke(); break;
             case 10: seqStroke(); break;
             case 11: toolBarAction(); break;
-            case 12: random.nextBool() ? seq.undo() : processor.viewPattern.load()->undo(); break;
+            case 12: random.nextBool() ? seq.undo() : processor.patterns.viewPattern.load()->undo(); break;
             case 13: selection.clearSelection(); break;
             case 14: changeOptions(); break;
         }
@@ -376,6 +376,6 @@ TEST (WindowEditStress, SelectionPaintSequencerAndOptionEditsWhileAudioRuns)
     for (auto& pattern : processor.patterns)
         EXPECT_TRUE (isValid (*pattern)) << "pattern " << pattern->index;
 
-    for (auto& paint : processor.paintPatterns)
+    for (auto& paint : processor.patterns.paintPatterns)
         EXPECT_TRUE (isValid (*paint)) << "paint pattern " << paint->index;
 }

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "model/Pattern.h"
+
+// A fixed set of patterns, made with the set and kept for its whole life.
+template <size_t N>
+class PatternSet
+{
+public:
+    explicit PatternSet (int firstIndex)
+    {
+        for (size_t i = 0; i < N; ++i)
+            items[i] = std::make_unique<Pattern> (firstIndex + (int) i);
+    }
+
+    Pattern* operator[] (size_t i) const noexcept { return items[i].get(); }
+    static constexpr size_t size() noexcept { return N; }
+    auto begin() const noexcept { return items.begin(); }
+    auto end() const noexcept { return items.end(); }
+
+private:
+    std::array<std::unique_ptr<Pattern>, N> items;
+};
+
+// The playing pattern: switched on the audio thread while the window and the
+// sequencer read it on the message thread, so every read and write is atomic.
+// Otherwise it is used as a plain Pattern*.
+class PlayingPattern
+{
+public:
+    PlayingPattern& operator= (Pattern* newPattern) noexcept { current.store (newPattern); return *this; }
+    operator Pattern*() const noexcept { return current.load(); }
+    Pattern* operator->() const noexcept { return current.load(); }
+    Pattern& operator*() const noexcept { return *current.load(); }
+    Pattern* load() const noexcept { return current.load(); }
+
+private:
+    std::atomic<Pattern*> current { nullptr };
+};
+
+// The tension parameters and the dual-tension option, as a pattern takes them.
+struct Tensions
+{
+    double tension = 0.0, atk = 0.0, rel = 0.0;
+    bool dual = false;
+};
+
+// The 12 patterns (reached as bank[i]) and the 32 paint patterns, the pattern
+// that plays and the one the window shows, and the queued switch between them.
+class PatternBank
+{
+public:
+    PatternBank();
+
+    Pattern* operator[] (size_t i) const noexcept { return patterns[i]; }
+    static constexpr size_t size() noexcept { return 12; }
+    auto begin() const noexcept { return patterns.begin(); }
+    auto end() const noexcept { return patterns.end(); }
+
+    PatternSet<32> paintPatterns { 100 };
+    PlayingPattern pattern;                        // the pattern that plays; switched on the audio thread
+    std::atomic<Pattern*> viewPattern { nullptr }; // the pattern the window shows and edits
+
+    // The queued switch: a pattern number (1..12, 0 for none) and the samples
+    // before it is carried out, or countFromNextSample.
+    std::atomic<int> queuedPattern { 0 };
+    std::atomic<juce::int64> queuedPatternCountdown { 0 };
+    // A count-down the audio thread works out itself on its next sample: the
+    // transport it depends on belongs to the audio thread.
+    static constexpr juce::int64 countFromNextSample = -1;
+
+    // The count-down first, so the audio thread never pairs the new number with an old count.
+    void queue (int number, juce::int64 countdown) noexcept
+    {
+        queuedPatternCountdown = countdown;
+        queuedPattern = number;
+    }
+
+    // The pattern the user chose last: the one a queued switch is waiting to play, else the one playing.
+    int chosenPattern() const noexcept;
+    // Plays `next` and shows it.
+    void activate (Pattern& next) noexcept;
+    // Shows the playing pattern, whatever switch the audio thread makes meanwhile.
+    void showPlayingPattern() noexcept;
+    // The paint pattern of a paint tool number, which a stored state may hold out of range.
+    Pattern& paintPattern (int tool) const noexcept;
+
+    // Copies the tensions into a pattern and rebuilds its segments. On the audio
+    // thread the rebuild is only marked, for rebuildMarked on the message thread:
+    // true then.
+    bool handTensionsTo (Pattern& target, const Tensions& tensions);
+    // The same for the playing pattern and every paint pattern.
+    bool handTensionsToPlayingAndPaint (const Tensions& tensions);
+    // Message thread: the marked rebuilds, then the points lists the rebuilds left behind.
+    void rebuildMarked();
+
+private:
+    PatternSet<12> patterns { 0 };
+    std::atomic<std::uint64_t> rebuildPending { 0 };   // bit i: patterns[i]; paintRebuildBit: every paint pattern
+    static constexpr std::uint64_t paintRebuildBit = std::uint64_t { 1 } << 63;
+};

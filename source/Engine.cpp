@@ -134,7 +134,7 @@ void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juc
 
     readBlockOptions();
     readBlockValues (v, buffer.getNumSamples());
-    processMidiBlock (midi, v);
+    midiInOut.beginBlock (midi, v.numSamples, blockOptions, ypos);
 
     if (isPlaying)
     {
@@ -288,7 +288,7 @@ void KOLVEXAudioProcessor::processSample (juce::AudioBuffer<T>& buffer, juce::Mi
 
     // Without notes of this block or a queued switch these steps have nothing to do;
     // skipping them keeps the common sample cheap.
-    if (! midiIn.empty())
+    if (midiInOut.hasNotes())
         processDueNotes (v);
 
     if (patterns.queuedPattern != 0)
@@ -518,11 +518,7 @@ bool KOLVEXAudioProcessor::chunkCanRun (int n) const
     if (delayL.size != delayR.size || delayL.writeIndex != delayR.writeIndex)
         return false;
 
-    for (const auto& m : midiIn)
-        if (m.isNoteOn == 1 && m.offset >= 0 && m.offset < n)
-            return false;
-
-    return true;
+    return ! midiInOut.noteOnWithin (n);
 }
 
 template <typename T>
@@ -549,8 +545,7 @@ void KOLVEXAudioProcessor::processChunk (juce::AudioBuffer<T>& buffer, juce::Mid
         chunkSpan (buffer, start, n, inL.data(), inR.data(), nullptr, nullptr, false, v);
     }
 
-    for (auto& m : midiIn)
-        m.offset -= n;
+    midiInOut.advance (n);
 
     playheadX.store (xpos, std::memory_order_relaxed);
     playheadY.store (1.0 - ypos, std::memory_order_relaxed);

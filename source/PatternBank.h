@@ -83,6 +83,42 @@ public:
         queuedPattern = number;
     }
 
+    // One sample of the queued switch on the audio thread: true when it is due,
+    // with its number. samplesToNextSwitch() gives the count-down the message
+    // thread left to the audio thread; `playing`: the transport runs.
+    template <typename SamplesToNextSwitch>
+    bool switchIsDue (bool playing, SamplesToNextSwitch&& samplesToNextSwitch, int& number) noexcept
+    {
+        number = queuedPattern.load();
+
+        if (number == 0)
+            return false;
+
+        auto countdown = queuedPatternCountdown.load();
+
+        if (countdown == countFromNextSample)
+        {
+            const juce::int64 computed = samplesToNextSwitch();
+
+            if (! queuedPatternCountdown.compare_exchange_strong (countdown, computed))
+                return false;   // queued again meanwhile: take it up on the next sample
+
+            countdown = computed;
+        }
+
+        if (playing && countdown > 0)
+        {
+            // a count-down stored meanwhile by the message thread wins over this step
+            queuedPatternCountdown.compare_exchange_strong (countdown, countdown - 1);
+            return false;
+        }
+
+        return true;
+    }
+
+    // The switch to `number` carried out; a number queued meanwhile stays queued.
+    void switchDone (int number) noexcept { queuedPattern.compare_exchange_strong (number, 0); }
+
     // The pattern the user chose last: the one a queued switch is waiting to play, else the one playing.
     int chosenPattern() const noexcept;
     // Plays `next` and shows it.

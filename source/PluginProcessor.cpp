@@ -119,7 +119,6 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
 
     sequencer = std::make_unique<Sequencer> (*this);
 
-    reserveMidiQueues();
 
     loadSettings();
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HandOff.h"
+#include "MidiInOut.h"
 #include "Options.h"
 #include "PatternBank.h"
 #include "RelaxedAtomic.h"
@@ -26,21 +27,6 @@ enum class UIMode
     Paint,
     PaintEdit,
     Seq
-};
-
-struct MidiInMsg
-{
-    int offset;
-    int isNoteOn;
-    int note;
-    int velocity;
-    int channel;
-};
-
-struct MidiOutMsg
-{
-    juce::MidiMessage message;
-    int offset;
 };
 
 // One-pole envelope smoother with separate rise and fall coefficients.
@@ -102,7 +88,6 @@ public:
     double xpos = 0.0;
     double ypos = 0.0;
     double prevYpos = 0.0;
-    bool midiTriggerPending = false;
     double midiRunPos = 0.0;
     double audioRunPos = 1.0;
     double runPhase = 0.0;
@@ -168,8 +153,7 @@ public:
     Transient transientR;
     std::atomic<bool> paramChanged { false };
     juce::ApplicationProperties settings;
-    std::vector<MidiInMsg> midiIn;
-    std::vector<MidiOutMsg> midiOut;
+    MidiInOut midiInOut;
     PatternManager patternManager { *this };   // last: its dialogs and boxes close before anything else goes
 
     // juce::AudioProcessor
@@ -367,11 +351,9 @@ private:
     void updateAudioHistory();
     double delayedDetL = 0.0, delayedDetR = 0.0;   // the detection signal of latencySize samples ago
 
-    // MIDI, called by the engine: once per block, then per sample
-    void processMidiBlock (juce::MidiBuffer& midi, const BlockValues& v);
+    // The notes and the pattern switch due at the current sample
     void processDueNotes (const BlockValues& v);
     void processDueSwitch();
-    void reserveMidiQueues();
     void restartRun (double phase);
     void activatePattern (Pattern& next);
     void loadPaintPresets();   // the factory shapes into the first paint patterns
@@ -379,12 +361,10 @@ private:
     // rebuilds its segments (on the audio thread the rebuild is handed to the message thread).
     void handTensionsTo (Pattern& target);
     Tensions tensions() const;
-    void collectNotes (const juce::MidiBuffer& midi);
-    void sendQueuedMidi (juce::MidiBuffer& midi, int numSamples);
-    // Adds message at `sample` of this block, or queues it for a later block.
-    void sendLater (juce::MidiBuffer& midi, const juce::MidiMessage& message, int sample, int numSamples);
-    juce::MidiMessage envelopeController() const;
-    void sendHitNote (juce::MidiBuffer& midi, int i, int numSamples, double level);   // level: of the hit
+    void sendHitNote (juce::MidiBuffer& midi, int i, int numSamples, double level)   // level: of the hit
+    {
+        midiInOut.sendHitNote (midi, i, numSamples, level, blockOptions.outputATMIDI, getSampleRate());
+    }
 
     // State and settings file: what they restore from outside data
     juce::ValueTree restoredParameterTree (const juce::XmlElement& stored);

@@ -218,12 +218,12 @@ TEST (MidiTrigger, ANoteThatSelectsAndTriggersStartsTheRunAtTheSwitch)
 
     const std::vector<Timed> notes { noteOn (30000, 3, 61) };
     rig.run (48000, {}, notes);
-    EXPECT_TRUE (rig.processor.midiTriggerPending);
+    EXPECT_TRUE (rig.processor.midiInOut.midiTriggerPending);
     EXPECT_FALSE (rig.processor.midiRunActive);
 
     rig.run (1);
     EXPECT_EQ (playingIndex (rig.processor), 1);
-    EXPECT_FALSE (rig.processor.midiTriggerPending);
+    EXPECT_FALSE (rig.processor.midiInOut.midiTriggerPending);
     EXPECT_TRUE (rig.processor.midiRunActive);
     EXPECT_NEAR (rig.processor.midiRunPos, 1.0 / 96000.0, 1e-12);   // one step of the default "1/1"
 }

@@ -114,7 +114,7 @@ void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juc
 
     takeLongerDelays();
 
-    if (latencySize != hostLatency.load())
+    if (detector.latencySize() != hostLatency.load())
         clearLatencyBuffers();
 
     BlockValues v {};
@@ -270,6 +270,7 @@ void KOLVEXAudioProcessor::readBlockValues (BlockValues& v, int numSamples)
     v.algo = (int) p.algo->load();
     v.numSamples = numSamples;
     v.displayWidth = displayWidth;
+    v.sampleRate = getSampleRate();
 
     v.endPos = v.phase == 0.0 ? 1.0 : v.phase;
     v.rateStep = v.rate / getSampleRate();
@@ -342,25 +343,25 @@ template <typename T>
 void KOLVEXAudioProcessor::audioStep (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int i, const BlockValues& v)
 {
     double delayedL, delayedR;
-    detectTransients (buffer, i, v, delayedL, delayedR);
+    detector.detect (buffer, i, v, blockOptions, delayedL, delayedR);
 
     xpos = frac (xpos + v.cycleStep);
     midiRunPos += v.cycleStep;
     audioRunPos += v.cycleStep;
 
-    if (hitCountdown == 0)
+    if (detector.hitTakesEffect())
         takeHitEffect (midi, i, v);
 
     restOrEndRun (audioRunActive, v.endPos);
     updateEnvelope (v);
 
     if (blockOptions.useMonitor)
-        writeMonitor (buffer, i, v);
+        detector.writeMonitor (buffer, i, v.outputChannels);
     else
         applyDelay (buffer, i, ypos, delayedL, delayedR, v);
 
     updateDisplay (buffer, i, runDisplayPhase (audioRunActive), delayedL, delayedR, v);
-    advanceDetection();
+    detector.advance();
 }
 
 forcedinline double KOLVEXAudioProcessor::syncPosition (int sync, double phase) const
@@ -557,7 +558,14 @@ void KOLVEXAudioProcessor::audioChunk (juce::AudioBuffer<T>& buffer, juce::MidiB
 {
     std::array<double, chunkLength> inL, inR, detL, detR;
     std::array<int, chunkLength + 1> hits;
-    const int count = chunkDetection (buffer, midi, start, n, v, inL.data(), inR.data(), detL.data(), detR.data(), hits.data());
+    std::array<double, chunkLength> levels;
+    const int count = detector.detectChunk (buffer, start, n, v, blockOptions, inL.data(), inR.data(), detL.data(), detR.data(),
+                                            hits.data(), levels.data());
+
+    if (blockOptions.outputATMIDI > 0)
+        for (int e = 0; e < count; ++e)
+            sendHitNote (midi, start + hits[(size_t) e], v.numSamples, levels[(size_t) e]);
+
     hits[(size_t) count] = n;
 
     // a restart moves the position and clears the display: the span before it is done first
@@ -921,10 +929,8 @@ void KOLVEXAudioProcessor::onPlay()
     midiRunPos = 0.0;
     audioRunPos = 1.0;   // the first hit always restarts
     runPhase = phase;
-    hitCountdown = -1;
-
-    transientL.reset (getSampleRate());
-    transientR.reset (getSampleRate());
+    detector.forgetHit();
+    detector.resetDetectors (getSampleRate());
 
     if ((int) p.trigger->load() == triggerSync || options.alwaysPlaying)
     {
@@ -956,12 +962,7 @@ void KOLVEXAudioProcessor::onSlider()
     handOverTensions();
     updateSync (sampleRate);
 
-    const double highcut = p.highcut->load();
-    const double lowcut = p.lowcut->load();
-    highCutL.setLowPass (highcut, sampleRate);
-    highCutR.setLowPass (highcut, sampleRate);
-    lowCutL.setHighPass (lowcut, sampleRate);
-    lowCutR.setHighPass (lowcut, sampleRate);
+    detector.setFilters (p.lowcut->load(), p.highcut->load(), sampleRate);
 }
 
 void KOLVEXAudioProcessor::updateSmoothing (double sampleRate)

@@ -155,11 +155,8 @@ void KOLVEXAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     reportLatencyNow (latencyFor ((int) p.trigger->load(), sampleRate));
     clearLatencyBuffers();
 
-    for (auto* filter : { &highCutL, &highCutR, &lowCutL, &lowCutR })
-        filter->reset();
-
-    transientL.reset (sampleRate);
-    transientR.reset (sampleRate);
+    detector.resetFilters();
+    detector.resetDetectors (sampleRate);
 
     // room for the longest cycle at the tempo last seen: the audio thread never grows the lines
     delayReserve.clear();

@@ -8,6 +8,9 @@
 #include <mutex>
 #include <vector>
 
+#include "AudioTriggerDetector.h"
+#include "BlockValues.h"
+#include "DisplayLevels.h"
 #include "HandOff.h"
 #include "MidiInOut.h"
 #include "Options.h"
@@ -15,9 +18,7 @@
 #include "RelaxedAtomic.h"
 #include "model/Delay.h"
 #include "model/DelayReserve.h"
-#include "model/Filter.h"
 #include "model/Pattern.h"
-#include "model/Transient.h"
 #include "ui/PatternManager.h"
 #include "ui/Sequencer.h"
 
@@ -37,29 +38,6 @@ struct Smoother
     double value = 0.0;
 };
 
-// Values the audio thread writes and the window reads without a lock, one per
-// display column: relaxed atomics, so neither side waits and no value tears.
-// Read an entry with [i] (or load), write it with store.
-class DisplayLevels
-{
-public:
-    explicit DisplayLevels (size_t size) : values (size) { fill (0.0); }
-
-    double operator[] (size_t i) const noexcept { return load (i); }
-    double load (size_t i) const noexcept { return values[i].load (std::memory_order_relaxed); }
-    void store (size_t i, double value) noexcept { values[i].store (value, std::memory_order_relaxed); }
-    size_t size() const noexcept { return values.size(); }
-
-    void fill (double value) noexcept
-    {
-        for (auto& v : values)
-            v.store (value, std::memory_order_relaxed);
-    }
-
-private:
-    std::vector<std::atomic<double>> values;
-};
-
 class KOLVEXAudioProcessor : public juce::AudioProcessor,
                              public juce::AudioProcessorParameter::Listener,
                              public juce::ChangeBroadcaster,
@@ -67,7 +45,7 @@ class KOLVEXAudioProcessor : public juce::AudioProcessor,
 {
 public:
     static constexpr std::array<int, 9> GRID_SIZES { 4, 8, 16, 32, 64, 6, 12, 24, 48 };
-    static constexpr int displayBufferSize = 1920;   // the largest window width
+    static constexpr int displayBufferSize = DisplayLevels::maxColumns;
 
     KOLVEXAudioProcessor();
     ~KOLVEXAudioProcessor() override;
@@ -82,6 +60,7 @@ public:
     Options options;
 
     PatternBank patterns;
+    AudioTriggerDetector detector;
     std::unique_ptr<Sequencer> sequencer;
 
     // Engine running state
@@ -108,15 +87,8 @@ public:
     int xfadeCountdown = 0;
     int xfadeLength = 0;          // crossfade length taken when the running crossfade started
     double xfadeOldDelay = 0.0;
-    int latencySize = 0;
     std::atomic<int> hostLatency { 0 };   // the latency last reported to the host, on the message thread
-    int latencyWritePos = 0;
-    int latencyReadPos = 0;
     bool audioRunActive = false;
-    int hitCountdown = -1;
-    std::vector<double> latencyInL, latencyInR, latencyDetL, latencyDetR;
-    Filter highCutL, highCutR, lowCutL, lowCutR;
-    double hitAmp = 0.0;
     bool isPlaying = false;
     juce::int64 samplePos = 0;
     double beatPos = 0.0;
@@ -130,16 +102,12 @@ public:
     double lastBpm = -1.0;
 
     // State shared with the window
-    DisplayLevels preSamples { displayBufferSize };
-    DisplayLevels postSamples { displayBufferSize };
+    DisplayLevels preSamples;
+    DisplayLevels postSamples;
     std::atomic<int> displayWidth { 1 };   // written by the window
     std::atomic<double> playheadX { 0.0 };
     std::atomic<double> playheadY { 0.0 };
     std::atomic<bool> showPlayhead { false };
-    DisplayLevels audioHistory { displayBufferSize };
-    std::atomic<double> audioHistoryPos { 0.0 };
-    int audioHistoryIndex = 0;
-    std::atomic<int> audioHistorySize { 1 };   // written by the window
     int uiMode = (int) UIMode::Normal;
     int prevUIMode = (int) UIMode::Normal;
     std::atomic<bool> showAudioKnobs { false };   // both knob flags are also written by the audio thread
@@ -149,8 +117,6 @@ public:
 
     // Owned sub-objects
     juce::AudioProcessorValueTreeState params;
-    Transient transientL;
-    Transient transientR;
     std::atomic<bool> paramChanged { false };
     juce::ApplicationProperties settings;
     MidiInOut midiInOut;
@@ -230,21 +196,6 @@ private:
     // juce::AudioProcessorValueTreeState::Listener, registered for "pattern"
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    // Values read once per block
-    struct BlockValues
-    {
-        double mix, min, max, rate, phase, lowcut, highcut, threshold, sense, offset;
-        int trigger, sync, algo;
-        int numSamples, inputChannels, sidechainChannels, outputChannels;
-        double loopStart, loopEnd;
-        bool looping;
-        int displayWidth;
-        double endPos;      // where an idle or finished run rests
-        double rateStep;    // Rate Hz cycles per sample
-        double range;       // max - min
-        double cycleStep;   // cycles per sample in the current sync
-    };
-
     // The shared options as the current block reads them, taken at its start.
     // Audio thread only.
     Options::Block blockOptions {};
@@ -286,7 +237,7 @@ private:
     // Audio trigger mode the detection runs over the chunk first, and the rest over
     // the spans between the samples where a hit takes effect. The per-sample
     // procedure still serves each sample where a note or a switch may act.
-    static constexpr int chunkLength = 32;
+    static constexpr int chunkLength = AudioTriggerDetector::maxChunk;
     bool chunkCanRun (int n) const;
     template <typename T> void processChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
                                              const BlockValues& v);
@@ -323,33 +274,9 @@ private:
     void handOverTensions();
     void updateSync (double sampleRate);
 
-    // Audio trigger detection, called by the Audio mode step of the engine
-    template <typename T> void detectTransients (const juce::AudioBuffer<T>& buffer, int i, const BlockValues& v,
-                                                 double& delayedL, double& delayedR);
-    void takeHitEffect (juce::MidiBuffer& midi, int i, const BlockValues& v);   // hit note and restart rule
-    void restartOnHit (double phase);   // the restart rule
-    // The detection steps over n samples from `start`: the main input and the detection
-    // signal as the rings give them back into inL, inR, detL and detR, the hit notes
-    // sent, and the samples (from 0) where a hit takes effect into `hits`; returns their count.
-    template <typename T> int chunkDetection (const juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
-                                              const BlockValues& v, double* inL, double* inR, double* detL, double* detR,
-                                              int* hits);
-    template <typename T> void writeMonitor (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v);
-    void advanceDetection();
-    // true on a hit; the right detector runs only when the left one stays quiet. Inline:
-    // it runs on every sample of the Audio trigger mode.
-    forcedinline bool testForHit (double sL, double sR, double sensitivity, const BlockValues& v)
-    {
-        if (! (transientL.detect (v.algo, sL, v.threshold, sensitivity) || transientR.detect (v.algo, sR, v.threshold, sensitivity)))
-            return false;
-
-        takeHit (sL, sR, v);
-        return true;
-    }
-    void takeHit (double sL, double sR, const BlockValues& v);   // hold-offs, count-down and level of a hit
-    static double sensitivityOf (double sense) { return (1.0 - sense) * (1.0 - sense); }
-    void updateAudioHistory();
-    double delayedDetL = 0.0, delayedDetR = 0.0;   // the detection signal of latencySize samples ago
+    // What a hit does, at the sample where it takes effect: its note, and the restart rule
+    void takeHitEffect (juce::MidiBuffer& midi, int i, const BlockValues& v);
+    void restartOnHit (double phase);
 
     // The notes and the pattern switch due at the current sample
     void processDueNotes (const BlockValues& v);

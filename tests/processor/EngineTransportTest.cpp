@@ -71,13 +71,13 @@ TEST (EngineTransport, LatencyAndDetectionFiltersFollowTheParameters)
     highPass.setHighPass (1000.0, 48000.0);
     lowPass.setLowPass (5000.0, 48000.0);
 
-    for (const auto* f : { &h.processor.lowCutL, &h.processor.lowCutR })
+    for (const auto* f : { &h.processor.detector.lowCut (0), &h.processor.detector.lowCut (1) })
     {
         EXPECT_EQ (f->b0, highPass.b0);
         EXPECT_EQ (f->a1, highPass.a1);
     }
 
-    for (const auto* f : { &h.processor.highCutL, &h.processor.highCutR })
+    for (const auto* f : { &h.processor.detector.highCut (0), &h.processor.detector.highCut (1) })
     {
         EXPECT_EQ (f->b0, lowPass.b0);
         EXPECT_EQ (f->a2, lowPass.a2);

@@ -120,12 +120,7 @@ void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juc
     BlockValues v {};
     readTransport (v);
 
-    const int bufferChannels = buffer.getNumChannels();
-    v.inputChannels = juce::jmin (getMainBusNumInputChannels(), bufferChannels);
-    v.outputChannels = juce::jmin (getTotalNumOutputChannels(), bufferChannels);
-    v.sidechainChannels = juce::jlimit (0, bufferChannels - v.inputChannels, getChannelCountOfBus (true, 1));
-
-    if (v.inputChannels == 0 || v.outputChannels == 0)
+    if (! readChannels (v, buffer.getNumChannels()))
         return;
 
     // Cleared before the parameters are read, so a change arriving meanwhile triggers the next read.
@@ -135,13 +130,34 @@ void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juc
     readBlockOptions();
     readBlockValues (v, buffer.getNumSamples());
     midiInOut.beginBlock (midi, v.numSamples, blockOptions, ypos);
+    startAtSongPosition (v);
+    processSamples (buffer, midi, v);
+    showPlayhead = isPlaying && (v.trigger == triggerSync || midiRunActive || audioRunActive);
+}
 
+// The channels of the buses that the buffer holds; false when there is no input or no output.
+bool KOLVEXAudioProcessor::readChannels (BlockValues& v, int bufferChannels) const
+{
+    v.inputChannels = juce::jmin (getMainBusNumInputChannels(), bufferChannels);
+    v.outputChannels = juce::jmin (getTotalNumOutputChannels(), bufferChannels);
+    v.sidechainChannels = juce::jlimit (0, bufferChannels - v.inputChannels, getChannelCountOfBus (true, 1));
+    return v.inputChannels > 0 && v.outputChannels > 0;
+}
+
+// While playing, the song and rate positions start the block where the host's song position stands.
+void KOLVEXAudioProcessor::startAtSongPosition (const BlockValues& v)
+{
     if (isPlaying)
     {
         beatPos = ppqPos;
         ratePos = ppqPos * secondsPerBeat * v.rate;
     }
+}
 
+// Every sample of the block: in chunks where no note or switch can act, else one by one.
+template <typename T>
+void KOLVEXAudioProcessor::processSamples (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, const BlockValues& v)
+{
     if (! runsInChunks())
     {
         for (int i = 0; i < v.numSamples; ++i)
@@ -164,8 +180,6 @@ void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juc
             }
         }
     }
-
-    showPlayhead = isPlaying && (v.trigger == triggerSync || midiRunActive || audioRunActive);
 }
 
 void KOLVEXAudioProcessor::readTransport (BlockValues& v)

@@ -202,6 +202,9 @@ private:
 
     template <typename T> void processBlockByType (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi);
     void readTransport (BlockValues& v);
+    bool readChannels (BlockValues& v, int bufferChannels) const;
+    void startAtSongPosition (const BlockValues& v);
+    template <typename T> void processSamples (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, const BlockValues& v);
     void readBlockOptions();
     void updateTempo (double hostBpm);
     void readBlockValues (BlockValues& v, int numSamples);

@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "MouseEvents.h"
+#include "PatternEditing.h"
 #include "PluginProcessor.h"
 #include "View.h"
 #include "ViewProbe.h"
@@ -35,7 +36,7 @@ void fillPattern (Pattern& pattern)
     for (int i = 0; i < 32; ++i)
         pattern.insertPoint (i / 32.0, 0.5 + 0.4 * std::sin (i * 0.7), 0.3 * std::cos (i * 1.3), types[i % 8], false);
 
-    pattern.buildSegments();
+    PatternEditing::rebuild (pattern);
 }
 
 void fillWaveforms (KOLVEXAudioProcessor& processor)

@@ -1,21 +1,12 @@
 #include "PatternBank.h"
-#include "ProcessorInternals.h"
 
 PatternBank::PatternBank()
 {
     for (auto& p : patterns)
-    {
-        p->insertPoint (0.0, 0.0, 0.0, Hold, true);
-        p->insertPoint (1.0, 0.0, 0.0, Hold, true);
-        p->buildSegments();
-    }
+        p->load ({ { 0, 0.0, 0.0, 0.0, Hold }, { 0, 1.0, 0.0, 0.0, Hold } });
 
     for (auto& paint : paintPatterns)
-    {
-        paint->insertPoint (0.0, 0.0, 0.0, Curve, true);
-        paint->insertPoint (1.0, 1.0, 0.0, Curve, true);
-        paint->buildSegments();
-    }
+        paint->load ({ { 0, 0.0, 0.0, 0.0, Curve }, { 0, 1.0, 1.0, 0.0, Curve } });
 
     pattern = patterns[0];
     viewPattern = patterns[0];
@@ -54,49 +45,24 @@ Pattern& PatternBank::paintPattern (int tool) const noexcept
     return *paintPatterns[(size_t) juce::jlimit (0, (int) paintPatterns.size() - 1, tool)];
 }
 
-bool PatternBank::handTensionsTo (Pattern& target, const Tensions& tensions)
+void PatternBank::handTensionsTo (Pattern& target, const Tensions& tensions) noexcept
 {
     target.dualTension = tensions.dual;
     target.tensionAtk = tensions.atk;
     target.tensionRel = tensions.rel;
     target.tension = tensions.tension;
-
-    if (! ProcessorInternals::inAudioBlock)
-    {
-        target.buildSegments();
-        return false;
-    }
-
-    if (juce::isPositiveAndBelow (target.index, (int) patterns.size()))
-        rebuildPending.fetch_or (std::uint64_t { 1 } << target.index);
-    else
-        rebuildPending.fetch_or (paintRebuildBit);
-
-    return true;
 }
 
-bool PatternBank::handTensionsToPlayingAndPaint (const Tensions& tensions)
+void PatternBank::handTensionsToPlayingAndPaint (const Tensions& tensions) noexcept
 {
-    bool marked = handTensionsTo (*pattern, tensions);
+    handTensionsTo (*pattern, tensions);
 
     for (auto& paint : paintPatterns)
-        marked = handTensionsTo (*paint, tensions) || marked;
-
-    return marked;
+        handTensionsTo (*paint, tensions);
 }
 
-void PatternBank::rebuildMarked()
+void PatternBank::reclaim()
 {
-    const auto rebuilds = rebuildPending.exchange (0);
-
-    for (size_t i = 0; i < patterns.size(); ++i)
-        if ((rebuilds & (std::uint64_t { 1 } << i)) != 0)
-            patterns[i]->buildSegments();
-
-    if ((rebuilds & paintRebuildBit) != 0)
-        for (auto& paint : paintPatterns)
-            paint->buildSegments();
-
     for (auto& p : patterns)
         p->reclaim();
 }

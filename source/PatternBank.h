@@ -128,17 +128,13 @@ public:
     // The paint pattern of a paint tool number, which a stored state may hold out of range.
     Pattern& paintPattern (int tool) const noexcept;
 
-    // Copies the tensions into a pattern and rebuilds its segments. On the audio
-    // thread the rebuild is only marked, for rebuildMarked on the message thread:
-    // true then.
-    bool handTensionsTo (Pattern& target, const Tensions& tensions);
+    // Copies the tensions into a pattern, from either thread.
+    static void handTensionsTo (Pattern& target, const Tensions& tensions) noexcept;
     // The same for the playing pattern and every paint pattern.
-    bool handTensionsToPlayingAndPaint (const Tensions& tensions);
-    // Message thread: the marked rebuilds, then the points lists the rebuilds left behind.
-    void rebuildMarked();
+    void handTensionsToPlayingAndPaint (const Tensions& tensions) noexcept;
+    // Message thread: frees the segments a switch on the audio thread replaced.
+    void reclaim();
 
 private:
     PatternSet<12> patterns { 0 };
-    std::atomic<std::uint64_t> rebuildPending { 0 };   // bit i: patterns[i]; paintRebuildBit: every paint pattern
-    static constexpr std::uint64_t paintRebuildBit = std::uint64_t { 1 } << 63;
 };

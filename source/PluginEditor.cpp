@@ -35,6 +35,57 @@ namespace
     {
         c.setAlpha (0.0f);
     }
+
+    // The window's rows, top to bottom, each one gap under the last one shown.
+    // Controls run left to right from the left margin, and right to left from
+    // the right margin for the group anchored there.
+    namespace layout
+    {
+        constexpr int margin = 15;             // from the window's sides and top to its controls
+        constexpr int rowHeight = 25;
+        constexpr int rowGap = 10;             // between rows, and between most neighbours in a row
+
+        // the top row: title, sync, rate, trigger, algorithm, audio-knobs icon; mix and settings on the right
+        constexpr int titleWidth = 100;
+        constexpr int titleHeight = 30;
+        constexpr int titleRise = 3;           // the title's larger letters start above the row
+        constexpr int syncMenuWidth = 90;
+        constexpr int rateDialWidth = 50;
+        constexpr int rateDialGap = 5;
+        constexpr int triggerLabelWidth = 60;
+        constexpr int menuWidth = 75;          // the trigger, algorithm, pattern-sync and point menus
+        constexpr int iconSize = 25;           // the square buttons
+        constexpr int mixDialWidth = 30;
+
+        // the pattern row: the twelve buttons as one bar, then pattern sync
+        constexpr int patternButtonWidth = 23;
+        constexpr int patternButtonStep = 22;  // neighbours share their edge pixel
+        constexpr int patSyncLabelWidth = 80;
+
+        // the audio-trigger row, shown with the audio knobs: knobs, level display, two buttons on the right
+        constexpr int audioRowHeight = 65;
+        constexpr int knobWidth = 80;
+        constexpr int knobStep = 75;           // the knobs' empty margins overlap
+        constexpr int audioButtonWidth = 80;
+
+        // the tool row: modes, point type and loop; undo, redo, rotate, grid and snap on the right
+        constexpr int modeButtonWidth = 75;
+        constexpr int pointIconGap = 8;        // either side of the point-mode icon
+        constexpr int arrowButtonWidth = 20;   // undo, redo and the two rotate buttons
+        constexpr int undoGap = 15;
+        constexpr int gridWidth = 50;
+        constexpr int snapWidth = 60;
+
+        // the panels over the view
+        constexpr int paintStripWidth = 610;
+        constexpr int paintStripHeight = 40;
+        constexpr int sequencerHeight = 60;
+
+        // the latency warning, centred near the view's bottom
+        constexpr int warningWidth = 300;
+        constexpr int warningHeight = 25;
+        constexpr int warningLift = 20;
+    }
 }
 
 KOLVEXAudioProcessorEditor::KOLVEXAudioProcessorEditor (KOLVEXAudioProcessor& p)
@@ -61,7 +112,6 @@ KOLVEXAudioProcessorEditor::KOLVEXAudioProcessorEditor (KOLVEXAudioProcessor& p)
     installLookAndFeel();
 
     init = true;
-    resized();
     toggleUIComponents();
     listenToWindowKeys();
 }
@@ -92,14 +142,12 @@ KOLVEXAudioProcessorEditor::~KOLVEXAudioProcessorEditor()
 
 void KOLVEXAudioProcessorEditor::addTopRow()
 {
-    const int W = getWidth();
     auto& params = audioProcessor.params;
 
     titleLabel.setColour (juce::Label::textColourId, juce::Colours::white);
     titleLabel.setFont (juce::Font (26.0f));
     titleLabel.setText ("KOL-VEX", juce::dontSendNotification);
     addAndMakeVisible (titleLabel);
-    titleLabel.setBounds (15, 12, 100, 30);
 
     syncMenu.setTooltip ("Tempo sync");
     syncMenu.addSectionHeading ("Tempo Sync");
@@ -112,25 +160,21 @@ void KOLVEXAudioProcessorEditor::addTopRow()
     syncMenu.addItemList ({ "1/16.", "1/8.", "1/4.", "1/2.", "1/1." }, 14);
     syncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (params, "sync", syncMenu);
     addAndMakeVisible (syncMenu);
-    syncMenu.setBounds (125, 15, 90, 25);
 
     rateDial = std::make_unique<TextDial> (audioProcessor, "rate", "", TextDialMode::Frequency, 16.0f, juce::Colours::white);
     addAndMakeVisible (*rateDial);
-    rateDial->setBounds (225, 15, 50, 25);
 
     triggerLabel.setColour (juce::Label::textColourId, labelGrey);
     triggerLabel.setFont (juce::Font (16.0f));
     triggerLabel.setJustificationType (juce::Justification::centredRight);
     triggerLabel.setText ("Trigger", juce::dontSendNotification);
     addAndMakeVisible (triggerLabel);
-    triggerLabel.setBounds (285, 15, 60, 25);
 
     triggerMenu.setTooltip ("Envelope trigger:\nSync - song playback\nMIDI - midi notes\nAudio - audio input");
     triggerMenu.addSectionHeading ("Trigger");
     triggerMenu.addItemList ({ "Sync", "MIDI", "Audio" }, 1);
     triggerAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (params, "trigger", triggerMenu);
     addAndMakeVisible (triggerMenu);
-    triggerMenu.setBounds (355, 15, 75, 25);
 
     algoMenu.setTooltip ("Algorithm used for transient detection");
     algoMenu.addItemList ({ "Simple", "Drums" }, 1);
@@ -138,23 +182,19 @@ void KOLVEXAudioProcessorEditor::addTopRow()
                 globals::COLOR_AUDIO);
     algoAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (params, "algo", algoMenu);
     addAndMakeVisible (algoMenu);
-    algoMenu.setBounds (440, 15, 75, 25);
 
     makeTransparent (audioKnobsButton);
     audioKnobsButton.onClick = [this] { toggleAudioKnobs(); };
     addAndMakeVisible (audioKnobsButton);
-    audioKnobsButton.setBounds (525, 15, 25, 25);
 
     settingsButton = std::make_unique<SettingsButton> (audioProcessor);
     settingsButton->onScaleChange = [this] { applyScale(); };
     settingsButton->onToggleUI = [this] { toggleUIComponents(); };
     settingsButton->onAbout = [this] { about->setVisible (true); };
     addAndMakeVisible (*settingsButton);
-    settingsButton->setBounds (W - 30, 15, 25, 25);
 
     mixDial = std::make_unique<TextDial> (audioProcessor, "mix", "Mix ", TextDialMode::Percent, 14.0f, labelGrey);
     addAndMakeVisible (*mixDial);
-    mixDial->setBounds (W - 70, 15, 30, 25);
 }
 
 void KOLVEXAudioProcessorEditor::addPatternButtons()
@@ -174,7 +214,6 @@ void KOLVEXAudioProcessorEditor::addPatternButtons()
         // the button lights when the processor has switched, not on the click
         button->onClick = [this, i] { post ([i] (auto& e) { e.audioProcessor.queuePattern (i + 1); }); };
         addAndMakeVisible (*button);
-        button->setBounds (15 + 22 * i, 50, 23, 25);
         patternButtons.push_back (std::move (button));
     }
 
@@ -183,7 +222,6 @@ void KOLVEXAudioProcessorEditor::addPatternButtons()
     patSyncLabel.setText ("Pat. Sync", juce::dontSendNotification);
     patSyncLabel.setJustificationType (juce::Justification::centred);
     addAndMakeVisible (patSyncLabel);
-    patSyncLabel.setBounds (290, 50, 80, 25);
 
     patSyncMenu.setTooltip ("Changes pattern in sync with song position during playback");
     patSyncMenu.addSectionHeading ("Pattern Sync");
@@ -191,32 +229,27 @@ void KOLVEXAudioProcessorEditor::addPatternButtons()
     patSyncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (audioProcessor.params, "patsync",
                                                                                                    patSyncMenu);
     addAndMakeVisible (patSyncMenu);
-    patSyncMenu.setBounds (380, 50, 75, 25);
 }
 
 void KOLVEXAudioProcessorEditor::addAudioControls()
 {
-    const int W = getWidth();
-
     const auto addKnob = [this] (std::unique_ptr<Rotary>& knob, const char* id, const char* name, RotaryLabel label,
-                                 bool isSymmetric, int x)
+                                 bool isSymmetric)
     {
         knob = std::make_unique<Rotary> (audioProcessor, id, name, label, isSymmetric, true);
         addAndMakeVisible (*knob);
-        knob->setBounds (x, 85, 80, 65);
     };
 
-    addKnob (thresholdKnob, "threshold", "Thres", RotaryLabel::GainDb, false, 15);
-    addKnob (senseKnob, "sense", "Sense", RotaryLabel::Percent, false, 90);
-    addKnob (lowCutKnob, "lowcut", "Low Cut", RotaryLabel::HzLowCut, false, 165);
-    addKnob (highCutKnob, "highcut", "Hi Cut", RotaryLabel::HzHighCut, false, 240);
-    addKnob (offsetKnob, "offset", "Offset", RotaryLabel::OffsetMs, true, 315);
+    addKnob (thresholdKnob, "threshold", "Thres", RotaryLabel::GainDb, false);
+    addKnob (senseKnob, "sense", "Sense", RotaryLabel::Percent, false);
+    addKnob (lowCutKnob, "lowcut", "Low Cut", RotaryLabel::HzLowCut, false);
+    addKnob (highCutKnob, "highcut", "Hi Cut", RotaryLabel::HzHighCut, false);
+    addKnob (offsetKnob, "offset", "Offset", RotaryLabel::OffsetMs, true);
 
     audioDisplay = std::make_unique<AudioDisplay> (audioProcessor);
     addAndMakeVisible (*audioDisplay);
-    audioDisplay->setBounds (390, 85, W - 495, 65);
 
-    const auto addAudioButton = [this, W] (juce::TextButton& button, const char* tooltip, const char* text, int y)
+    const auto addAudioButton = [this] (juce::TextButton& button, const char* tooltip, const char* text)
     {
         button.setTooltip (tooltip);
         button.setButtonText (text);
@@ -225,16 +258,15 @@ void KOLVEXAudioProcessorEditor::addAudioControls()
                     globals::COLOR_AUDIO);
         button.setColour (juce::TextButton::textColourOnId, globals::COLOR_BG);
         addAndMakeVisible (button);
-        button.setBounds (W - 95, y, 80, 25);
     };
 
-    addAudioButton (sidechainButton, "Use sidechain for transient detection", "Sidechain", 85);
+    addAudioButton (sidechainButton, "Use sidechain for transient detection", "Sidechain");
     sidechainButton.onClick = [this]
     {
         post ([] (auto& e) { e.audioProcessor.options.useSidechain = ! e.audioProcessor.options.useSidechain; e.toggleUIComponents(); });
     };
 
-    addAudioButton (monitorButton, "Monitor signal used for transient detection", "Monitor", 120);
+    addAudioButton (monitorButton, "Monitor signal used for transient detection", "Monitor");
     monitorButton.onClick = [this]
     {
         post ([] (auto& e) { e.audioProcessor.options.useMonitor = ! e.audioProcessor.options.useMonitor; e.toggleUIComponents(); });
@@ -243,25 +275,21 @@ void KOLVEXAudioProcessorEditor::addAudioControls()
 
 void KOLVEXAudioProcessorEditor::addToolRow()
 {
-    const int W = getWidth();
-
-    const auto addTextButton = [this] (juce::TextButton& button, const char* text, juce::Rectangle<int> bounds)
+    const auto addTextButton = [this] (juce::TextButton& button, const char* text)
     {
         button.setButtonText (text);
         button.setComponentID ("button");
         addAndMakeVisible (button);
-        button.setBounds (bounds);
     };
 
-    addTextButton (paintButton, "Paint", { 15, 160, 75, 25 });
+    addTextButton (paintButton, "Paint");
     paintButton.onClick = [this] { toggleMode (UIMode::Paint); };
-    addTextButton (seqButton, "Seq", { 100, 160, 75, 25 });
+    addTextButton (seqButton, "Seq");
     seqButton.onClick = [this] { toggleMode (UIMode::Seq); };
 
     // marks where paint() draws the point-mode icon
     pointLabel.setText ("p", juce::dontSendNotification);
     addAndMakeVisible (pointLabel);
-    pointLabel.setBounds (183, 160, 25, 25);
     pointLabel.setVisible (false);
 
     pointMenu.setTooltip ("Point mode\nRight click points to change mode");
@@ -273,7 +301,6 @@ void KOLVEXAudioProcessorEditor::addToolRow()
         post ([] (auto& e) { e.audioProcessor.options.pointMode = e.pointMenu.getSelectedId() - 1; });
     };
     addAndMakeVisible (pointMenu);
-    pointMenu.setBounds (216, 160, 75, 25);
 
     loopButton.setTooltip ("Toggle continuous play");
     setColours (loopButton, { juce::TextButton::buttonColourId, juce::ComboBox::outlineColourId }, juce::Colours::transparentWhite);
@@ -282,62 +309,46 @@ void KOLVEXAudioProcessorEditor::addToolRow()
         post ([] (auto& e) { e.audioProcessor.options.alwaysPlaying = ! e.audioProcessor.options.alwaysPlaying; e.repaint(); });
     };
     addAndMakeVisible (loopButton);
-    loopButton.setBounds (301, 160, 25, 25);
-
-    toolRow = { paintButton, loopButton, seqButton, pointLabel, pointMenu };
 
     snapButton.setTooltip ("Toggle snap by using shift key");   // Shift reverses the snap setting in the view
-    addTextButton (snapButton, "Snap", { W - 75, 160, 60, 25 });
+    addTextButton (snapButton, "Snap");
     snapButton.setClickingTogglesState (true);
     snapAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (audioProcessor.params, "snap", snapButton);
 
     gridSelector = std::make_unique<GridSelector> (audioProcessor, false);
     gridSelector->setTooltip ("Grid size can also be set using mouse wheel on view");
     addAndMakeVisible (*gridSelector);
-    gridSelector->setBounds (W - 135, 160, 50, 25);
 
-    const auto addIconButton = [this] (juce::TextButton& button, int x, std::function<void (KOLVEXAudioProcessorEditor&)> action)
+    const auto addIconButton = [this] (juce::TextButton& button, std::function<void (KOLVEXAudioProcessorEditor&)> action)
     {
         makeTransparent (button);
         button.onClick = [this, action] { post (action); };
         addAndMakeVisible (button);
-        button.setBounds (x, 160, 20, 25);
     };
 
-    addIconButton (rotRightButton, W - 165, [] (auto& e) { e.rotate (1); });
-    addIconButton (rotLeftButton, W - 185, [] (auto& e) { e.rotate (-1); });
+    addIconButton (rotRightButton, [] (auto& e) { e.rotate (1); });
+    addIconButton (rotLeftButton, [] (auto& e) { e.rotate (-1); });
     redoButton.setButtonText ("redo");
     redoButton.setComponentID ("button");
-    addIconButton (redoButton, W - 215, [] (auto& e) { e.undoOrRedo (false); });
+    addIconButton (redoButton, [] (auto& e) { e.undoOrRedo (false); });
     undoButton.setButtonText ("undo");
     undoButton.setComponentID ("button");
-    addIconButton (undoButton, W - 250, [] (auto& e) { e.undoOrRedo (true); });
-
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &snapButton, &rotRightButton, &rotLeftButton, &redoButton,
-                                                                          &undoButton, gridSelector.get() })
-        toolRow.push_back (*c);
+    addIconButton (undoButton, [] (auto& e) { e.undoOrRedo (true); });
 }
 
 void KOLVEXAudioProcessorEditor::addPanels()
 {
-    const int W = getWidth();
-    const int H = getHeight();
-
     paintWidget = std::make_unique<PaintToolWidget> (audioProcessor);
     addAndMakeVisible (*paintWidget);
-    paintWidget->setBounds (15, 195, 610, 40);
 
     sequencerWidget = std::make_unique<SequencerWidget> (audioProcessor);
     addAndMakeVisible (*sequencerWidget);
-    sequencerWidget->setBounds (15, 245, 610, 60);
 
     view = std::make_unique<View> (audioProcessor);
     addAndMakeVisible (*view);
-    view->setBounds (0, 295, W, H - 295);
 
     about = std::make_unique<About>();
     addAndMakeVisible (*about);
-    about->setBounds (getLocalBounds());
     about->setVisible (false);
 
     latencyWarning.setText ("Plugin latency has changed, restart playback", juce::dontSendNotification);
@@ -345,7 +356,6 @@ void KOLVEXAudioProcessorEditor::addPanels()
     latencyWarning.setJustificationType (juce::Justification::centred);
     latencyWarning.setColour (juce::Label::textColourId, globals::COLOR_ACTIVE);
     addAndMakeVisible (latencyWarning);
-    latencyWarning.setBounds (view->getBounds().getCentreX() - 150, 595, 300, 25);
 }
 
 void KOLVEXAudioProcessorEditor::installLookAndFeel()
@@ -384,39 +394,122 @@ void KOLVEXAudioProcessorEditor::resized()
     // window is resized): lay out at the nearest allowed size at once and take
     // that size on a later turn, where the change reaches the host, which then
     // resizes its window to fit.
-    const auto allowed = allowedSize (getLocalBounds());
+    const auto bounds = allowedSize (getLocalBounds());
 
-    if (allowed != getLocalBounds())
+    if (bounds != getLocalBounds())
         holdToLimitsLater();
 
-    const int W = allowed.getWidth();
-    const int H = allowed.getHeight();
+    using namespace layout;
 
-    about->setBounds (0, 0, W, H);
+    about->setBounds (bounds);
 
-    settingsButton->setTopLeftPosition (W - 15 - settingsButton->getWidth(), settingsButton->getY());
-    mixDial->setTopLeftPosition (settingsButton->getX() - mixDial->getWidth() - 10, mixDial->getY());
+    // What is left under the rows laid out so far.
+    auto area = bounds.reduced (margin, 0).withTrimmedTop (margin);
 
-    const int displayRight = W - 15 - sidechainButton.getWidth() - 10;
-    const int displayX = std::min (displayRight, audioDisplay->getX());
-    audioDisplay->setBounds (displayX, audioDisplay->getY(), std::max (0, displayRight - displayX), audioDisplay->getHeight());
+    // The next row, one gap under the last shown one. A hidden row keeps its
+    // place there but takes no height, so what follows moves up into it.
+    const auto nextRow = [&area] (int height, bool shown)
+    {
+        const auto row = area.withTrimmedTop (rowGap).withHeight (height);
+        if (shown)
+            area.setTop (row.getBottom());
+        return row;
+    };
 
-    for (auto* button : { &sidechainButton, &monitorButton })
-        button->setTopLeftPosition (W - 15 - button->getWidth(), button->getY());
+    const auto topRow = area.removeFromTop (rowHeight);
+    const auto patternRow = nextRow (rowHeight, true);
+    const auto audioRow = nextRow (audioRowHeight, thresholdKnob->isVisible());
+    const auto toolRow = nextRow (rowHeight, true);
+    const auto paintRow = nextRow (paintStripHeight, paintWidget->isVisible());
+    const auto sequencerRow = nextRow (sequencerHeight, sequencerWidget->isVisible());
 
-    const int dx = (W - 15) - snapButton.getRight();
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &snapButton, gridSelector.get(), &rotLeftButton, &rotRightButton,
-                                                                          &redoButton, &undoButton })
-        c->setTopLeftPosition (c->getX() + dx, c->getY());
+    {
+        auto row = topRow;
+        settingsButton->setBounds (row.removeFromRight (iconSize));
+        row.removeFromRight (rowGap);
+        mixDial->setBounds (row.removeFromRight (mixDialWidth));
 
-    view->setBounds (view->getX(), view->getY(), std::max (0, W), std::max (0, H - view->getY()));
-    sequencerWidget->setSize (std::max (W, 30) - 30, sequencerWidget->getHeight());
+        titleLabel.setBounds (row.removeFromLeft (titleWidth).translated (0, -titleRise).withHeight (titleHeight));
+        row.removeFromLeft (rowGap);
+        syncMenu.setBounds (row.removeFromLeft (syncMenuWidth));
+        row.removeFromLeft (rowGap);
 
-    latencyWarning.setTopLeftPosition (view->getX() + view->getWidth() / 2 - latencyWarning.getWidth() / 2,
-                                       H - latencyWarning.getHeight() - 20);
+        // the rate dial shows for "Rate Hz" only, and the trigger controls follow it then
+        rateDial->setBounds (row.withWidth (rateDialWidth));
+        if (rateDial->isVisible())
+            row.removeFromLeft (rateDialWidth + rateDialGap);
 
-    audioProcessor.width = W;
-    audioProcessor.height = H;
+        triggerLabel.setBounds (row.removeFromLeft (triggerLabelWidth));
+        row.removeFromLeft (rowGap);
+        triggerMenu.setBounds (row.removeFromLeft (menuWidth));
+        row.removeFromLeft (rowGap);
+        algoMenu.setBounds (row.removeFromLeft (menuWidth));
+        row.removeFromLeft (rowGap);
+        audioKnobsButton.setBounds (row.removeFromLeft (iconSize));
+    }
+
+    {
+        auto row = patternRow;
+        const auto bar = row.removeFromLeft ((numPatternButtons - 1) * patternButtonStep + patternButtonWidth);
+        for (int i = 0; i < numPatternButtons; ++i)
+            patternButtons[(size_t) i]->setBounds (bar.withX (bar.getX() + i * patternButtonStep).withWidth (patternButtonWidth));
+
+        row.removeFromLeft (rowGap);
+        patSyncLabel.setBounds (row.removeFromLeft (patSyncLabelWidth));
+        row.removeFromLeft (rowGap);
+        patSyncMenu.setBounds (row.removeFromLeft (menuWidth));
+    }
+
+    {
+        auto row = audioRow;
+        auto buttons = row.removeFromRight (audioButtonWidth);
+        sidechainButton.setBounds (buttons.removeFromTop (rowHeight));
+        buttons.removeFromTop (rowGap);
+        monitorButton.setBounds (buttons.removeFromTop (rowHeight));
+        row.removeFromRight (rowGap);
+
+        for (auto* knob : { thresholdKnob.get(), senseKnob.get(), lowCutKnob.get(), highCutKnob.get(), offsetKnob.get() })
+            knob->setBounds (row.removeFromLeft (knobStep).withWidth (knobWidth));
+
+        audioDisplay->setBounds (row);
+    }
+
+    {
+        auto row = toolRow;
+        snapButton.setBounds (row.removeFromRight (snapWidth));
+        row.removeFromRight (rowGap);
+        gridSelector->setBounds (row.removeFromRight (gridWidth));
+        row.removeFromRight (rowGap);
+        rotRightButton.setBounds (row.removeFromRight (arrowButtonWidth));
+        rotLeftButton.setBounds (row.removeFromRight (arrowButtonWidth));
+        row.removeFromRight (rowGap);
+        redoButton.setBounds (row.removeFromRight (arrowButtonWidth));
+        row.removeFromRight (undoGap);
+        undoButton.setBounds (row.removeFromRight (arrowButtonWidth));
+
+        paintButton.setBounds (row.removeFromLeft (modeButtonWidth));
+        row.removeFromLeft (rowGap);
+        seqButton.setBounds (row.removeFromLeft (modeButtonWidth));
+        row.removeFromLeft (pointIconGap);
+        pointLabel.setBounds (row.removeFromLeft (iconSize));
+        row.removeFromLeft (pointIconGap);
+        pointMenu.setBounds (row.removeFromLeft (menuWidth));
+        row.removeFromLeft (rowGap);
+        loopButton.setBounds (row.removeFromLeft (iconSize));
+    }
+
+    paintWidget->setBounds (paintRow.withWidth (paintStripWidth));
+    sequencerWidget->setBounds (sequencerRow);
+
+    // the view takes the whole width and the rest of the height
+    const auto viewArea = bounds.withTop (area.getY());
+    view->setBounds (viewArea);
+    latencyWarning.setBounds (viewArea.withTrimmedBottom (warningLift)
+                                  .removeFromBottom (warningHeight)
+                                  .withSizeKeepingCentre (warningWidth, warningHeight));
+
+    audioProcessor.width = bounds.getWidth();
+    audioProcessor.height = bounds.getHeight();
 }
 
 juce::Rectangle<int> KOLVEXAudioProcessorEditor::allowedSize (juce::Rectangle<int> bounds)
@@ -462,23 +555,17 @@ void KOLVEXAudioProcessorEditor::toggleUIComponents()
         audioProcessor.showAudioKnobs = false;
 
     loopButton.setVisible (trigger > 0);
-
-    placeTopRow();
-    showAudioControls (audioProcessor.showAudioKnobs);
-    placePanelsAndView();
-    latencyWarning.setVisible (audioProcessor.showLatencyWarning);
-    showModeStates();
-    repaint();
-}
-
-void KOLVEXAudioProcessorEditor::placeTopRow()
-{
     rateDial->setVisible ((int) audioProcessor.getParam ("sync") == 0);
 
-    triggerLabel.setTopLeftPosition (rateDial->isVisible() ? rateDial->getRight() + 5 : syncMenu.getRight() + 10, triggerLabel.getY());
-    triggerMenu.setTopLeftPosition (triggerLabel.getRight() + 10, triggerMenu.getY());
-    algoMenu.setTopLeftPosition (triggerMenu.getRight() + 10, algoMenu.getY());
-    audioKnobsButton.setTopLeftPosition (algoMenu.getRight() + 10, audioKnobsButton.getY());
+    showAudioControls (audioProcessor.showAudioKnobs);
+    paintWidget->setVisible (audioProcessor.showPaintWidget);
+    sequencerWidget->setVisible (audioProcessor.showSequencer);
+    latencyWarning.setVisible (audioProcessor.showLatencyWarning);
+    showModeStates();
+
+    // the rows follow what is shown
+    resized();
+    repaint();
 }
 
 void KOLVEXAudioProcessorEditor::showAudioControls (bool show)
@@ -490,27 +577,6 @@ void KOLVEXAudioProcessorEditor::showAudioControls (bool show)
 
     sidechainButton.setToggleState (audioProcessor.options.useSidechain, juce::dontSendNotification);
     monitorButton.setToggleState (audioProcessor.options.useMonitor, juce::dontSendNotification);
-
-    const int toolRowY = show ? thresholdKnob->getBottom() + 10 : patSyncMenu.getBottom() + 10;
-    for (auto& c : toolRow)
-        c.get().setTopLeftPosition (c.get().getX(), toolRowY);
-}
-
-void KOLVEXAudioProcessorEditor::placePanelsAndView()
-{
-    paintWidget->setVisible (audioProcessor.showPaintWidget);
-    paintWidget->setTopLeftPosition (paintWidget->getX(), paintButton.getBottom() + 10);
-
-    sequencerWidget->setVisible (audioProcessor.showSequencer);
-    sequencerWidget->setBounds (sequencerWidget->getX(),
-                                paintWidget->isVisible() ? paintWidget->getBottom() + 10 : paintWidget->getY(),
-                                std::max (getWidth(), 30) - 30, sequencerWidget->getHeight());
-
-    const int top = sequencerWidget->isVisible() ? sequencerWidget->getBottom()
-                  : paintWidget->isVisible()     ? paintWidget->getBottom()
-                                                 : paintWidget->getY() - 10;
-    const int bottom = view->getBottom();
-    view->setBounds (view->getX(), top, view->getWidth(), std::max (0, bottom - top));
 }
 
 void KOLVEXAudioProcessorEditor::showModeStates()
@@ -521,14 +587,8 @@ void KOLVEXAudioProcessorEditor::showModeStates()
     paintButton.setToggleState (mode == UIMode::Paint || (mode == UIMode::PaintEdit && prevMode == UIMode::Paint),
                                 juce::dontSendNotification);
 
-    const bool showPaint = audioProcessor.showPaintWidget;
-    for (juce::Component* c : std::initializer_list<juce::Component*> { &paintWidget->editButton, &paintWidget->nextButton,
-                                                                          &paintWidget->prevButton, &paintWidget->pageLabel })
-        c->setVisible (showPaint);
-
-    paintWidget->editButton.setToggleState (mode == UIMode::PaintEdit, juce::dontSendNotification);
-    const int page = audioProcessor.options.paintPage;
-    paintWidget->pageLabel.setText (juce::String (8 * page + 1) + "-" + juce::String (8 * page + 8), juce::dontSendNotification);
+    paintWidget->showEditing (mode == UIMode::PaintEdit);
+    paintWidget->showPage (audioProcessor.options.paintPage);
 
     seqButton.setToggleState (audioProcessor.sequencer->isOpen, juce::dontSendNotification);
 }
@@ -651,11 +711,10 @@ void KOLVEXAudioProcessorEditor::rotate (int step)
         return;
     }
 
-    Pattern* shown = audioProcessor.patterns.viewPattern;
-    auto snapshot = shown->getPoints();
-    shown->rotate (d);
-    shown->buildSegments();
-    audioProcessor.createUndoPointFromSnapshot (std::move (snapshot));
+    Pattern& shown = *audioProcessor.patterns.viewPattern.load();
+    Pattern::UndoStep undoStep (shown);
+    shown.rotate (d);
+    audioProcessor.createUndoPointFromSnapshot (undoStep);
 }
 
 void KOLVEXAudioProcessorEditor::undoOrRedo (bool isUndo)
@@ -782,14 +841,14 @@ void KOLVEXAudioProcessorEditor::paintUndoRedoIcons (juce::Graphics& g)
 
     if (audioProcessor.uiMode == (int) UIMode::Seq)
     {
-        canUndo = ! audioProcessor.sequencer->undoStack.empty();
-        canRedo = ! audioProcessor.sequencer->redoStack.empty();
+        canUndo = audioProcessor.sequencer->history.canUndo();
+        canRedo = audioProcessor.sequencer->history.canRedo();
     }
     else
     {
-        Pattern* shown = audioProcessor.patterns.viewPattern;
-        canUndo = ! shown->undoStack.empty();
-        canRedo = ! shown->redoStack.empty();
+        const auto& history = audioProcessor.patterns.viewPattern.load()->history();
+        canUndo = history.canUndo();
+        canRedo = history.canRedo();
     }
 
     drawUndoButton (g, undoButton.getBounds().toFloat(), true, canUndo ? globals::COLOR_ACTIVE : iconGrey);

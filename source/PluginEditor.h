@@ -60,10 +60,8 @@ private:
     void addPanels();
     void installLookAndFeel();
 
-    // Re-layout steps
-    void placeTopRow();
+    // Re-layout steps, before resized() places the children by what they show
     void showAudioControls (bool show);
-    void placePanelsAndView();
     void showModeStates();
 
     // Control actions
@@ -127,7 +125,6 @@ private:
     std::unique_ptr<PaintToolWidget> paintWidget;
     std::unique_ptr<SequencerWidget> sequencerWidget;
     juce::Label latencyWarning;
-    std::vector<std::reference_wrapper<juce::Component>> toolRow;
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
 
     float hostScale = 1.0f;

@@ -169,7 +169,9 @@ public:
     // Hands the tension parameters to the playing pattern and the paint patterns.
     void onTensionChange();
     int getCurrentGrid();
-    void createUndoPointFromSnapshot (std::vector<PPoint> snapshot);
+    // Records the step (the points it began from) as one undo step of its pattern
+    // when they changed since, and then tells the window.
+    void createUndoPointFromSnapshot (Pattern::UndoStep& step);
 
     // Posts fn to the message thread; it runs only while this processor lives.
     // It allocates: the audio thread hands work over through requestChangeMessage.
@@ -287,8 +289,8 @@ private:
     void restartRun (double phase);
     void activatePattern (Pattern& next);
     void loadPaintPresets();   // the factory shapes into the first paint patterns
-    // Copies the tension parameters and the dual-tension option into a pattern and
-    // rebuilds its segments (on the audio thread the rebuild is handed to the message thread).
+    // Copies the tension parameters and the dual-tension option into a pattern,
+    // whose evaluation reads them; its segments do not depend on them.
     void handTensionsTo (Pattern& target);
     Tensions tensions() const;
     void sendHitNote (juce::MidiBuffer& midi, int i, int numSamples, double level)   // level: of the hit
@@ -330,7 +332,6 @@ private:
         void dropLatency() { latencyPending = -1; }
         void growDelays() { growPending = true; wake.request(); }
         void normalMode() { normalModePending = true; wake.request(); }
-        void rebuild() { wake.request(); }   // the rebuilds the pattern bank has marked
 
     private:
         void run();

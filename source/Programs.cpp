@@ -45,21 +45,6 @@ std::vector<PPoint> presetPoints (int entry)
     return Presets::parsePreset (presets[(size_t) entry]);
 }
 
-// Gives `target` the points with new ids, stably sorted by x (the order inserting them
-// one by one with sorting gives), a new version and no undo history. The list is built
-// aside and swapped in whole, so a rebuild of the segments on the audio thread never
-// sees it half loaded.
-void loadPoints (Pattern& target, std::vector<PPoint> list)
-{
-    for (auto& point : list)
-        point.id = Pattern::pointsIDCounter++;
-
-    std::stable_sort (list.begin(), list.end(), [] (const PPoint& a, const PPoint& b) { return a.x < b.x; });
-
-    target.replacePoints (std::move (list));
-    target.buildSegments();
-    target.clearUndoHistory();
-}
 } // namespace
 
 void KOLVEXAudioProcessor::loadProgram (int index)
@@ -70,16 +55,16 @@ void KOLVEXAudioProcessor::loadProgram (int index)
     if (index == 0)
     {
         for (auto& target : patterns)
-            loadPoints (*target, initPoints);
+            target->load (initPoints);
     }
     else if (index % programsPerBank == 1)
     {
         for (int j = 0; j < (int) patterns.size(); ++j)
-            loadPoints (*patterns[(size_t) j], presetPoints (index + j));
+            patterns[(size_t) j]->load (presetPoints (index + j));
     }
     else
     {
-        loadPoints (*patterns.pattern, presetPoints (index - 1));
+        patterns.pattern->load (presetPoints (index - 1));
     }
 
     setUIMode (UIMode::Normal);
@@ -97,5 +82,5 @@ void KOLVEXAudioProcessor::loadPaintPresets()
     const auto& paintPresets = Presets::getPaintPresets();
 
     for (size_t i = 0; i < paintPresets.size(); ++i)
-        loadPoints (*patterns.paintPatterns[i], Presets::parsePreset (paintPresets[i]));
+        patterns.paintPatterns[i]->load (Presets::parsePreset (paintPresets[i]));
 }

@@ -204,8 +204,8 @@ void KOLVEXAudioProcessor::restoreOptions (const juce::XmlElement& xml)
 // Replaces a pattern's points by those of a stored point text, with the current tensions.
 void KOLVEXAudioProcessor::restorePattern (Pattern& target, const juce::String& text)
 {
-    target.loadStoredText (text.toStdString());
     handTensionsTo (target);
+    target.loadStoredText (text.toStdString());
 }
 
 //==============================================================================

@@ -78,14 +78,12 @@ void KOLVEXAudioProcessor::toggleShowKnobs()
 
 void KOLVEXAudioProcessor::onTensionChange()
 {
-    if (patterns.handTensionsToPlayingAndPaint (tensions()))
-        handOff.rebuild();
+    patterns.handTensionsToPlayingAndPaint (tensions());
 }
 
 void KOLVEXAudioProcessor::handTensionsTo (Pattern& target)
 {
-    if (patterns.handTensionsTo (target, tensions()))
-        handOff.rebuild();
+    patterns.handTensionsTo (target, tensions());
 }
 
 Tensions KOLVEXAudioProcessor::tensions() const
@@ -98,23 +96,10 @@ int KOLVEXAudioProcessor::getCurrentGrid()
     return GRID_SIZES[(size_t) juce::jlimit (0, (int) GRID_SIZES.size() - 1, (int) p.grid->load())];
 }
 
-void KOLVEXAudioProcessor::createUndoPointFromSnapshot (std::vector<PPoint> snapshot)
+void KOLVEXAudioProcessor::createUndoPointFromSnapshot (Pattern::UndoStep& step)
 {
-    Pattern* target = patterns.viewPattern;
-    const auto current = target->getPoints();
-
-    const auto samePoint = [] (const PPoint& a, const PPoint& b)
-    {
-        return a.id == b.id && a.x == b.x && a.y == b.y && a.tension == b.tension && a.type == b.type;
-    };
-
-    if (std::equal (snapshot.begin(), snapshot.end(), current.begin(), current.end(), samePoint))
-        return;
-
-    // pushed without putting the snapshot into the points, so a rebuild on the
-    // audio thread can never pick it up
-    target->createUndo (std::move (snapshot));
-    sendChangeMessage();
+    if (step.commit())
+        sendChangeMessage();
 }
 
 
@@ -134,10 +119,10 @@ void KOLVEXAudioProcessor::requestChangeMessage()
     handOff.changeMessage();
 }
 
-// On the message thread: the rebuilds first, so the window re-reads built patterns.
+// On the message thread: segments a close on the audio thread replaced are freed first.
 void KOLVEXAudioProcessor::MessageThreadWork::run()
 {
-    processor.patterns.rebuildMarked();
+    processor.patterns.reclaim();
 
     if (const int latency = latencyPending.exchange (-1); latency >= 0)
         processor.reportLatencyNow (latency);

@@ -121,6 +121,12 @@ void rotateList (std::vector<PPoint>& list, double dx)
     sortByX (list);
 }
 
+void giveNewIds (std::vector<PPoint>& list)
+{
+    for (auto& p : list)
+        p.id = Pattern::pointsIDCounter++;
+}
+
 // Appends a point with a fresh id from the shared counter.
 void appendNew (std::vector<PPoint>& list, double x, double y, double tension, int type)
 {
@@ -247,46 +253,39 @@ void Pattern::newVersion()
 
 void Pattern::insertPoint (double x, double y, double t, int type, bool sort)
 {
-    std::lock_guard lock (pointsMutex);
-    appendNew (points, x, y, t, type);
+    writePoints ([&] (std::vector<PPoint>& list)
+    {
+        appendNew (list, x, y, t, type);
 
-    if (sort)
-        sortPointsLocked();
+        if (sort)
+            sortByX (list);
+    });
 }
 
-void Pattern::sortPointsLocked()
+void Pattern::sortList (std::vector<PPoint>& list)
 {
-    sortByX (points);
+    sortByX (list);
 }
 
 void Pattern::sortPoints()
 {
-    std::lock_guard lock (pointsMutex);
-    sortPointsLocked();
+    writePoints (sortByX);
 }
 
 void Pattern::clear()
 {
-    {
-        std::lock_guard lock (pointsMutex);
-        points.clear();
-    }
+    writePoints ([] (std::vector<PPoint>& list) { list.clear(); });
     newVersion();
-}
-
-void Pattern::setPoints (std::vector<PPoint> newPoints)
-{
-    std::lock_guard lock (pointsMutex);
-    points.swap (newPoints);
 }
 
 void Pattern::replacePoints (std::vector<PPoint> list)
 {
-    setPoints (std::move (list));
+    writePoints ([&list] (std::vector<PPoint>& current) { current.swap (list); });
     newVersion();
-}
+    buildSegments();
+}   // the replaced list is freed here, outside the lock
 
-std::vector<PPoint> Pattern::getPoints()
+std::vector<PPoint> Pattern::getPoints() const
 {
     std::lock_guard lock (pointsMutex);
     return points;
@@ -361,6 +360,7 @@ bool Pattern::restore (std::vector<PPoint>& list, std::unique_ptr<SegmentList>& 
     else
         points.swap (list);
 
+    revisionCount.fetch_add (1);
     lock.unlock();
 
     if (mayWait)
@@ -571,64 +571,68 @@ double Pattern::get_y_at (double x)
     return evaluate (view.list(), x, t);
 }
 
-void Pattern::reverse()
+void Pattern::mirrorInTime (std::vector<PPoint>& list)
 {
+    std::reverse (list.begin(), list.end());
+
+    if (list.empty())
+        return;
+
+    const double firstTension = list.front().tension;
+    const int firstType = list.front().type;
+
+    for (size_t i = 0; i < list.size(); ++i)
     {
-        std::lock_guard lock (pointsMutex);
-        std::reverse (points.begin(), points.end());
+        auto& p = list[i];
+        p.x = 1.0 - p.x;
 
-        if (! points.empty())
+        if (i + 1 < list.size())
         {
-            const double firstTension = points.front().tension;
-            const int firstType = points.front().type;
-
-            for (size_t i = 0; i < points.size(); ++i)
-            {
-                auto& p = points[i];
-                p.x = 1.0 - p.x;
-
-                if (i + 1 < points.size())
-                {
-                    p.tension = -points[i + 1].tension;
-                    p.type = points[i + 1].type;
-                }
-                else
-                {
-                    p.tension = -firstTension;
-                    p.type = firstType;
-                }
-            }
+            p.tension = -list[i + 1].tension;
+            p.type = list[i + 1].type;
+        }
+        else
+        {
+            p.tension = -firstTension;
+            p.type = firstType;
         }
     }
+}
+
+// The mirrored list is ascending again, with equal-x pairs swapped into passing order.
+void Pattern::reverse()
+{
+    writePoints (mirrorInTime);
     newVersion();
+    buildSegments();
 }
 
 void Pattern::rotate (double dx)
 {
-    {
-        std::lock_guard lock (pointsMutex);
-        rotateList (points, dx);
-    }
+    writePoints ([dx] (std::vector<PPoint>& list) { rotateList (list, dx); });
     newVersion();
+    buildSegments();
 }
 
+// Every copy comes after the points it was copied from, so the list stays ascending.
 void Pattern::doublePattern()
 {
+    writePoints ([] (std::vector<PPoint>& list)
     {
-        std::lock_guard lock (pointsMutex);
-        const size_t count = points.size();
-        points.reserve (count * 2);
+        const size_t count = list.size();
+        list.reserve (count * 2);
 
         for (size_t i = 0; i < count; ++i)
         {
-            const PPoint p = points[i];
-            appendNew (points, p.x + 1.0, p.y, p.tension, p.type);
+            const PPoint p = list[i];
+            appendNew (list, p.x + 1.0, p.y, p.tension, p.type);
         }
 
-        for (auto& p : points)
+        for (auto& p : list)
             p.x /= 2.0;
-    }
+    });
     newVersion();
+    buildSegments();
 }
 
 void Pattern::loadSine()
@@ -685,51 +689,61 @@ void Pattern::paste()
     replacePoints (copy_pattern);
 }
 
-void Pattern::createUndo()
-{
-    createUndo (getPoints());
-}
-
-void Pattern::createUndo (std::vector<PPoint> snapshot)
-{
-    if (undoStack.size() >= maxUndoSnapshots)
-        undoStack.erase (undoStack.begin());
-
-    undoStack.push_back (std::move (snapshot));
-    redoStack.clear();
-}
-
 void Pattern::undo()
 {
-    stepThroughHistory (undoStack, redoStack);
+    stepThroughHistory (true);
 }
 
 void Pattern::redo()
 {
-    stepThroughHistory (redoStack, undoStack);
+    stepThroughHistory (false);
 }
 
-// Undo and redo are one step: the current points go onto one stack, the newest
-// snapshot of the other becomes the points. Nothing happens when it is empty.
-void Pattern::stepThroughHistory (std::vector<std::vector<PPoint>>& from, std::vector<std::vector<PPoint>>& to)
+// The current points go onto one side of the history and the newest step of the
+// other takes their place, under the lock. Nothing happens when there is none.
+void Pattern::stepThroughHistory (bool isUndo)
 {
-    if (from.empty())
+    if (! (isUndo ? undoHistory.canUndo() : undoHistory.canRedo()))
         return;
 
-    {
-        std::lock_guard lock (pointsMutex);
-        to.push_back (std::move (points));
-        points = std::move (from.back());
-    }
-    from.pop_back();
+    writePoints ([&] (std::vector<PPoint>& list) { isUndo ? undoHistory.undo (list) : undoHistory.redo (list); });
     newVersion();
     buildSegments();
 }
 
 void Pattern::clearUndoHistory()
 {
-    undoStack.clear();
-    redoStack.clear();
+    undoHistory.clear();
+}
+
+Pattern::UndoStep::UndoStep (Pattern& pattern) : target (pattern)
+{
+    std::lock_guard lock (target.pointsMutex);
+    before = target.points;
+    beganAt = target.revisionCount.load();
+}
+
+Pattern::UndoStep::UndoStep (Pattern& pattern, std::vector<PPoint> earlier) : target (pattern), before (std::move (earlier)) {}
+
+bool Pattern::UndoStep::commit()
+{
+    if (! std::exchange (open, false))
+        return false;
+
+    if (beganAt == target.revision())   // nothing was written since
+        return false;
+
+    const auto samePoint = [] (const PPoint& a, const PPoint& b)
+    {
+        return a.id == b.id && a.x == b.x && a.y == b.y && a.tension == b.tension && a.type == b.type;
+    };
+    const auto now = target.getPoints();
+
+    if (std::equal (before.begin(), before.end(), now.begin(), now.end(), samePoint))
+        return false;
+
+    target.undoHistory.record (std::move (before));
+    return true;
 }
 
 std::string Pattern::toText (const std::vector<PPoint>& list)
@@ -768,7 +782,9 @@ std::vector<PPoint> Pattern::parseText (const std::string& text)
 
 void Pattern::loadText (const std::string& text)
 {
-    loadParsed (parseText (text));
+    auto list = parseText (text);
+    giveNewIds (list);
+    adopt (std::move (list));
 }
 
 void Pattern::loadStoredText (const std::string& text)
@@ -783,15 +799,22 @@ void Pattern::loadStoredText (const std::string& text)
     }
 
     sortByX (list);
-    loadParsed (std::move (list));
+    giveNewIds (list);
+    adopt (std::move (list));
 }
 
-// The parsed points, with new ids, become the points in one step.
-void Pattern::loadParsed (std::vector<PPoint> list)
+// Ids first, in the given order, then the sort, as inserting the points one by
+// one with sorting would give them.
+void Pattern::load (std::vector<PPoint> list)
 {
-    for (auto& p : list)
-        p.id = pointsIDCounter++;
+    giveNewIds (list);
+    sortByX (list);
+    adopt (std::move (list));
+}
 
+// A list from outside becomes the points in one step, with no history behind it.
+void Pattern::adopt (std::vector<PPoint> list)
+{
     clearUndoHistory();
     replacePoints (std::move (list));
 }

@@ -1,6 +1,5 @@
 #include "GridSelector.h"
 
-#include "ParameterEdits.h"
 #include "PluginProcessor.h"
 #include "globals.h"
 
@@ -9,21 +8,22 @@ namespace
     constexpr int firstTriplet = 5;   // grid sizes from this index on divide in triplets
 }
 
-GridSelector::GridSelector (KOLVEXAudioProcessor& p, bool seqStep) : isSeqStep (seqStep), audioProcessor (p)
+GridSelector::GridSelector (KOLVEXAudioProcessor& p, bool seqStep)
+    : ParameterControl (p, seqStep ? "seqstep" : "grid"), isSeqStep (seqStep)
 {
-    audioProcessor.params.addParameterListener (ownId(), this);
+    audioProcessor.params.addParameterListener (paramId, &linkWatch);
 }
 
 GridSelector::~GridSelector()
 {
-    audioProcessor.params.removeParameterListener (ownId(), this);
+    audioProcessor.params.removeParameterListener (paramId, &linkWatch);
 }
 
 void GridSelector::paint (juce::Graphics& g)
 {
     g.fillAll (globals::COLOR_BG);
 
-    const auto index = (size_t) audioProcessor.params.getRawParameterValue (ownId())->load();
+    const auto index = (size_t) realValue();
     g.setFont (juce::Font (16.0f));
     g.setColour (globals::COLOR_ACTIVE);
     g.drawFittedText ((isSeqStep ? "Step " : "Grid ") + juce::String (KOLVEXAudioProcessor::GRID_SIZES[index]),
@@ -73,32 +73,31 @@ void GridSelector::menuResult (int result)
         if (safe == nullptr)
             return;
 
-        auto& parameter = *safe->audioProcessor.params.getParameter (safe->ownId());
-        ParameterEdits::setNotifying (parameter, parameter.convertTo0to1 ((float) (result - 1)));
+        auto& own = safe->parameter();
+        setNotifying (own, own.convertTo0to1 ((float) (result - 1)));
     });
 }
 
-// Called on whichever thread changed the own parameter. While linked, the
-// partner takes the own parameter's value as it is when the copy runs, not as
-// it was here: so a burst of changes ends on the last one, and the partner's
-// selector, hearing a value equal to its partner's, copies nothing back.
-void GridSelector::parameterChanged (const juce::String&, float)
+// Whether to copy is decided when the change happens, the copy made on the
+// message thread. While linked, the partner takes the own parameter's value as
+// it is when the copy runs, not as it was here: so a burst of changes ends on
+// the last one, and the partner's selector, hearing a value equal to its
+// partner's, copies nothing back.
+void GridSelector::ownParameterChanged()
 {
-    const float own = audioProcessor.params.getParameter (ownId())->getValue();
+    const float own = parameter().getValue();
     const float partner = audioProcessor.params.getParameter (partnerId())->getValue();
 
     if (audioProcessor.options.linkSeqToGrid != 0 && own != partner)
         linkCopier.request();
-
-    repainter.request();
 }
 
 // On the message thread. Copies carry no change gesture.
 void GridSelector::copyToPartner()
 {
-    const float value = audioProcessor.params.getParameter (ownId())->getValue();
+    const float value = parameter().getValue();
     auto& partnerParameter = *audioProcessor.params.getParameter (partnerId());
 
     if (partnerParameter.getValue() != value)
-        ParameterEdits::setNotifying (partnerParameter, value);
+        setNotifying (partnerParameter, value);
 }

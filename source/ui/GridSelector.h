@@ -1,18 +1,11 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_gui_basics/juce_gui_basics.h>
-
-#include "HandOff.h"
-
-class KOLVEXAudioProcessor;
+#include "ParameterControl.h"
 
 // One line of text naming the grid size ("grid") or the sequencer's step size
 // ("seqstep"); a click offers the nine sizes in a menu. While the processor
 // links the two, a change of one is copied to the other.
-class GridSelector : public juce::SettableTooltipClient,
-                     public juce::Component,
-                     private juce::AudioProcessorValueTreeState::Listener
+class GridSelector : public ParameterControl
 {
 public:
     explicit GridSelector (KOLVEXAudioProcessor& p, bool isSeqStep);
@@ -27,20 +20,26 @@ public:
     void menuResult (int result);
 
 private:
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    // Called on whichever thread changed the own parameter.
+    struct LinkWatch : juce::AudioProcessorValueTreeState::Listener
+    {
+        explicit LinkWatch (GridSelector& s) : selector (s) {}
+        void parameterChanged (const juce::String&, float) override { selector.ownParameterChanged(); }
+        GridSelector& selector;
+    };
+
+    void ownParameterChanged();
     void copyToPartner();
-    const char* ownId() const { return isSeqStep ? "seqstep" : "grid"; }
     const char* partnerId() const { return isSeqStep ? "grid" : "seqstep"; }
 
     bool isSeqStep;
-    KOLVEXAudioProcessor& audioProcessor;
 
     // For the menu's callbacks, which may outlive the selector.
     juce::Component::SafePointer<GridSelector> safeThis { this };
 
-    // The parameter listener's work, which it hands over from whichever thread changed the parameter.
+    // The link's copy, which the watch hands over to the message thread.
     HandOff linkCopier { [this] { copyToPartner(); } };
-    HandOff repainter { [this] { repaint(); } };
+    LinkWatch linkWatch { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GridSelector)
 };

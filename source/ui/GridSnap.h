@@ -2,13 +2,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "PluginProcessor.h"
 
-// Grid snapping and point ordering shared by the pattern view's editing tools.
+// Grid snapping shared by the pattern view's editing tools.
 namespace GridSnap
 {
     // Snapping is on when the "snap" switch is set, or while Shift is held to invert it.
@@ -22,12 +20,5 @@ namespace GridSnap
     inline double snap (double v, double origin, double cell)
     {
         return std::round ((v - origin) / cell) * cell + origin;
-    }
-
-    // Orders a point list by x, keeping points with equal x in their order; for
-    // callers that already hold the pattern's points lock.
-    inline void sortByX (std::vector<PPoint>& points)
-    {
-        std::stable_sort (points.begin(), points.end(), [] (const PPoint& a, const PPoint& b) { return a.x < b.x; });
     }
 }

@@ -19,6 +19,11 @@ namespace
     bool movesTop (int h)    { return h == 1 || h == 2 || h == 3; }
     bool movesBottom (int h) { return h == 6 || h == 7 || h == 8; }
 
+    std::vector<PPoint>::iterator pointWithId (std::vector<PPoint>& points, std::uint64_t id)
+    {
+        return std::find_if (points.begin(), points.end(), [id] (const PPoint& p) { return p.id == id; });
+    }
+
     // Holds one axis of the dragged box inside the window A .. A + S: a box pushed
     // past an edge slides back, one larger than the window is cut to it.
     void keepInside (double& start, double& end, double A, double S, bool isX)
@@ -416,25 +421,20 @@ void Multiselect::updatePointsToSelection()
         s.y = (P.y - vb.getY()) / vb.getHeight();
     }
 
+    // found by id, because the list is re-sorted on every step
+    shown->edit ([this] (std::vector<PPoint>& points)
     {
-        std::lock_guard lock (shown->pointsMutex);
-
-        // found by id, because the list is re-sorted on every step
         for (const auto& s : selectionPoints)
         {
-            auto it = std::find_if (shown->points.begin(), shown->points.end(), [&s] (const PPoint& p) { return p.id == s.id; });
+            const auto it = pointWithId (points, s.id);
 
-            if (it != shown->points.end())
+            if (it != points.end())
             {
                 it->x = s.x;
                 it->y = s.y;
             }
         }
-
-        GridSnap::sortByX (shown->points);
-    }
-
-    shown->buildSegments();
+    });
 }
 
 void Multiselect::makeSelection (const juce::MouseEvent& e, juce::Point<int> start, juce::Point<int> end)
@@ -514,20 +514,18 @@ void Multiselect::deleteSelectedPoints()
 {
     Pattern* shown = audioProcessor.patterns.viewPattern.load();
 
+    shown->edit ([this] (std::vector<PPoint>& points)
     {
-        std::lock_guard lock (shown->pointsMutex);
-
         for (const auto& s : selectionPoints)
         {
-            auto it = std::find_if (shown->points.begin(), shown->points.end(), [&s] (const PPoint& p) { return p.id == s.id; });
+            const auto it = pointWithId (points, s.id);
 
-            if (it != shown->points.end())
-                shown->points.erase (it);
+            if (it != points.end())
+                points.erase (it);
         }
-    }
+    }, Pattern::Order::keep);
 
     clearSelection();
-    shown->buildSegments();
 }
 
 void Multiselect::clearSelection()

@@ -61,7 +61,7 @@ public:
     void recalcSelectionArea();
     // Maps the area onto the selected points and writes them into the shown pattern.
     void updatePointsToSelection();
-    // Erases the selected points from the shown pattern; the caller records the undo step first.
+    // Erases the selected points from the shown pattern; the caller records the undo step around it.
     void deleteSelectedPoints();
 
     // Selection state for the View's menus and timer

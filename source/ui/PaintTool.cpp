@@ -128,14 +128,12 @@ void PaintTool::tensionDrag (const juce::MouseEvent& e)
     const double scale = tensionPixels * (e.mods.isShiftDown() ? fineTensionFactor : 1.0);
     const double delta = ((e.x - lastPos.x) + (lastPos.y - e.y)) / scale;
 
+    paint.edit ([delta] (std::vector<PPoint>& points)
     {
-        std::lock_guard lock (paint.pointsMutex);
-
-        for (auto& p : paint.points)
+        for (auto& p : points)
             p.tension = juce::jlimit (-1.0, 1.0, p.tension + delta);
-    }
+    }, Pattern::Order::keep);
 
-    paint.buildSegments();
     lastPos = e.getPosition();
 }
 
@@ -203,22 +201,12 @@ void PaintTool::fillStamp (bool forApplication, const juce::Rectangle<double>& b
             pts = { pts.front(), pts.back() };
     }
 
-    stampPattern->setPoints (std::move (pts));
-
     if (invertX)
-        stampPattern->reverse();
+        Pattern::mirrorInTime (pts);
 
     if (invertY)
-    {
-        {
-            std::lock_guard lock (stampPattern->pointsMutex);
-
-            for (auto& p : stampPattern->points)
-                p.y = 1.0 - p.y;
-        }
-
-        stampPattern->newVersion();
-    }
+        for (auto& p : pts)
+            p.y = 1.0 - p.y;
 
     if (! forApplication)
     {
@@ -228,7 +216,7 @@ void PaintTool::fillStamp (bool forApplication, const juce::Rectangle<double>& b
         stampPattern->dualTension = audioProcessor.options.dualTension;
     }
 
-    stampPattern->buildSegments();
+    stampPattern->edit ([&pts] (std::vector<PPoint>& points) { points.swap (pts); }, Pattern::Order::keep);
 }
 
 void PaintTool::preparePreview()
@@ -251,10 +239,9 @@ void PaintTool::applyStamp()
     const double x2 = juce::jlimit (0.0, 1.0, (b.getRight() - vb.getX()) / vb.getWidth());
     const auto stamp = stampPattern->getPoints();
 
+    // the covered range is replaced in one edit, so no reader sees half of it
+    shown->edit ([&] (std::vector<PPoint>& pts)
     {
-        // the covered range is replaced in one change, so no rebuild sees half of it
-        std::lock_guard lock (shown->pointsMutex);
-        auto& pts = shown->points;
         pts.erase (std::remove_if (pts.begin(), pts.end(), [x1, x2] (const PPoint& p) { return x1 <= p.x && p.x <= x2; }),
                    pts.end());
 
@@ -264,11 +251,7 @@ void PaintTool::applyStamp()
             const double y = juce::jlimit (0.0, 1.0, (p.y * b.getHeight() + b.getY() - vb.getY()) / vb.getHeight());
             pts.push_back ({ Pattern::pointsIDCounter++, x, y, p.tension, p.type });
         }
-
-        GridSnap::sortByX (pts);
-    }
-
-    shown->buildSegments();
+    });
 }
 
 void PaintTool::drawPreview (juce::Graphics& g)

@@ -9,9 +9,19 @@
 namespace
 {
     constexpr int patternsPerPage = 8;
-    constexpr int firstThumbnailX = 115;     // the thumbnails start right of the buttons
-    constexpr int thumbnailGap = 5;
-    constexpr int thumbnailInset = 4;        // the curve's margin inside its thumbnail
+
+    // Left to right: the Edit button, the pager (its two arrows above the page
+    // numbers), then the thumbnails.
+    constexpr int editWidth = 60;
+    constexpr int editHeight = 25;
+    constexpr int pagerWidth = 45;
+    constexpr int arrowInset = 2;        // the arrows' margin from the pager's top left corner
+    constexpr int arrowSize = 20;
+    constexpr int arrowGap = 1;          // between the arrows, and above the page numbers
+    constexpr int pageHeight = 16;
+    constexpr int gap = 5;               // between the columns and between the thumbnails
+    constexpr int firstThumbnailX = editWidth + gap + pagerWidth + gap;
+    constexpr int thumbnailInset = 4;    // the curve's margin inside its thumbnail
     constexpr float arrowHalf = 5.0f;
     const juce::Colour outlineColour { 0xff666666 };
 }
@@ -58,9 +68,9 @@ std::vector<juce::Rectangle<int>> PaintToolWidget::getPatRects() const
 
         if (i < patternsPerPage - 1)
         {
-            const int gap = std::min (rest, thumbnailGap);
-            x += gap;
-            rest -= gap;
+            const int skipped = std::min (rest, gap);
+            x += skipped;
+            rest -= skipped;
         }
     }
 
@@ -131,10 +141,37 @@ void PaintToolWidget::paint (juce::Graphics& g)
 
 void PaintToolWidget::resized()
 {
-    editButton.setBounds (0, getHeight() / 2 - 12, 60, 25);
-    prevButton.setBounds (67, 2, 20, 20);
-    pageLabel.setBounds (65, 23, 45, 16);
-    nextButton.setBounds (88, 2, 20, 20);
+    auto area = getLocalBounds();
+
+    const auto edit = area.removeFromLeft (editWidth);
+    editButton.setBounds (edit.withY (getHeight() / 2 - editHeight / 2).withHeight (editHeight));
+    area.removeFromLeft (gap);
+
+    const auto pager = area.removeFromLeft (pagerWidth);
+    auto arrows = pager.reduced (arrowInset).withHeight (arrowSize);
+    prevButton.setBounds (arrows.removeFromLeft (arrowSize));
+    arrows.removeFromLeft (arrowGap);
+    nextButton.setBounds (arrows.removeFromLeft (arrowSize));
+    pageLabel.setBounds (pager.withY (arrows.getBottom() + arrowGap).withHeight (pageHeight));
+}
+
+// The strip's own controls show and hide with it.
+void PaintToolWidget::visibilityChanged()
+{
+    for (juce::Component* c : std::initializer_list<juce::Component*> { &editButton, &nextButton, &prevButton, &pageLabel })
+        c->setVisible (isVisible());
+}
+
+void PaintToolWidget::showEditing (bool editing)
+{
+    editButton.setToggleState (editing, juce::dontSendNotification);
+}
+
+// The numbers of the page's first and last paint pattern: 1-8 for page 0.
+void PaintToolWidget::showPage (int page)
+{
+    const int first = page * patternsPerPage + 1;
+    pageLabel.setText (juce::String (first) + "-" + juce::String (first + patternsPerPage - 1), juce::dontSendNotification);
 }
 
 void PaintToolWidget::timerCallback()

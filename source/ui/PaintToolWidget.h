@@ -17,6 +17,12 @@ public:
     void mouseDown (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
+
+    // What the editor's re-layout shows: whether the shown pattern is the
+    // selected paint pattern being edited, and which page of eight is open.
+    void showEditing (bool editing);
+    void showPage (int page);
 
     // The eight thumbnail rectangles of the page.
     std::vector<juce::Rectangle<int>> getPatRects() const;
@@ -26,7 +32,6 @@ public:
     void onPrevPageButton();
     void onNextPageButton();
 
-    // Shown, lit and labelled by the editor's re-layout
     juce::TextButton editButton, nextButton, prevButton;
     juce::Label pageLabel;
 

@@ -303,15 +303,14 @@ PatternManager::ReadResult PatternManager::readPatternFile (const juce::File& fi
         if (text.empty())
             break;
 
-        const auto end = std::min (text.find ('\n'), text.size());
-        pattern->loadStoredText (std::string (text.substr (0, end)));
-        text.remove_prefix (std::min (end + 1, text.size()));
-
         pattern->tension = tensions.tension;
         pattern->tensionAtk = tensions.tensionAtk;
         pattern->tensionRel = tensions.tensionRel;
         pattern->dualTension = tensions.dualTension;
-        pattern->buildSegments();
+
+        const auto end = std::min (text.find ('\n'), text.size());
+        pattern->loadStoredText (std::string (text.substr (0, end)));
+        text.remove_prefix (std::min (end + 1, text.size()));
     }
 
     return ReadResult::imported;

@@ -1,6 +1,5 @@
 #include "Rotary.h"
 
-#include "ParameterEdits.h"
 #include "PluginProcessor.h"
 #include "globals.h"
 
@@ -30,24 +29,14 @@ namespace
     constexpr float labelHeight = 16.0f;
 
     const juce::PathStrokeType arcStroke (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+
+    constexpr float knobDragScale = 100.0f;   // 400 px sweep the range, 4000 with Shift
 }
 
 Rotary::Rotary (KOLVEXAudioProcessor& p, juce::String id, juce::String n, RotaryLabel l, bool symmetric, bool audioKnob)
-    : paramId (std::move (id)), name (std::move (n)), label (l), audioProcessor (p),
-      isSymmetric (symmetric), isAudioKnob (audioKnob)
+    : ParameterDial (p, std::move (id), knobDragScale), name (std::move (n)), label (l), isSymmetric (symmetric), isAudioKnob (audioKnob)
 {
     setName (name);
-    audioProcessor.params.addParameterListener (paramId, this);
-}
-
-Rotary::~Rotary()
-{
-    audioProcessor.params.removeParameterListener (paramId, this);
-}
-
-juce::RangedAudioParameter& Rotary::parameter() const
-{
-    return *audioProcessor.params.getParameter (paramId);
 }
 
 juce::String Rotary::valueText (RotaryLabel label, float v)
@@ -116,52 +105,7 @@ void Rotary::draw_label_value (juce::Graphics& g, float value)
 {
     g.setColour (juce::Colours::white);
     g.setFont (juce::Font (labelHeight));
-    g.drawText (isDragging ? valueText (label, value) : name,
+    g.drawText (isDragging() ? valueText (label, value) : name,
                 juce::Rectangle<float> (0.0f, (float) getHeight() - labelHeight, (float) getWidth(), labelHeight),
                 juce::Justification::centred, true);
-}
-
-void Rotary::mouseDown (const juce::MouseEvent& e)
-{
-    ParameterEdits::beginHiddenDrag (*this, e);
-    isDragging = true;
-    dragValue = parameter().getValue();
-    lastMousePos = e.getPosition();
-    mouseDownScreenPos = localPointToGlobal (e.getPosition());
-    repaint();
-    parameter().beginChangeGesture();
-}
-
-void Rotary::mouseDrag (const juce::MouseEvent& e)
-{
-    const float divisor = dragScale * (e.mods.isShiftDown() ? 40.0f : 4.0f);
-    dragValue = juce::jlimit (0.0f, 1.0f, dragValue + ParameterEdits::dragDelta (lastMousePos, e.getPosition(), divisor));
-    lastMousePos = e.getPosition();
-    ParameterEdits::setNotifying (parameter(), dragValue);
-}
-
-void Rotary::mouseUp (const juce::MouseEvent& e)
-{
-    isDragging = false;
-    ParameterEdits::endHiddenDrag (*this, e, mouseDownScreenPos);
-    repaint();
-    parameter().endChangeGesture();
-}
-
-// A double-click arrives between the second press's mouse-down and mouse-up,
-// which open and close the gesture it belongs to. A drag that follows in the
-// same press carries on from the default.
-void Rotary::mouseDoubleClick (const juce::MouseEvent&)
-{
-    dragValue = ParameterEdits::setToDefault (parameter());
-}
-
-void Rotary::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
-{
-    ParameterEdits::wheel (parameter(), e, wheel);
-}
-
-void Rotary::parameterChanged (const juce::String&, float)
-{
-    repainter.request();
 }

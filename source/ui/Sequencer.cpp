@@ -163,8 +163,7 @@ void Sequencer::buildLocked()
     {
         auto built = builtPattern.getPoints();
         built.reserve (std::max (built.size(), backup.size()));   // room for the close to copy the own points back
-        active.setPoints (std::move (built));
-        active.buildSegments();
+        active.edit ([&built] (std::vector<PPoint>& points) { points.swap (built); }, Pattern::Order::keep);
     }
 }
 
@@ -183,12 +182,11 @@ void Sequencer::addCellPoints (const Cell& cell)
 
     applyCellTensions (points, cell);
     applyCellSkew (points, cell.skew);
-    scratchPattern.setPoints (std::move (points));
 
     if (cell.invertX)
-        scratchPattern.reverse();   // mirrors the segment shapes with their tensions
+        Pattern::mirrorInTime (points);   // mirrors the segment shapes with their tensions
 
-    for (const auto& p : scratchPattern.getPoints())
+    for (const auto& p : points)
     {
         double x = x0 + p.x * (x1 - x0);
 
@@ -236,33 +234,26 @@ void Sequencer::createUndo (std::vector<Cell> snapshot)
     if (std::equal (snapshot.begin(), snapshot.end(), cells.begin(), cells.end(), sameCell))
         return;
 
-    if (undoStack.size() >= maxUndoEntries)
-        undoStack.erase (undoStack.begin());
-
-    undoStack.push_back (std::move (snapshot));
-    redoStack.clear();
+    history.record (std::move (snapshot));
     postChangeMessage();
 }
 
 void Sequencer::undo()
 {
-    stepThroughHistory (undoStack, redoStack);
+    followStep (history.undo (cells));
 }
 
 void Sequencer::redo()
 {
-    stepThroughHistory (redoStack, undoStack);
+    followStep (history.redo (cells));
 }
 
-// The cells go onto `to` and the newest entry of `from` takes their place.
-void Sequencer::stepThroughHistory (std::vector<std::vector<Cell>>& from, std::vector<std::vector<Cell>>& to)
+// After an undo or redo that stepped, the pattern is built from the cells it gave.
+void Sequencer::followStep (bool stepped)
 {
-    if (from.empty())
+    if (! stepped)
         return;
 
-    to.push_back (std::move (cells));
-    cells = std::move (from.back());
-    from.pop_back();
     build();
     postChangeMessage();
 }

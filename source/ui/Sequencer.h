@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "../model/History.h"
 #include "../model/Pattern.h"
 
 class KOLVEXAudioProcessor;
@@ -60,8 +61,7 @@ struct Cell
 //
 // Threads: everything runs on the message thread except tryClose(), which the
 // audio thread calls at a pattern switch. open, close, tryClose, build and the
-// accessors of `backup` hold one lock; tryClose never waits for it. Callers
-// must not hold a pattern's pointsMutex when they call in.
+// accessors of `backup` hold one lock; tryClose never waits for it.
 class Sequencer
 {
 public:
@@ -75,13 +75,11 @@ public:
     std::atomic<int> patternIdx { -1 };
     std::vector<PPoint> backup;   // written only under the lock; read it through copyOwnPoints
     std::unique_ptr<SegmentList> backupSegments;   // the segments of `backup`, built beside it for the close
-    std::vector<std::vector<Cell>> undoStack;
-    std::vector<std::vector<Cell>> redoStack;
+    History<std::vector<Cell>> history { maxUndoEntries };
     bool dragInvertX = false;
     juce::Point<int> mousePos;
     std::vector<PPoint> defaultShape, rampShape, triangleShape, startPointShape, endPointShape, flatShape;
     std::vector<Cell> cellsSnapshot;
-    Pattern scratchPattern { -1 };
     Pattern builtPattern { -1 };
     juce::Rectangle<int> viewBounds;
     KOLVEXAudioProcessor& audioProcessor;
@@ -164,6 +162,6 @@ private:
     void buildLocked();
     void addCellPoints (const Cell& cell);
     std::vector<PPoint> shapePoints (const Cell& cell);
-    void stepThroughHistory (std::vector<std::vector<Cell>>& from, std::vector<std::vector<Cell>>& to);
+    void followStep (bool stepped);
     void postChangeMessage();
 };

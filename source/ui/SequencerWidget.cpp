@@ -21,10 +21,15 @@ const juce::Colour sliderTrack { 0xff00994c };
 const juce::Colour sliderThumb { 0xff00e672 };
 } // namespace colours
 
+// Two rows: the edit modes in two columns on the left, then the shapes over
+// the random tools; on the right the apply group over the clear button.
 constexpr int toolWidth = 60;
 constexpr int rowHeight = 25;
-constexpr int secondRowY = 35;
+constexpr int gap = 10;            // between the rows and between the columns
+constexpr int shapesGap = 25;      // before the shapes
 constexpr int iconSize = 25;
+constexpr int randomRangeWidth = 3 * iconSize;   // under the last three shapes
+constexpr int stepWidth = 50;
 constexpr int linkWatchMs = 50;
 
 void setButtonColours (juce::TextButton& button, juce::Colour colour)
@@ -43,21 +48,19 @@ juce::Rectangle<float> circle (juce::Point<float> centre, float diameter)
 
 SequencerWidget::SequencerWidget (KOLVEXAudioProcessor& p) : audioProcessor (p)
 {
-    addEditModeButton (flipXModeButton, "FlipX", 0, 0, SeqEditMode::FlipX);
-    addEditModeButton (paintModeButton, "Paint", 70, 0, SeqEditMode::EditMax);
-    addEditModeButton (skewModeButton, "Skew", 0, secondRowY, SeqEditMode::Skew);
-    addEditModeButton (tensionModeButton, "Ten", 70, secondRowY, SeqEditMode::Tension);
+    addEditModeButton (flipXModeButton, "FlipX", SeqEditMode::FlipX);
+    addEditModeButton (paintModeButton, "Paint", SeqEditMode::EditMax);
+    addEditModeButton (skewModeButton, "Skew", SeqEditMode::Skew);
+    addEditModeButton (tensionModeButton, "Ten", SeqEditMode::Tension);
 
-    addShapeButton (emptyShapeButton, 155, 0, iconSize, iconSize, CellShape::Empty);
-    addShapeButton (flatShapeButton, 180, 0, iconSize, iconSize, CellShape::Flat);
-    addShapeButton (startPointShapeButton, 205, 0, iconSize, iconSize, CellShape::StartPoint);
-    addShapeButton (endPointShapeButton, 230, 0, iconSize, iconSize, CellShape::EndPoint);
-    addShapeButton (paintPatternShapeButton, 255, 0, iconSize, iconSize, CellShape::PaintPattern);
+    addShapeButton (emptyShapeButton, CellShape::Empty);
+    addShapeButton (flatShapeButton, CellShape::Flat);
+    addShapeButton (startPointShapeButton, CellShape::StartPoint);
+    addShapeButton (endPointShapeButton, CellShape::EndPoint);
+    addShapeButton (paintPatternShapeButton, CellShape::PaintPattern);
 
     addTransparentButton (randomButton, [this] { onRandomButton(); });
-    randomButton.setBounds (155, secondRowY, iconSize, iconSize);
     addTransparentButton (randomMenuButton, [this] { onRandomMenuButton(); });
-    randomMenuButton.setBounds (180, secondRowY, iconSize, iconSize);
 
     addAndMakeVisible (randomRangeSlider);
     randomRangeSlider.setSliderStyle (juce::Slider::TwoValueHorizontal);
@@ -67,7 +70,6 @@ SequencerWidget::SequencerWidget (KOLVEXAudioProcessor& p) : audioProcessor (p)
     randomRangeSlider.setVelocityModeParameters (1.0, 1, 0.0, true, juce::ModifierKeys::shiftModifier);
     randomRangeSlider.setTooltip ("Random min and max values");
     randomRangeSlider.onValueChange = [this] { onRandomRangeChange(); };
-    randomRangeSlider.setBounds (205, secondRowY, 75, rowHeight);
 
     const auto addTextButton = [this] (juce::TextButton& button, const juce::String& text, std::function<void()> onClick)
     {
@@ -75,7 +77,6 @@ SequencerWidget::SequencerWidget (KOLVEXAudioProcessor& p) : audioProcessor (p)
         button.setButtonText (text);
         button.setComponentID ("button");
         button.onClick = std::move (onClick);
-        button.setSize (toolWidth, rowHeight);
     };
 
     addTextButton (clearButton, "Clear", [this] { onClearButton(); });
@@ -84,12 +85,10 @@ SequencerWidget::SequencerWidget (KOLVEXAudioProcessor& p) : audioProcessor (p)
 
     addTransparentButton (linkButton, [this] { onLinkButton(); });
     linkButton.setTooltip ("Link sequencer step size and grid size");
-    linkButton.setSize (iconSize, iconSize);
 
     stepSelector = std::make_unique<GridSelector> (audioProcessor, true);
     stepSelector->setTooltip ("Shift + Wheel on view to change step size");
     addAndMakeVisible (*stepSelector);
-    stepSelector->setSize (50, rowHeight);
 
     updateButtonsState();
 }
@@ -113,20 +112,18 @@ void SequencerWidget::timerCallback()
         repaint (linkButton.getBounds());
 }
 
-void SequencerWidget::addEditModeButton (juce::TextButton& button, const juce::String& text, int x, int y, SeqEditMode mode)
+void SequencerWidget::addEditModeButton (juce::TextButton& button, const juce::String& text, SeqEditMode mode)
 {
     addAndMakeVisible (button);
     button.setButtonText (text);
     button.setComponentID ("button");
     setButtonColours (button, getEditModeColour (mode));
-    button.setBounds (x, y, toolWidth, rowHeight);
     button.onClick = [this, mode] { onEditModeButton (mode); };
 }
 
-void SequencerWidget::addShapeButton (juce::TextButton& button, int x, int y, int w, int h, CellShape shape)
+void SequencerWidget::addShapeButton (juce::TextButton& button, CellShape shape)
 {
     addTransparentButton (button, [this, shape] { onShapeButton (shape); });
-    button.setBounds (x, y, w, h);
 }
 
 // The button only takes the clicks; paint() draws its icon underneath.
@@ -174,17 +171,40 @@ void SequencerWidget::updateButtonsState()
 
 void SequencerWidget::resized()
 {
-    const int w = getWidth();
+    auto area = getLocalBounds();
+    auto first = area.removeFromTop (rowHeight);
+    area.removeFromTop (gap);
+    auto second = area.removeFromTop (rowHeight);
 
-    resetButton.setTopLeftPosition (w - 60, 0);
-    applyButton.setTopLeftPosition (w - 130, 0);
-    stepSelector->setTopLeftPosition (w - 190, 0);
-    linkButton.setTopLeftPosition (w - 225, 0);
-    clearButton.setTopLeftPosition (w - 60, secondRowY);
-    randomButton.setTopLeftPosition (155, secondRowY);
-    randomMenuButton.setTopLeftPosition (180, secondRowY);
-    randomRangeSlider.setBounds (randomMenuButton.getRight(), secondRowY,
-                                 paintPatternShapeButton.getRight() - randomMenuButton.getRight(), rowHeight);
+    const auto skip = [&first, &second] (int width)
+    {
+        first.removeFromLeft (width);
+        second.removeFromLeft (width);
+    };
+
+    flipXModeButton.setBounds (first.removeFromLeft (toolWidth));
+    skewModeButton.setBounds (second.removeFromLeft (toolWidth));
+    skip (gap);
+    paintModeButton.setBounds (first.removeFromLeft (toolWidth));
+    tensionModeButton.setBounds (second.removeFromLeft (toolWidth));
+    skip (shapesGap);
+
+    for (auto* shape : { &emptyShapeButton, &flatShapeButton, &startPointShapeButton, &endPointShapeButton, &paintPatternShapeButton })
+        shape->setBounds (first.removeFromLeft (iconSize));
+
+    randomButton.setBounds (second.removeFromLeft (iconSize));
+    randomMenuButton.setBounds (second.removeFromLeft (iconSize));
+    randomRangeSlider.setBounds (second.removeFromLeft (randomRangeWidth));
+
+    resetButton.setBounds (first.removeFromRight (toolWidth));
+    first.removeFromRight (gap);
+    applyButton.setBounds (first.removeFromRight (toolWidth));
+    first.removeFromRight (gap);
+    stepSelector->setBounds (first.removeFromRight (stepWidth));
+    first.removeFromRight (gap);
+    linkButton.setBounds (first.removeFromRight (iconSize));
+
+    clearButton.setBounds (second.removeFromRight (toolWidth));
 }
 
 //==============================================================================
@@ -283,8 +303,13 @@ void SequencerWidget::onApplySequencer()
 {
     auto& seq = *audioProcessor.sequencer;
 
-    if (seq.isOpen && seq.patternIdx == audioProcessor.patterns.viewPattern.load()->index)
-        audioProcessor.createUndoPointFromSnapshot (seq.applyBuild());
+    Pattern& shown = *audioProcessor.patterns.viewPattern.load();
+
+    if (seq.isOpen && seq.patternIdx == shown.index)
+    {
+        Pattern::UndoStep step (shown, seq.applyBuild());
+        audioProcessor.createUndoPointFromSnapshot (step);
+    }
 
     audioProcessor.setUIMode (audioProcessor.uiMode == (int) UIMode::Seq ? UIMode::Normal : UIMode::Seq);
 }

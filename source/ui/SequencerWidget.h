@@ -56,8 +56,8 @@ public:
 private:
     KOLVEXAudioProcessor& audioProcessor;
 
-    void addEditModeButton (juce::TextButton& button, const juce::String& text, int x, int y, SeqEditMode mode);
-    void addShapeButton (juce::TextButton& button, int x, int y, int w, int h, CellShape shape);
+    void addEditModeButton (juce::TextButton& button, const juce::String& text, SeqEditMode mode);
+    void addShapeButton (juce::TextButton& button, CellShape shape);
     void addTransparentButton (juce::TextButton& button, std::function<void()> onClick);
     void linkGridAsync();
 

@@ -236,7 +236,7 @@ void SettingsButton::handleMenuResult (int id)
         if (inSeq())
             resetCells();
         else
-            snapshotEdit ([] (Pattern& pattern) { pattern.clear(); });
+            snapshotEdit ([] (Pattern& pattern) { pattern.replacePoints ({}); });
     }
     else if (id == ids::copy)    view.copy();
     else if (id == ids::paste)   snapshotEdit ([] (Pattern& pattern) { pattern.paste(); });
@@ -262,7 +262,6 @@ void SettingsButton::handleMenuResult (int id)
         if (id == ids::sine)          view.loadSine();
         else if (id == ids::triangle) view.loadTriangle();
         else                          view.loadRandom (p.getCurrentGrid());
-        view.buildSegments();
     }
     else if (id == ids::init)                                     p.loadProgram (0);
     else if (id == ids::restorePaint)                             p.restorePaintPatterns();
@@ -292,10 +291,9 @@ void SettingsButton::setScale (int index)
 void SettingsButton::snapshotEdit (const std::function<void (Pattern&)>& edit)
 {
     Pattern& view = *audioProcessor.patterns.viewPattern.load();
-    auto snapshot = view.getPoints();
+    Pattern::UndoStep step (view);
     edit (view);
-    view.buildSegments();
-    audioProcessor.createUndoPointFromSnapshot (std::move (snapshot));
+    audioProcessor.createUndoPointFromSnapshot (step);
 }
 
 void SettingsButton::resetCells()

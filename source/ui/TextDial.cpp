@@ -1,6 +1,5 @@
 #include "TextDial.h"
 
-#include "ParameterEdits.h"
 #include "PluginProcessor.h"
 #include "globals.h"
 
@@ -13,20 +12,11 @@ namespace
     constexpr float percentDragScale = 200.0f;
 }
 
+// The dial repaints only as its value changes, not when a drag begins or ends.
 TextDial::TextDial (KOLVEXAudioProcessor& p, juce::String id, juce::String n, TextDialMode m, float size, juce::Colour c)
-    : paramId (std::move (id)), name (std::move (n)), mode (m), fontSize (size), colour (c), audioProcessor (p)
+    : ParameterDial (p, std::move (id), m == TextDialMode::Frequency ? frequencyDragScale : percentDragScale),
+      name (std::move (n)), mode (m), fontSize (size), colour (c)
 {
-    audioProcessor.params.addParameterListener (paramId, this);
-}
-
-TextDial::~TextDial()
-{
-    audioProcessor.params.removeParameterListener (paramId, this);
-}
-
-juce::RangedAudioParameter& TextDial::parameter() const
-{
-    return *audioProcessor.params.getParameter (paramId);
 }
 
 // Whole hertz; two decimals at most below 10 Hz; kilohertz with one decimal at
@@ -51,7 +41,7 @@ void TextDial::paint (juce::Graphics& g)
 {
     g.fillAll (globals::COLOR_BG);
 
-    const float v = audioProcessor.params.getRawParameterValue (paramId)->load();
+    const float v = realValue();
     g.setFont (juce::Font (fontSize));
     g.setColour (colour);
 
@@ -66,45 +56,4 @@ void TextDial::paint (juce::Graphics& g)
         g.drawFittedText (name, 0, 0, w, h / 2, juce::Justification::centred, 1);
         g.drawFittedText (percentText (v), 0, h - h / 2, w, h / 2, juce::Justification::centred, 1);
     }
-}
-
-void TextDial::mouseDown (const juce::MouseEvent& e)
-{
-    ParameterEdits::beginHiddenDrag (*this, e);
-    dragValue = parameter().getValue();
-    lastMousePos = e.getPosition();
-    parameter().beginChangeGesture();
-}
-
-void TextDial::mouseDrag (const juce::MouseEvent& e)
-{
-    const float scale = mode == TextDialMode::Frequency ? frequencyDragScale : percentDragScale;
-    const float divisor = scale * (e.mods.isShiftDown() ? 40.0f : 4.0f);
-    dragValue = juce::jlimit (0.0f, 1.0f, dragValue + ParameterEdits::dragDelta (lastMousePos, e.getPosition(), divisor));
-    lastMousePos = e.getPosition();
-    ParameterEdits::setNotifying (parameter(), dragValue);
-}
-
-void TextDial::mouseUp (const juce::MouseEvent& e)
-{
-    ParameterEdits::endHiddenDrag (*this, e, localPointToGlobal (e.getMouseDownPosition()));
-    parameter().endChangeGesture();
-}
-
-// A double-click arrives between the second press's mouse-down and mouse-up,
-// whose gesture it joins: a gesture of its own would nest inside that one. A
-// drag that follows in the same press carries on from the default.
-void TextDial::mouseDoubleClick (const juce::MouseEvent&)
-{
-    dragValue = ParameterEdits::setToDefault (parameter());
-}
-
-void TextDial::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
-{
-    ParameterEdits::wheel (parameter(), e, wheel);
-}
-
-void TextDial::parameterChanged (const juce::String&, float)
-{
-    repainter.request();
 }

@@ -411,9 +411,7 @@ void View::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    auto& pattern = shownPattern();
-    snapshot = pattern.getPoints();
-    snapshotIndex = pattern.index;
+    snapshot.emplace (shownPattern());
 
     if (uiMode == paintMode)
     {
@@ -524,13 +522,10 @@ void View::dragPoint (const juce::MouseEvent& e)
 
     double x = juce::jlimit (0.0, 1.0, (position.x - viewBounds.getX()) / viewBounds.getWidth());
     const double y = juce::jlimit (0.0, 1.0, (position.y - viewBounds.getY()) / viewBounds.getHeight());
-    auto& pattern = shownPattern();
+    const auto i = (size_t) selectedPoint;
 
+    shownPattern().edit ([&] (std::vector<PPoint>& points)
     {
-        std::lock_guard lock (pattern.pointsMutex);
-        auto& points = pattern.points;
-        const auto i = (size_t) selectedPoint;
-
         if (i >= points.size())
             return;
 
@@ -542,9 +537,7 @@ void View::dragPoint (const juce::MouseEvent& e)
 
         points[i].x = x;
         points[i].y = y;
-    }
-
-    pattern.buildSegments();
+    }, Pattern::Order::keep);
 }
 
 // Dragging down bends a segment that falls on screen further, whichever way
@@ -552,11 +545,9 @@ void View::dragPoint (const juce::MouseEvent& e)
 void View::dragTension (const juce::MouseEvent& e)
 {
     const float dy = (float) (e.y - origY);
-    auto& pattern = shownPattern();
 
+    shownPattern().edit ([&] (std::vector<PPoint>& points)
     {
-        std::lock_guard lock (pattern.pointsMutex);
-        auto& points = pattern.points;
         const int n = (int) points.size();
 
         if (! isSegmentOf (selectedMidpoint, n))
@@ -566,9 +557,7 @@ void View::dragTension (const juce::MouseEvent& e)
         const bool falls = points[(size_t) rightEndPoint (selectedMidpoint, n)].y > shaping.y;
         const float change = falls ? dy / pixelsPerTension : -dy / pixelsPerTension;
         shaping.tension = juce::jlimit (-1.0f, 1.0f, (float) origTension + change);
-    }
-
-    pattern.buildSegments();
+    }, Pattern::Order::keep);
 }
 
 void View::mouseUp (const juce::MouseEvent& e)
@@ -650,8 +639,10 @@ juce::Point<int> View::curvePointOnScreen (int sx)
 // when the shown pattern is another one by now.
 void View::recordUndoPoint()
 {
-    if (snapshotIndex == shownPattern().index)
-        audioProcessor.createUndoPointFromSnapshot (snapshot);
+    if (snapshot && &snapshot->pattern() == &shownPattern())
+        audioProcessor.createUndoPointFromSnapshot (*snapshot);
+
+    snapshot.reset();
 }
 
 void View::mouseDoubleClick (const juce::MouseEvent& e)
@@ -682,27 +673,27 @@ void View::mouseDoubleClick (const juce::MouseEvent& e)
     auto& pattern = shownPattern();
     const int p = getHoveredPoint (e.x, e.y);
     const int m = getHoveredMidpoint (e.x, e.y);
-    snapshot = pattern.getPoints();
-    snapshotIndex = pattern.index;
+    snapshot.emplace (pattern);
 
     if (p >= 0)
     {
+        pattern.edit ([p] (std::vector<PPoint>& points)
         {
-            std::lock_guard lock (pattern.pointsMutex);
-
-            if ((size_t) p < pattern.points.size())
-                pattern.points.erase (pattern.points.begin() + p);
-        }
+            if ((size_t) p < points.size())
+                points.erase (points.begin() + p);
+        }, Pattern::Order::keep);
 
         hoverPoint = hoverMidpoint = -1;
     }
     else if (m >= 0)
     {
-        std::lock_guard lock (pattern.pointsMutex);
-        const int n = (int) pattern.points.size();
+        pattern.edit ([m] (std::vector<PPoint>& points)
+        {
+            const int n = (int) points.size();
 
-        if (isSegmentOf (m, n))
-            pattern.points[(size_t) shapingPoint (m, n)].tension = 0.0;
+            if (isSegmentOf (m, n))
+                points[(size_t) shapingPoint (m, n)].tension = 0.0;
+        }, Pattern::Order::keep);
     }
     else
     {
@@ -710,7 +701,6 @@ void View::mouseDoubleClick (const juce::MouseEvent& e)
     }
 
     recordUndoPoint();
-    pattern.buildSegments();
 }
 
 void View::insertNewPoint (const juce::MouseEvent& e)
@@ -722,12 +712,14 @@ void View::insertNewPoint (const juce::MouseEvent& e)
 
     const double x = (position.x - viewBounds.getX()) / viewBounds.getWidth();
     const double y = (position.y - viewBounds.getY()) / viewBounds.getHeight();
-    auto& pattern = shownPattern();
 
-    if (x >= 0.0 && x <= 1.0 && y >= 0.0 && y <= 1.0)
-        pattern.insertPoint (x, y, 0.0, audioProcessor.options.pointMode, true);
+    if (! (x >= 0.0 && x <= 1.0 && y >= 0.0 && y <= 1.0))
+        return;
 
-    pattern.buildSegments();
+    shownPattern().edit ([x, y, type = audioProcessor.options.pointMode] (std::vector<PPoint>& points)
+    {
+        points.push_back ({ Pattern::pointsIDCounter++, x, y, 0.0, type });
+    });
 }
 
 void View::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -786,9 +778,9 @@ bool View::keyPressed (const juce::KeyPress& key)
 
 void View::deleteSelection()
 {
-    shownPattern().createUndo();
-    audioProcessor.sendChangeMessage();
+    Pattern::UndoStep step (shownPattern());
     multiselect.deleteSelectedPoints();
+    audioProcessor.createUndoPointFromSnapshot (step);
 }
 
 juce::PopupMenu View::createContextMenu()
@@ -865,13 +857,12 @@ void View::handleContextMenuResult (int result)
 {
     auto& pattern = shownPattern();
 
-    // A whole-pattern edit, rebuilt and recorded as one undo step.
+    // A whole-pattern edit as one undo step.
     const auto editWithUndo = [&] (auto&& edit)
     {
-        auto before = pattern.getPoints();
+        Pattern::UndoStep step (pattern);
         edit();
-        pattern.buildSegments();
-        audioProcessor.createUndoPointFromSnapshot (std::move (before));
+        audioProcessor.createUndoPointFromSnapshot (step);
     };
 
     switch (result)
@@ -893,7 +884,7 @@ void View::handleContextMenuResult (int result)
             break;
 
         case 3:
-            editWithUndo ([&] { pattern.clear(); });
+            editWithUndo ([&] { pattern.replacePoints ({}); });
             break;
 
         case 4:
@@ -919,17 +910,15 @@ void View::handlePointMenuResult (int pointIndex, std::uint64_t pointId, int res
     if (pointIndex < 0 || i >= points.size() || points[i].id != pointId || points[i].type == result - 1)
         return;
 
-    pattern.createUndo();
-    audioProcessor.sendChangeMessage();
+    Pattern::UndoStep step (pattern);
 
+    pattern.edit ([i, type = result - 1] (std::vector<PPoint>& list)
     {
-        std::lock_guard lock (pattern.pointsMutex);
+        if (i < list.size())
+            list[i].type = type;
+    }, Pattern::Order::keep);
 
-        if (i < pattern.points.size())
-            pattern.points[i].type = result - 1;
-    }
-
-    pattern.buildSegments();
+    audioProcessor.createUndoPointFromSnapshot (step);
 }
 
 //==============================================================================

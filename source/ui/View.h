@@ -4,14 +4,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "../model/Pattern.h"
 #include "Multiselect.h"
 #include "PaintTool.h"
 #include "ViewPicture.h"
-
-#include <optional>
 
 class KOLVEXAudioProcessor;
 
@@ -80,8 +79,9 @@ public:
     double origTension = 0.0;
     int origY = 0;
     std::uint64_t patternVersion = 0;
-    std::vector<PPoint> snapshot;
-    int snapshotIndex = 0;
+    // The gesture's undo step: the shown pattern's points at mouse-down (or at a
+    // double click), recorded at mouse-up when they changed.
+    std::optional<Pattern::UndoStep> snapshot;
     Multiselect multiselect;
     juce::Point<int> selectionStart { -1, -1 };
     juce::Point<int> selectionEnd { -1, -1 };

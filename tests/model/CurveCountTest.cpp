@@ -15,9 +15,7 @@ TEST (CurveCounts, NonFiniteStoredTensionsGiveFiniteValues)
         for (double t : { inf, -inf, std::nan ("") })
         {
             Pattern pattern (0);
-            pattern.insertPoint (0.0, 0.0, t, type, true);
-            pattern.insertPoint (1.0, 1.0, 0.0, Hold, true);
-            pattern.buildSegments();
+            pattern.replacePoints ({ { 1, 0.0, 0.0, t, type }, { 2, 1.0, 1.0, 0.0, Hold } });
 
             for (double x : { 0.0, 0.1234, 0.5, 0.999 })
             {

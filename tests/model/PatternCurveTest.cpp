@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Pattern.h"
+#include "PatternEditing.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,7 +19,7 @@ std::unique_ptr<Pattern> segmentPattern (double y1, double y2, double tension, i
     auto pattern = std::make_unique<Pattern> (0);
     pattern->insertPoint (0.0, y1, tension, type, true);
     pattern->insertPoint (1.0, y2, 0.0, Hold, true);
-    pattern->buildSegments();
+    PatternEditing::rebuild (*pattern);
     return pattern;
 }
 
@@ -112,7 +113,7 @@ TEST (CurveEvaluation, ZeroWidthSegmentsGiveTheirEnd)
         pattern.insertPoint (0.5, 0.2, 0.3, type, true);
         pattern.insertPoint (0.5, 0.8, 0.0, Hold, true);
         pattern.insertPoint (1.0, 0.0, 0.0, Hold, true);
-        pattern.buildSegments();
+        PatternEditing::rebuild (pattern);
 
         // the segment of the first 0.5 point has zero width; the Hold before it wins the probe or it gives y2
         const double y = pattern.get_y_at (0.5);
@@ -141,7 +142,7 @@ TEST (CurveEvaluation, HugeStoredTensionsStayFinite)
 TEST (Segments, BuiltWithWrapAroundAtBothEnds)
 {
     Pattern empty (0);
-    empty.buildSegments();
+    PatternEditing::rebuild (empty);
     const auto emptySegments = empty.getSegments();
     ASSERT_EQ (emptySegments.size(), 1u);
     EXPECT_EQ (emptySegments[0].x1, -1.0);
@@ -151,7 +152,7 @@ TEST (Segments, BuiltWithWrapAroundAtBothEnds)
 
     Pattern single (0);
     single.insertPoint (0.3, 0.7, 0.0, Hold, true);
-    single.buildSegments();
+    PatternEditing::rebuild (single);
     EXPECT_EQ (single.getSegments().size(), 2u);
     for (double x : { -1.0, 0.0, 0.3, 0.9, 2.0 })
         EXPECT_DOUBLE_EQ (single.get_y_at (x), 0.7);
@@ -159,7 +160,7 @@ TEST (Segments, BuiltWithWrapAroundAtBothEnds)
     Pattern initial (0);
     initial.insertPoint (0.0, 0.0, 0.0, Hold, true);
     initial.insertPoint (1.0, 0.0, 0.0, Hold, true);
-    initial.buildSegments();
+    PatternEditing::rebuild (initial);
     const auto segments = initial.getSegments();
     ASSERT_EQ (segments.size(), 3u);
     EXPECT_EQ (segments[0].x1, 0.0);   // the copy of the point at 1, moved to 0
@@ -186,7 +187,7 @@ TEST (Segments, HoldBoundaryGivesEitherSide)
     pattern.insertPoint (0.0, 0.2, 0.0, Hold, true);
     pattern.insertPoint (0.5, 0.8, 0.0, Hold, true);
     pattern.insertPoint (1.0, 0.2, 0.0, Hold, true);
-    pattern.buildSegments();
+    PatternEditing::rebuild (pattern);
 
     EXPECT_EQ (pattern.get_y_at (0.4999), 0.2);
     EXPECT_EQ (pattern.get_y_at (0.5001), 0.8);
@@ -201,15 +202,15 @@ TEST (Points, EqualXKeepsTheOrderOfEntry)
     pattern.insertPoint (0.5, 1.0, 0.0, Hold, true);
     pattern.insertPoint (0.2, 0.3, 0.0, Hold, true);
 
-    ASSERT_EQ (pattern.points.size(), 3u);
-    EXPECT_EQ (pattern.points[0].x, 0.2);
-    EXPECT_EQ (pattern.points[1].y, 0.0);   // arrives at 0
-    EXPECT_EQ (pattern.points[2].y, 1.0);   // leaves from 1
+    ASSERT_EQ (pattern.getPoints().size(), 3u);
+    EXPECT_EQ (pattern.getPoints()[0].x, 0.2);
+    EXPECT_EQ (pattern.getPoints()[1].y, 0.0);   // arrives at 0
+    EXPECT_EQ (pattern.getPoints()[2].y, 1.0);   // leaves from 1
 
     Pattern unsorted (1);
     unsorted.insertPoint (0.9, 0.0, 0.0, Hold, false);
     unsorted.insertPoint (0.1, 0.0, 0.0, Hold, false);
-    EXPECT_EQ (unsorted.points[0].x, 0.9);
+    EXPECT_EQ (unsorted.getPoints()[0].x, 0.9);
 }
 
 TEST (Points, IdsGrowAcrossPatternsAndClearKeepsTheOldCurve)
@@ -217,12 +218,12 @@ TEST (Points, IdsGrowAcrossPatternsAndClearKeepsTheOldCurve)
     Pattern a (0), b (1);
     a.insertPoint (0.0, 0.4, 0.0, Hold, true);
     b.insertPoint (0.0, 0.4, 0.0, Hold, true);
-    EXPECT_GT (b.points[0].id, a.points[0].id);
+    EXPECT_GT (b.getPoints()[0].id, a.getPoints()[0].id);
 
-    a.buildSegments();
+    PatternEditing::rebuild (a);
     const auto stamp = a.versionID;
     a.clear();
-    EXPECT_TRUE (a.points.empty());
+    EXPECT_TRUE (a.getPoints().empty());
     EXPECT_NE (a.versionID, stamp);
     EXPECT_EQ (a.get_y_at (0.5), 0.4);   // until the segments are rebuilt
 }
@@ -239,7 +240,7 @@ TEST (CurveEvaluation, RunEvaluationGivesTheValueOfEachPosition)
                                  { 0.9, 0.6, -0.8, Curve }, { 1.0, 0.1, 0.0, Hold } };
     for (const auto& p : points)
         pattern.insertPoint (p[0], p[1], p[2], (int) p[3], true);
-    pattern.buildSegments();
+    PatternEditing::rebuild (pattern);
     pattern.tension = 0.25;
 
     std::vector<double> xs;

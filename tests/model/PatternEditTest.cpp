@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Pattern.h"
+#include "PatternEditing.h"
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace
@@ -21,11 +23,12 @@ void load (Pattern& pattern, const std::vector<P>& list)
 
 void expectPoints (const Pattern& pattern, const std::vector<P>& expected, double tolerance = 0.0)
 {
-    ASSERT_EQ (pattern.points.size(), expected.size());
+    const auto points = pattern.getPoints();
+    ASSERT_EQ (points.size(), expected.size());
 
     for (size_t i = 0; i < expected.size(); ++i)
     {
-        const auto& got = pattern.points[i];
+        const auto& got = points[i];
         EXPECT_NEAR (got.x, expected[i].x, tolerance) << "point " << i;
         EXPECT_EQ (got.y, expected[i].y) << "point " << i;
         EXPECT_EQ (got.tension, expected[i].tension) << "point " << i;
@@ -72,20 +75,20 @@ TEST (PatternEdits, ReverseTwiceRestoresThePoints)
     {
         Pattern pattern (0);
         load (pattern, list);
-        const auto before = pattern.points;
+        const auto before = pattern.getPoints();
 
         pattern.reverse();
         pattern.reverse();
 
         // x goes through 1 - (1 - x), exact only to the last bit
-        ASSERT_EQ (pattern.points.size(), before.size());
+        ASSERT_EQ (pattern.getPoints().size(), before.size());
         for (size_t i = 0; i < before.size(); ++i)
         {
-            EXPECT_EQ (pattern.points[i].id, before[i].id);
-            EXPECT_NEAR (pattern.points[i].x, before[i].x, 1e-15);
-            EXPECT_EQ (pattern.points[i].y, before[i].y);
-            EXPECT_EQ (pattern.points[i].tension, before[i].tension);
-            EXPECT_EQ (pattern.points[i].type, before[i].type);
+            EXPECT_EQ (pattern.getPoints()[i].id, before[i].id);
+            EXPECT_NEAR (pattern.getPoints()[i].x, before[i].x, 1e-15);
+            EXPECT_EQ (pattern.getPoints()[i].y, before[i].y);
+            EXPECT_EQ (pattern.getPoints()[i].tension, before[i].tension);
+            EXPECT_EQ (pattern.getPoints()[i].type, before[i].type);
         }
     }
 }
@@ -98,9 +101,9 @@ TEST (PatternEdits, ReverseKeepsAVerticalJumpInPassingOrder)
     pattern.reverse();
 
     // mirrored, the curve now arrives at 0.8 and leaves from 0.2
-    ASSERT_EQ (pattern.points.size(), 4u);
-    EXPECT_EQ (pattern.points[1].y, 0.8);
-    EXPECT_EQ (pattern.points[2].y, 0.2);
+    ASSERT_EQ (pattern.getPoints().size(), 4u);
+    EXPECT_EQ (pattern.getPoints()[1].y, 0.8);
+    EXPECT_EQ (pattern.getPoints()[2].y, 0.2);
 }
 
 TEST (PatternEdits, RotateWrapsAroundTheCycle)
@@ -131,9 +134,9 @@ TEST (PatternEdits, RotateWrapsAroundTheCycle)
 
         pattern.rotate (c.dx);
 
-        ASSERT_EQ (pattern.points.size(), c.out.size()) << c.name;
+        ASSERT_EQ (pattern.getPoints().size(), c.out.size()) << c.name;
         for (size_t i = 0; i < c.out.size(); ++i)
-            EXPECT_NEAR (pattern.points[i].x, c.out[i], 1e-12) << c.name << " point " << i;
+            EXPECT_NEAR (pattern.getPoints()[i].x, c.out[i], 1e-12) << c.name << " point " << i;
         EXPECT_NE (pattern.versionID, stamp) << c.name;
     }
 }
@@ -146,31 +149,31 @@ TEST (PatternEdits, RotateKeepsTheTwoEndsOnTheirSides)
 
     pattern.rotate (0.25);
 
-    EXPECT_EQ (pattern.points[0].y, 0.9);   // came from 1: 0.249999999
-    EXPECT_EQ (pattern.points[1].y, 0.2);   // came from 0: 0.250000001
-    EXPECT_LT (pattern.points[0].x, pattern.points[1].x);
+    EXPECT_EQ (pattern.getPoints()[0].y, 0.9);   // came from 1: 0.249999999
+    EXPECT_EQ (pattern.getPoints()[1].y, 0.2);   // came from 0: 0.250000001
+    EXPECT_LT (pattern.getPoints()[0].x, pattern.getPoints()[1].x);
 }
 
 TEST (PatternEdits, DoublePlaysThePatternTwicePerCycle)
 {
     Pattern pattern (0);
     load (pattern, { { 0.0, 0.0, 0.3, Curve }, { 1.0, 1.0, -0.1, Hold } });
-    const auto originalIds = std::vector<std::uint64_t> { pattern.points[0].id, pattern.points[1].id };
+    const auto originalIds = std::vector<std::uint64_t> { pattern.getPoints()[0].id, pattern.getPoints()[1].id };
     const auto stamp = pattern.versionID;
 
     pattern.doublePattern();
 
     expectPoints (pattern, { { 0.0, 0.0, 0.3, Curve }, { 0.5, 1.0, -0.1, Hold }, { 0.5, 0.0, 0.3, Curve }, { 1.0, 1.0, -0.1, Hold } });
-    EXPECT_EQ (pattern.points[0].id, originalIds[0]);
-    EXPECT_EQ (pattern.points[1].id, originalIds[1]);
-    EXPECT_GT (pattern.points[2].id, originalIds[1]);
-    EXPECT_GT (pattern.points[3].id, pattern.points[2].id);
+    EXPECT_EQ (pattern.getPoints()[0].id, originalIds[0]);
+    EXPECT_EQ (pattern.getPoints()[1].id, originalIds[1]);
+    EXPECT_GT (pattern.getPoints()[2].id, originalIds[1]);
+    EXPECT_GT (pattern.getPoints()[3].id, pattern.getPoints()[2].id);
     EXPECT_NE (pattern.versionID, stamp);
 
     Pattern empty (1);
     const auto emptyStamp = empty.versionID;
     empty.doublePattern();
-    EXPECT_TRUE (empty.points.empty());
+    EXPECT_TRUE (empty.getPoints().empty());
     EXPECT_NE (empty.versionID, emptyStamp);
 }
 
@@ -181,7 +184,7 @@ TEST (PatternEdits, SineAndTriangleGenerators)
 
     pattern.loadSine();
     expectPoints (pattern, { { 0.25, 1.0, 0.2, SCurve }, { 0.75, 0.0, 0.2, SCurve } }, 2e-9);
-    pattern.buildSegments();
+    PatternEditing::rebuild (pattern);
     EXPECT_NEAR (pattern.get_y_at (0.0), 0.5, 1e-6);
     EXPECT_NEAR (pattern.get_y_at (0.25), 1.0, 1e-6);
     EXPECT_NEAR (pattern.get_y_at (0.75), 0.0, 1e-6);
@@ -216,7 +219,7 @@ TEST (PatternEdits, RandomPutsOnePointInEverySlice)
         expectPoints (pattern, expected, 1e-6);
         for (int i = 0; i < n; ++i)
         {
-            const double x = pattern.points[(size_t) i + 1].x;
+            const double x = pattern.getPoints()[(size_t) i + 1].x;
             EXPECT_GE (x, (double) i / n) << "slice " << i << " of " << n;
             EXPECT_LE (x, (double) (i + 1) / n) << "slice " << i << " of " << n;
         }
@@ -234,16 +237,16 @@ TEST (PatternEdits, PasteGivesAnotherPatternTheCopiedPointsWithTheirIds)
     const auto stamp = target.versionID;
     target.paste();
 
-    ASSERT_EQ (target.points.size(), 2u);
-    EXPECT_TRUE (samePoints (target.points, Pattern::copy_pattern));
-    EXPECT_EQ (target.points[1].id, source.points[1].id);
+    ASSERT_EQ (target.getPoints().size(), 2u);
+    EXPECT_TRUE (samePoints (target.getPoints(), Pattern::copy_pattern));
+    EXPECT_EQ (target.getPoints()[1].id, source.getPoints()[1].id);
     EXPECT_NE (target.versionID, stamp);
 
     Pattern::copy_pattern.clear();
-    const auto before = target.points;
+    const auto before = target.getPoints();
     const auto stampBefore = target.versionID;
     target.paste();
-    EXPECT_TRUE (samePoints (target.points, before));
+    EXPECT_TRUE (samePoints (target.getPoints(), before));
     EXPECT_EQ (target.versionID, stampBefore);
 }
 
@@ -251,42 +254,40 @@ TEST (PatternUndo, UndoAndRedoStepThroughSnapshots)
 {
     Pattern pattern (0);
     load (pattern, { { 0.0, 0.0, 0.0, Curve }, { 1.0, 1.0, 0.0, Curve } });
-    pattern.buildSegments();
-    const auto original = pattern.points;
+    PatternEditing::rebuild (pattern);
+    const auto original = pattern.getPoints();
 
-    pattern.createUndo();
-    pattern.insertPoint (0.5, 0.0, 0.0, Hold, true);
-    pattern.buildSegments();
-    const auto edited = pattern.points;
+    ASSERT_TRUE (PatternEditing::editWithUndo (pattern, [] (std::vector<PPoint>& points) { points.push_back ({ 77, 0.5, 0.0, 0.0, Hold }); }));
+    const auto edited = pattern.getPoints();
 
     auto stamp = pattern.versionID;
     pattern.undo();
-    EXPECT_TRUE (samePoints (pattern.points, original));
+    EXPECT_TRUE (samePoints (pattern.getPoints(), original));
     EXPECT_NE (pattern.versionID, stamp);
     EXPECT_DOUBLE_EQ (pattern.get_y_at (0.5), 0.5);   // undo rebuilds the segments
-    EXPECT_TRUE (pattern.undoStack.empty());
-    ASSERT_EQ (pattern.redoStack.size(), 1u);
+    EXPECT_FALSE (pattern.history().canUndo());
+    ASSERT_EQ (pattern.history().redoSteps(), 1u);
 
     stamp = pattern.versionID;
     pattern.redo();
-    EXPECT_TRUE (samePoints (pattern.points, edited));
+    EXPECT_TRUE (samePoints (pattern.getPoints(), edited));
     EXPECT_NE (pattern.versionID, stamp);
     EXPECT_EQ (pattern.get_y_at (0.75), 0.0);
-    EXPECT_EQ (pattern.undoStack.size(), 1u);
-    EXPECT_TRUE (pattern.redoStack.empty());
+    EXPECT_EQ (pattern.history().undoSteps(), 1u);
+    EXPECT_FALSE (pattern.history().canRedo());
 }
 
 TEST (PatternUndo, EmptyStacksChangeNothing)
 {
     Pattern pattern (0);
     pattern.insertPoint (0.3, 0.3, 0.0, Curve, true);
-    const auto points = pattern.points;
+    const auto points = pattern.getPoints();
     const auto stamp = pattern.versionID;
 
     pattern.undo();
     pattern.redo();
 
-    EXPECT_TRUE (samePoints (pattern.points, points));
+    EXPECT_TRUE (samePoints (pattern.getPoints(), points));
     EXPECT_EQ (pattern.versionID, stamp);
     EXPECT_TRUE (pattern.getSegments().empty());
 }
@@ -295,29 +296,121 @@ TEST (PatternUndo, TheStackKeepsTheNewest101Snapshots)
 {
     Pattern pattern (0);
 
-    for (int i = 0; i < 105; ++i)
-    {
-        pattern.setPoints ({ { 0, (double) i / 1000.0, 0.0, 0.0, Curve } });
-        pattern.createUndo();
-    }
+    PatternEditing::setPoints (pattern, { { 0, 0.0, 0.0, 0.0, Curve } });
 
-    ASSERT_EQ (pattern.undoStack.size(), 101u);
-    EXPECT_EQ (pattern.undoStack.front()[0].x, 4.0 / 1000.0);
-    EXPECT_EQ (pattern.undoStack.back()[0].x, 104.0 / 1000.0);
+    // step i records the point at x = i / 1000 and leaves it at (i + 1) / 1000
+    for (int i = 0; i < 105; ++i)
+        PatternEditing::editWithUndo (pattern, [i] (std::vector<PPoint>& points) { points[0].x = (i + 1) / 1000.0; });
+
+    ASSERT_EQ (pattern.history().undoSteps(), 101u);
+    pattern.undo();
+    EXPECT_EQ (pattern.getPoints()[0].x, 104.0 / 1000.0);   // the newest
+
+    for (int i = 1; i < 101; ++i)
+        pattern.undo();
+
+    EXPECT_EQ (pattern.getPoints()[0].x, 4.0 / 1000.0);   // the oldest kept
+    EXPECT_FALSE (pattern.history().canUndo());
 }
 
 TEST (PatternUndo, ANewStepEmptiesRedo)
 {
     Pattern pattern (0);
-    pattern.createUndo();
-    pattern.insertPoint (0.5, 0.5, 0.0, Curve, true);
+    PatternEditing::addPointWithUndo (pattern, 0.5, 0.5);
     pattern.undo();
-    ASSERT_EQ (pattern.redoStack.size(), 1u);
+    ASSERT_EQ (pattern.history().redoSteps(), 1u);
 
-    pattern.createUndo();
-    EXPECT_TRUE (pattern.redoStack.empty());
+    PatternEditing::addPointWithUndo (pattern, 0.25, 0.5);
+    EXPECT_FALSE (pattern.history().canRedo());
 
-    const auto points = pattern.points;
+    const auto points = pattern.getPoints();
     pattern.redo();
-    EXPECT_TRUE (samePoints (pattern.points, points));
+    EXPECT_TRUE (samePoints (pattern.getPoints(), points));
+}
+
+// The one edit of the points in place, inside one undo step as the window
+// makes it: a step is recorded exactly when the points end up different.
+TEST (PatternEditOperation, RecordsOneUndoStepOnlyWhenThePointsChanged)
+{
+    using Change = std::function<void (std::vector<PPoint>&)>;
+    struct Case
+    {
+        const char* name;
+        std::vector<Change> changes;   // all inside one step
+        Pattern::Order order;
+        bool records;
+        std::vector<P> after;
+    };
+    const auto moveMiddle = [] (std::vector<PPoint>& points) { points[1].y = 0.9; };
+    const std::vector<P> start { { 0.0, 0.0, 0.0, Curve }, { 0.5, 0.5, 0.0, Curve }, { 1.0, 1.0, 0.0, Curve } };
+
+    const Case cases[] = {
+        { "nothing", { [] (std::vector<PPoint>&) {} }, Pattern::Order::sort, false, start },
+        { "a value written back as it was", { [] (std::vector<PPoint>& points) { points[1].y = 0.5; } }, Pattern::Order::keep, false, start },
+        { "a change and its reverse", { moveMiddle, [] (std::vector<PPoint>& points) { points[1].y = 0.5; } }, Pattern::Order::keep, false, start },
+        { "an already sorted list sorted", { [] (std::vector<PPoint>&) {} }, Pattern::Order::sort, false, start },
+        { "a moved point", { moveMiddle }, Pattern::Order::keep, true,
+          { { 0.0, 0.0, 0.0, Curve }, { 0.5, 0.9, 0.0, Curve }, { 1.0, 1.0, 0.0, Curve } } },
+        { "three edits of one gesture", { moveMiddle, moveMiddle, [] (std::vector<PPoint>& points) { points[0].tension = 0.3; } },
+          Pattern::Order::keep, true, { { 0.0, 0.0, 0.3, Curve }, { 0.5, 0.9, 0.0, Curve }, { 1.0, 1.0, 0.0, Curve } } },
+        { "a point dragged past its neighbour, then sorted", { [] (std::vector<PPoint>& points) { points[0].x = 0.75; } },
+          Pattern::Order::sort, true, { { 0.5, 0.5, 0.0, Curve }, { 0.75, 0.0, 0.0, Curve }, { 1.0, 1.0, 0.0, Curve } } },
+        { "a point added at the end, sorted in", { [] (std::vector<PPoint>& points) { points.push_back ({ 90, 0.25, 0.2, 0.0, Hold }); } },
+          Pattern::Order::sort, true, { { 0.0, 0.0, 0.0, Curve }, { 0.25, 0.2, 0.0, Hold }, { 0.5, 0.5, 0.0, Curve }, { 1.0, 1.0, 0.0, Curve } } },
+        { "a point erased", { [] (std::vector<PPoint>& points) { points.erase (points.begin() + 1); } }, Pattern::Order::keep, true,
+          { { 0.0, 0.0, 0.0, Curve }, { 1.0, 1.0, 0.0, Curve } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Pattern pattern (0);
+        load (pattern, start);
+        PatternEditing::rebuild (pattern);
+        const auto before = pattern.getPoints();
+        const auto stamp = pattern.versionID;
+
+        Pattern::UndoStep step (pattern);
+        for (const auto& change : c.changes)
+            pattern.edit (change, c.order);
+        EXPECT_EQ (step.commit(), c.records);
+        EXPECT_FALSE (step.commit()) << "a step records once";
+
+        expectPoints (pattern, c.after);
+        EXPECT_EQ (pattern.history().undoSteps(), c.records ? 1u : 0u);
+        EXPECT_EQ (pattern.versionID, stamp) << "an edit in place is no replacement";
+        const auto segments = pattern.getSegments();   // the wrap-around one, then one from each point
+        ASSERT_EQ (segments.size(), c.after.size() + 1);
+        for (size_t i = 0; i < c.after.size(); ++i)
+        {
+            EXPECT_EQ (segments[i + 1].x1, c.after[i].x) << "segment " << i + 1;
+            EXPECT_EQ (segments[i + 1].y1, c.after[i].y) << "segment " << i + 1;
+        }
+
+        if (c.records)
+        {
+            pattern.undo();
+            EXPECT_TRUE (samePoints (pattern.getPoints(), before)) << "undo gives the points of the step's start";
+        }
+    }
+}
+
+TEST (PatternEditOperation, AStepLeftUncommittedOrRedoneRecordsNothing)
+{
+    Pattern pattern (0);
+    load (pattern, { { 0.0, 0.2, 0.0, Curve }, { 1.0, 0.8, 0.0, Curve } });
+
+    {
+        Pattern::UndoStep abandoned (pattern);
+        pattern.edit ([] (std::vector<PPoint>& points) { points[0].y = 0.4; });
+    }
+    EXPECT_FALSE (pattern.history().canUndo());
+
+    // an undo inside a step puts back points the step did not begin from
+    PatternEditing::addPointWithUndo (pattern);
+    Pattern::UndoStep step (pattern);
+    pattern.undo();
+    pattern.redo();
+    EXPECT_FALSE (step.commit()) << "back where the step began";
+    EXPECT_EQ (pattern.history().undoSteps(), 1u);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Pattern.h"
+#include "PatternEditing.h"
 
 #include <clocale>
 #include <cmath>
@@ -140,18 +141,18 @@ TEST (PointTextReader, LoadTextAppendsUnsortedWithNewIdsAndNoHistory)
 {
     Pattern pattern (0);
     pattern.insertPoint (0.3, 0.3, 0.0, Hold, true);
-    pattern.createUndo();
+    PatternEditing::addPointWithUndo (pattern);
     const auto stamp = pattern.versionID;
 
     pattern.loadText ("0.9 0.1 0 0 0.1 0.2 0 1 bad");
 
-    ASSERT_EQ (pattern.points.size(), 2u);
-    EXPECT_EQ (pattern.points[0].x, 0.9);
-    EXPECT_EQ (pattern.points[1].x, 0.1);
-    EXPECT_NE (pattern.points[0].id, 0u);
-    EXPECT_NE (pattern.points[0].id, pattern.points[1].id);
+    ASSERT_EQ (pattern.getPoints().size(), 2u);
+    EXPECT_EQ (pattern.getPoints()[0].x, 0.9);
+    EXPECT_EQ (pattern.getPoints()[1].x, 0.1);
+    EXPECT_NE (pattern.getPoints()[0].id, 0u);
+    EXPECT_NE (pattern.getPoints()[0].id, pattern.getPoints()[1].id);
     EXPECT_NE (pattern.versionID, stamp);
-    EXPECT_TRUE (pattern.undoStack.empty());
+    EXPECT_FALSE (pattern.history().canUndo());
 }
 
 namespace

@@ -64,7 +64,7 @@ void setBusyPattern (Pattern& pattern)
     for (const auto& [x, y, tension, type] : points)
         pattern.insertPoint (x, y, tension, type, true);
 
-    pattern.buildSegments();
+    PatternEditing::rebuild (pattern);
 }
 
 void setStaircase (Pattern& pattern, int steps)
@@ -75,7 +75,7 @@ void setStaircase (Pattern& pattern, int steps)
         pattern.insertPoint ((double) k / steps, (double) k / (steps - 1), 0.0, Hold, true);
 
     pattern.insertPoint (1.0, 0.0, 0.0, Hold, true);
-    pattern.buildSegments();
+    PatternEditing::rebuild (pattern);
 }
 
 void busyEverywhere (EngineHarness& h)

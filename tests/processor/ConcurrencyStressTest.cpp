@@ -2,6 +2,7 @@
 
 #include "EngineHarness.h"
 #include "UiTestSupport.h"
+#include "PatternEditing.h"
 
 #include <atomic>
 #include <chrono>
@@ -34,8 +35,7 @@ bool holdsBuiltPoints (Pattern& pattern)
 bool segmentsMatchPoints (Pattern& pattern)
 {
     Pattern fresh (-1);
-    fresh.setPoints (pattern.getPoints());
-    fresh.buildSegments();
+    PatternEditing::setPoints (fresh, pattern.getPoints());
 
     const auto a = pattern.getSegments();
     const auto b = fresh.getSegments();
@@ -149,10 +149,9 @@ void windowStep (KOLVEXAudioProcessor& processor, juce::Random& random, int step
         case 5:
         {
             Pattern& shown = *processor.patterns.viewPattern.load();
-            const auto snapshot = shown.getPoints();
+            Pattern::UndoStep step (shown);
             shown.loadRandom (8);
-            shown.buildSegments();
-            processor.createUndoPointFromSnapshot (snapshot);
+            processor.createUndoPointFromSnapshot (step);
             break;
         }
 

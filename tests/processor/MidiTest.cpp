@@ -3,6 +3,7 @@
 #include "AllocationCounter.h"
 #include "ProcessorRig.h"
 #include "UiTestSupport.h"
+#include "PatternEditing.h"
 
 #include <chrono>
 #include <thread>
@@ -163,7 +164,7 @@ TEST (PatternSwitch, ClosesAnOpenSequencerOrWaitsForIt)
     seq.open();
     processor.uiMode = (int) UIMode::Seq;
 
-    std::unique_lock stall (processor.patterns.paintPatterns[2]->pointsMutex);
+    PatternEditing::PointsLockHolder stall (*processor.patterns.paintPatterns[2]);
     std::thread window ([&] { seq.build(); });
     std::this_thread::sleep_for (std::chrono::milliseconds (100));
 
@@ -172,7 +173,7 @@ TEST (PatternSwitch, ClosesAnOpenSequencerOrWaitsForIt)
     EXPECT_TRUE (seq.isOpen);
     EXPECT_EQ (processor.patterns.queuedPattern.load(), 3);
 
-    stall.unlock();
+    stall.release();
     window.join();
     rig.run (1);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "StateTestSupport.h"
+#include "PatternEditing.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -100,8 +101,8 @@ TEST_F (PatternFile, ExportThenImportRestoresEveryPatternAndEmptiesTheHistories)
     for (auto& pattern : processor.patterns)
     {
         pattern->loadText ("0 0.5 0 0 ");
-        pattern->createUndo();
-        pattern->createUndo();
+        PatternEditing::addPointWithUndo (*pattern, 0.25);
+        PatternEditing::addPointWithUndo (*pattern, 0.75);
         pattern->undo();
     }
 
@@ -111,8 +112,8 @@ TEST_F (PatternFile, ExportThenImportRestoresEveryPatternAndEmptiesTheHistories)
     {
         auto& pattern = *processor.patterns[(size_t) i];
         EXPECT_TRUE (samePoints (pattern.getPoints(), expected[(size_t) i])) << "pattern " << i;
-        EXPECT_TRUE (pattern.undoStack.empty()) << "pattern " << i;
-        EXPECT_TRUE (pattern.redoStack.empty()) << "pattern " << i;
+        EXPECT_FALSE (pattern.history().canUndo()) << "pattern " << i;
+        EXPECT_FALSE (pattern.history().canRedo()) << "pattern " << i;
     }
 
     const auto equalX = processor.patterns[2]->getPoints();
@@ -216,7 +217,7 @@ TEST_F (PatternFile, WhatIsNoPatternFileChangesNothing)
     };
 
     loadRichPatterns();
-    processor.patterns[4]->createUndo();
+    PatternEditing::addPointWithUndo (*processor.patterns[4]);
     const auto before = texts();
     const auto version = processor.patterns[0]->versionID;
 
@@ -225,7 +226,7 @@ TEST_F (PatternFile, WhatIsNoPatternFileChangesNothing)
         EXPECT_EQ (import (c.bytes), PatternManager::ReadResult::notPatternFile) << c.name;
         EXPECT_EQ (texts(), before) << c.name;
         EXPECT_EQ (processor.patterns[0]->versionID, version) << c.name;
-        EXPECT_EQ (processor.patterns[4]->undoStack.size(), 1u) << c.name;
+        EXPECT_EQ (processor.patterns[4]->history().undoSteps(), 1u) << c.name;
     }
 
     EXPECT_EQ (manager().readPatternFile (folder.getChildFile ("missing.kvpat"), tensions), PatternManager::ReadResult::missing);

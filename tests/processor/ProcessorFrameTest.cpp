@@ -22,10 +22,10 @@ TEST (ProcessorFrame, NewInstancePlaysAFlatFirstPattern)
 
     for (const auto& pattern : processor.patterns)
     {
-        ASSERT_EQ (pattern->points.size(), 2u);
-        EXPECT_EQ (pattern->points[0].x, 0.0);
-        EXPECT_EQ (pattern->points[1].x, 1.0);
-        for (const auto& point : pattern->points)
+        ASSERT_EQ (pattern->getPoints().size(), 2u);
+        EXPECT_EQ (pattern->getPoints()[0].x, 0.0);
+        EXPECT_EQ (pattern->getPoints()[1].x, 1.0);
+        for (const auto& point : pattern->getPoints())
         {
             EXPECT_EQ (point.y, 0.0);
             EXPECT_EQ (point.type, Hold);
@@ -34,7 +34,7 @@ TEST (ProcessorFrame, NewInstancePlaysAFlatFirstPattern)
 
     for (size_t i = 8; i < processor.patterns.paintPatterns.size(); ++i)
     {
-        const auto& points = processor.patterns.paintPatterns[i]->points;
+        const auto& points = processor.patterns.paintPatterns[i]->getPoints();
         ASSERT_EQ (points.size(), 2u);
         EXPECT_EQ (points[1].y, 1.0);
         EXPECT_EQ (points[0].type, Curve);

@@ -2,6 +2,7 @@
 
 #include "UiTestSupport.h"
 #include "model/Presets.h"
+#include "PatternEditing.h"
 
 namespace
 {
@@ -36,9 +37,7 @@ void scribble (KOLVEXAudioProcessor& processor)
 {
     for (auto& p : processor.patterns)
     {
-        p->createUndo();
-        p->insertPoint (0.5, 0.9, 0.1, Curve, true);
-        p->buildSegments();
+        PatternEditing::editWithUndo (*p, [] (std::vector<PPoint>& points) { points.push_back ({ Pattern::pointsIDCounter++, 0.5, 0.9, 0.1, Curve }); });
     }
 }
 
@@ -66,8 +65,8 @@ TEST_F (ProgramsTest, InitFlattensEveryPatternAndDropsHistory)
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     for (auto& p : processor.patterns)
     {
-        EXPECT_EQ (shapeOf (p->points), flat);
-        EXPECT_TRUE (p->undoStack.empty());
+        EXPECT_EQ (shapeOf (p->getPoints()), flat);
+        EXPECT_FALSE (p->history().canUndo());
         EXPECT_EQ (p->get_y_at (0.5), 0.0);
     }
 }
@@ -77,32 +76,32 @@ TEST_F (ProgramsTest, LoadAllFillsThePatternsInOrder)
     scribble (processor);
     processor.loadProgram (1);
 
-    EXPECT_EQ (shapeOf (processor.patterns[0]->points), flat);   // program 2, "Empty"
+    EXPECT_EQ (shapeOf (processor.patterns[0]->getPoints()), flat);   // program 2, "Empty"
     for (int j = 1; j < 12; ++j)
-        EXPECT_EQ (shapeOf (processor.patterns[(size_t) j]->points), programShape (2 + j)) << j;
+        EXPECT_EQ (shapeOf (processor.patterns[(size_t) j]->getPoints()), programShape (2 + j)) << j;
 
     processor.loadProgram (66);
     for (int j = 0; j < 12; ++j)
     {
-        EXPECT_EQ (shapeOf (processor.patterns[(size_t) j]->points), programShape (67 + j)) << j;
-        EXPECT_TRUE (processor.patterns[(size_t) j]->undoStack.empty());
+        EXPECT_EQ (shapeOf (processor.patterns[(size_t) j]->getPoints()), programShape (67 + j)) << j;
+        EXPECT_FALSE (processor.patterns[(size_t) j]->history().canUndo());
     }
 }
 
 TEST_F (ProgramsTest, SingleProgramGoesToThePlayingPatternOnly)
 {
     scribble (processor);
-    const auto before = shapeOf (processor.patterns[0]->points);
+    const auto before = shapeOf (processor.patterns[0]->getPoints());
     processor.patterns.pattern = processor.patterns[3];
     processor.patterns[3]->tension = 0.4;   // a tension copy, which loading leaves alone
 
     processor.loadProgram (67);
 
-    EXPECT_EQ (shapeOf (processor.patterns[3]->points), programShape (67));
-    EXPECT_TRUE (processor.patterns[3]->undoStack.empty());
+    EXPECT_EQ (shapeOf (processor.patterns[3]->getPoints()), programShape (67));
+    EXPECT_FALSE (processor.patterns[3]->history().canUndo());
     EXPECT_EQ (processor.patterns[3]->tension.load(), 0.4);
-    EXPECT_EQ (shapeOf (processor.patterns[0]->points), before);
-    EXPECT_EQ (processor.patterns[0]->undoStack.size(), 1u);
+    EXPECT_EQ (shapeOf (processor.patterns[0]->getPoints()), before);
+    EXPECT_EQ (processor.patterns[0]->history().undoSteps(), 1u);
     EXPECT_EQ (processor.getParam ("pattern"), 1.0f);
     EXPECT_EQ (processor.getCurrentProgram(), 67);
 
@@ -114,11 +113,11 @@ TEST_F (ProgramsTest, SingleProgramGoesToThePlayingPatternOnly)
 TEST_F (ProgramsTest, QuirkyTextsLoadAsRead)
 {
     processor.loadProgram (50);   // "Basic 10": the last group lacks its type
-    EXPECT_EQ (shapeOf (processor.patterns.pattern->points),
+    EXPECT_EQ (shapeOf (processor.patterns.pattern->getPoints()),
                (std::vector<Shape> { { 0, 0, 0, Hold }, { 0.5, 0.25, 0, Hold }, { 0.75, 0.375, 0, Hold }, { 0.875, 0.125, 0, Hold } }));
 
     processor.loadProgram (8);    // "Stutter 6": equal x in the order of the text
-    const auto& points = processor.patterns.pattern->points;
+    const auto& points = processor.patterns.pattern->getPoints();
     ASSERT_EQ (points.size(), 11u);
     EXPECT_TRUE ((Shape { points[2].x, points[2].y, points[2].tension, points[2].type } == Shape { 0.25, 0.25, 0, Hold }));
     EXPECT_TRUE ((Shape { points[3].x, points[3].y, points[3].tension, points[3].type } == Shape { 0.25, 0, -0.238, Stairs }));
@@ -126,7 +125,7 @@ TEST_F (ProgramsTest, QuirkyTextsLoadAsRead)
     for (int program : { 34, 35, 39, 41 })
     {
         processor.loadProgram (program);
-        EXPECT_EQ (shapeOf (processor.patterns.pattern->points), (std::vector<Shape> { { 0, 0, 0, Hold } })) << program;
+        EXPECT_EQ (shapeOf (processor.patterns.pattern->getPoints()), (std::vector<Shape> { { 0, 0, 0, Hold } })) << program;
         EXPECT_EQ (processor.patterns.pattern->get_y_at (0.7), 0.0);
     }
 }
@@ -134,17 +133,16 @@ TEST_F (ProgramsTest, QuirkyTextsLoadAsRead)
 TEST_F (ProgramsTest, SameProgramAgainChangesNothing)
 {
     processor.setCurrentProgram (20);
-    processor.patterns.pattern->createUndo();
-    processor.patterns.pattern->insertPoint (0.3, 0.3, 0.0, Hold, true);
-    const auto edited = shapeOf (processor.patterns.pattern->points);
+    PatternEditing::addPointWithUndo (*processor.patterns.pattern, 0.3, 0.3);
+    const auto edited = shapeOf (processor.patterns.pattern->getPoints());
 
     processor.setCurrentProgram (processor.getCurrentProgram());
 
-    EXPECT_EQ (shapeOf (processor.patterns.pattern->points), edited);
-    EXPECT_EQ (processor.patterns.pattern->undoStack.size(), 1u);
+    EXPECT_EQ (shapeOf (processor.patterns.pattern->getPoints()), edited);
+    EXPECT_EQ (processor.patterns.pattern->history().undoSteps(), 1u);
 
     processor.setCurrentProgram (21);
-    EXPECT_EQ (shapeOf (processor.patterns.pattern->points), programShape (21));
+    EXPECT_EQ (shapeOf (processor.patterns.pattern->getPoints()), programShape (21));
 }
 
 TEST_F (ProgramsTest, LoadingSendsAChangeMessageAndEndsInNormalMode)
@@ -165,7 +163,7 @@ TEST_F (ProgramsTest, LoadingSendsAChangeMessageAndEndsInNormalMode)
 TEST_F (ProgramsTest, SingleProgramClosesAnOpenSequencerFirst)
 {
     auto& playing = *processor.patterns[0];
-    playing.createUndo();
+    PatternEditing::addPointWithUndo (playing);
     processor.sequencer->open();
     ASSERT_TRUE (processor.sequencer->isOpen);
 
@@ -173,8 +171,8 @@ TEST_F (ProgramsTest, SingleProgramClosesAnOpenSequencerFirst)
 
     EXPECT_FALSE (processor.sequencer->isOpen);
     EXPECT_EQ (shapeOf (playing.getPoints()), programShape (19));
-    EXPECT_TRUE (playing.undoStack.empty());
-    EXPECT_TRUE (playing.redoStack.empty());
+    EXPECT_FALSE (playing.history().canUndo());
+    EXPECT_FALSE (playing.history().canRedo());
 }
 
 TEST_F (ProgramsTest, RestorePaintPatternsResetsTheFirstEightOnly)
@@ -182,19 +180,17 @@ TEST_F (ProgramsTest, RestorePaintPatternsResetsTheFirstEightOnly)
     for (size_t i : { 0u, 7u, 8u })
     {
         auto& paint = *processor.patterns.paintPatterns[i];
-        paint.createUndo();
-        paint.insertPoint (0.5, 0.1, 0.0, Hold, true);
+        PatternEditing::addPointWithUndo (paint, 0.5, 0.1);
         paint.tension = 0.25;
-        paint.buildSegments();
     }
-    const auto edited8 = shapeOf (processor.patterns.paintPatterns[8]->points);
+    const auto edited8 = shapeOf (processor.patterns.paintPatterns[8]->getPoints());
 
     processor.restorePaintPatterns();
 
-    EXPECT_EQ (shapeOf (processor.patterns.paintPatterns[0]->points), (std::vector<Shape> { { 0, 0, 0, Curve }, { 1, 1, 0, Curve } }));
-    EXPECT_TRUE (processor.patterns.paintPatterns[0]->undoStack.empty());
+    EXPECT_EQ (shapeOf (processor.patterns.paintPatterns[0]->getPoints()), (std::vector<Shape> { { 0, 0, 0, Curve }, { 1, 1, 0, Curve } }));
+    EXPECT_FALSE (processor.patterns.paintPatterns[0]->history().canUndo());
     EXPECT_EQ (processor.patterns.paintPatterns[0]->tension.load(), 0.25);
-    EXPECT_EQ (shapeOf (processor.patterns.paintPatterns[7]->points), shapeOf (Presets::parsePreset (Presets::getPaintPresets()[7])));
-    EXPECT_EQ (shapeOf (processor.patterns.paintPatterns[8]->points), edited8);
-    EXPECT_EQ (processor.patterns.paintPatterns[8]->undoStack.size(), 1u);
+    EXPECT_EQ (shapeOf (processor.patterns.paintPatterns[7]->getPoints()), shapeOf (Presets::parsePreset (Presets::getPaintPresets()[7])));
+    EXPECT_EQ (shapeOf (processor.patterns.paintPatterns[8]->getPoints()), edited8);
+    EXPECT_EQ (processor.patterns.paintPatterns[8]->history().undoSteps(), 1u);
 }

@@ -3,6 +3,7 @@
 #include "AllocationCounter.h"
 #include "EngineHarness.h"
 #include "UiTestSupport.h"
+#include "PatternEditing.h"
 
 #include <atomic>
 #include <chrono>
@@ -36,7 +37,7 @@ void setPoints (Pattern& pattern, const std::vector<EngineHarness::Point>& point
     for (const auto& [x, y, tension, type] : points)
         pattern.insertPoint (x, y, tension, type, true);
 
-    pattern.buildSegments();
+    PatternEditing::rebuild (pattern);
 }
 
 // Every pattern a curve of its own, so each switch and tension change is heard.
@@ -249,37 +250,47 @@ TEST (RealTimeSafety, BlocksReturnWhileTheMessageThreadHoldsALock)
 
     using Holder = std::function<void (KOLVEXAudioProcessor&, std::function<void()> whileHeld)>;
 
-    // Runs `body` on another thread while `stall` keeps `heldBy` blocked inside a
-    // call that holds the locks of interest (the test thread holds the one it waits for).
-    const auto stalledInside = [] (std::mutex& lockItWaitsFor, std::function<void()> call, std::function<void()> body)
+    // Runs `body` while `call`, on another thread, is blocked inside on the points
+    // lock of `itWaitsFor`, holding the locks of interest (a stalled edit holds that one).
+    const auto stalledInside = [] (Pattern& itWaitsFor, std::function<void()> call, std::function<void()> body)
     {
-        std::unique_lock stall (lockItWaitsFor);
+        PatternEditing::PointsLockHolder stall (itWaitsFor);
         std::thread caller (call);
         std::this_thread::sleep_for (std::chrono::milliseconds (50));   // lets it take its locks and block
         body();
-        stall.unlock();
+        stall.release();
         caller.join();
     };
 
     struct Case { const char* name; Holder hold; };
     const Case cases[] = {
         { "the playing pattern's points lock",
-          [] (KOLVEXAudioProcessor& p, std::function<void()> body) { std::lock_guard l (p.patterns[0]->pointsMutex); body(); } },
+          [] (KOLVEXAudioProcessor& p, std::function<void()> body) { PatternEditing::PointsLockHolder l (*p.patterns[0]); body(); } },
         { "the target pattern's points lock",
-          [] (KOLVEXAudioProcessor& p, std::function<void()> body) { std::lock_guard l (p.patterns[3]->pointsMutex); body(); } },
+          [] (KOLVEXAudioProcessor& p, std::function<void()> body) { PatternEditing::PointsLockHolder l (*p.patterns[3]); body(); } },
         { "the sequencer's lock",
           [] (KOLVEXAudioProcessor& p, std::function<void()> body) { std::lock_guard l (p.sequencer->mutex); body(); } },
         { "a segment build of the playing pattern",
-          [&] (KOLVEXAudioProcessor& p, std::function<void()> body)
-          { stalledInside (p.patterns[0]->pointsMutex, [&p] { p.patterns[0]->buildSegments(); }, body); } },
+          [] (KOLVEXAudioProcessor& p, std::function<void()> body)
+          {
+              // the build publishes, then waits for this read to end, holding the build lock
+              std::thread window;
+              {
+                  const Pattern::SegmentsView reading (*p.patterns[0]);
+                  window = std::thread ([&p] { PatternEditing::rebuild (*p.patterns[0]); });
+                  std::this_thread::sleep_for (std::chrono::milliseconds (50));
+                  body();
+              }
+              window.join();
+          } },
         { "a sequencer build",
           [&] (KOLVEXAudioProcessor& p, std::function<void()> body)
-          { stalledInside (p.patterns[0]->pointsMutex, [&p] { p.sequencer->build(); }, body); } },
+          { stalledInside (*p.patterns[0], [&p] { p.sequencer->build(); }, body); } },
         { "the state writer",
           [&] (KOLVEXAudioProcessor& p, std::function<void()> body)
           {
               juce::MemoryBlock state;
-              stalledInside (p.patterns[6]->pointsMutex, [&p, &state] { p.getStateInformation (state); }, body);
+              stalledInside (*p.patterns[6], [&p, &state] { p.getStateInformation (state); }, body);
           } },
     };
 

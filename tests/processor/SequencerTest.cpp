@@ -2,6 +2,7 @@
 
 #include "CellMaking.h"
 #include "UiTestSupport.h"
+#include "PatternEditing.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -36,8 +37,7 @@ class SequencerTest : public testing::Test
 protected:
     SequencerTest()
     {
-        pattern().setPoints ({ { 801, 0.0, 0.5, 0.0, Hold }, { 802, 1.0, 0.5, 0.0, Hold } });
-        pattern().buildSegments();
+        PatternEditing::setPoints (pattern(), { { 801, 0.0, 0.5, 0.0, Hold }, { 802, 1.0, 0.5, 0.0, Hold } });
         ownPoints = pattern().getPoints();
     }
 
@@ -101,7 +101,7 @@ const BuildCase buildCases[] = {
 TEST_F (SequencerTest, BuildTurnsCellsIntoPoints)
 {
     // paint pattern 9: a rising ramp whose first point carries a tension of its own
-    processor.patterns.paintPatterns[9]->setPoints ({ { 0, 0.0, 0.0, 0.7, Curve }, { 0, 1.0, 1.0, 0.0, Curve } });
+    PatternEditing::setPoints (*processor.patterns.paintPatterns[9], { { 0, 0.0, 0.0, 0.7, Curve }, { 0, 1.0, 1.0, 0.0, Curve } });
     seq().open();
 
     for (const auto& c : buildCases)
@@ -197,7 +197,7 @@ TEST_F (SequencerTest, TryCloseGivesUpWhileTheLockIsHeld)
     seq().open();
     auto& paint = *processor.patterns.paintPatterns[2];
 
-    std::unique_lock stall (paint.pointsMutex);
+    PatternEditing::PointsLockHolder stall (paint);
     std::thread window ([&] { seq().build(); });
 
     // tryClose succeeds (and closes) only until the build has taken the lock
@@ -210,7 +210,7 @@ TEST_F (SequencerTest, TryCloseGivesUpWhileTheLockIsHeld)
     }
 
     EXPECT_TRUE (gaveUp);
-    stall.unlock();
+    stall.release();
     window.join();
 
     EXPECT_TRUE (seq().tryClose());
@@ -265,7 +265,7 @@ TEST_F (SequencerTest, ClearResetsOneAttributePerMode)
     {
         const std::vector<Cell> before { full, flipped, rampUp };
         seq().cells = before;
-        seq().undoStack.clear();
+        seq().history.clear();
 
         seq().clear (c.mode);
 
@@ -283,7 +283,7 @@ TEST_F (SequencerTest, ClearResetsOneAttributePerMode)
         }
 
         const bool changed = c.mode != SeqEditMode::EditAuto && c.mode != SeqEditMode::Skew;
-        EXPECT_EQ (seq().undoStack.size(), changed ? 1u : 0u) << (int) c.mode;
+        EXPECT_EQ (seq().history.undoSteps(), changed ? 1u : 0u) << (int) c.mode;
         EXPECT_TRUE (samePoints (pattern().getPoints(), seq().builtPattern.getPoints()));
     }
 
@@ -393,7 +393,7 @@ TEST_F (SequencerTest, RandomValuesStayInTheirBoundsAndSnap)
             EXPECT_GT (flipped, 0);
             EXPECT_LT (flipped, 16);
         }
-        EXPECT_TRUE (seq().undoStack.empty()) << "randomize leaves undo to its callers";
+        EXPECT_FALSE (seq().history.canUndo()) << "randomize leaves undo to its callers";
     }
 }
 
@@ -411,16 +411,18 @@ TEST_F (SequencerTest, DoublePlaysTheCellsTwicePerCycle)
         EXPECT_DOUBLE_EQ (seq().cells[i].minX, expected[i][0]);
         EXPECT_DOUBLE_EQ (seq().cells[i].maxX, expected[i][1]);
     }
-    EXPECT_EQ (seq().undoStack.size(), 1u);
-    EXPECT_EQ (seq().undoStack[0].size(), 2u);
+    EXPECT_EQ (seq().history.undoSteps(), 1u);
     EXPECT_EQ (pattern().getPoints().size(), 6u);
+    seq().undo();
+    EXPECT_EQ (seq().cells.size(), 2u) << "the step holds the cells before";
+    seq().redo();
 
     seq().cells.clear();
-    seq().undoStack.clear();
+    seq().history.clear();
     const auto stamp = seq().builtPattern.versionID;
     seq().doublePattern();
     EXPECT_TRUE (seq().cells.empty());
-    EXPECT_TRUE (seq().undoStack.empty());
+    EXPECT_FALSE (seq().history.canUndo());
     EXPECT_NE (seq().builtPattern.versionID, stamp);   // built all the same
     EXPECT_TRUE (pattern().getPoints().empty());
 }
@@ -473,29 +475,29 @@ TEST_F (SequencerTest, UndoAndRedoStepThroughCellSnapshots)
     seq().createUndo (before);
     pumpMessages();
     EXPECT_EQ (changes.count, 1);
-    ASSERT_EQ (seq().undoStack.size(), 1u);
+    ASSERT_EQ (seq().history.undoSteps(), 1u);
 
     seq().undo();
     EXPECT_EQ (seq().cells[0].maxY, 1.0);
     EXPECT_DOUBLE_EQ (pattern().get_y_at (0.1), 1.0);
-    ASSERT_EQ (seq().redoStack.size(), 1u);
+    ASSERT_EQ (seq().history.redoSteps(), 1u);
     pumpMessages();
     EXPECT_EQ (changes.count, 2);
 
     seq().createUndo (seq().cells);   // equal to the cells: nothing, redo kept
-    EXPECT_EQ (seq().redoStack.size(), 1u);
-    EXPECT_TRUE (seq().undoStack.empty());
+    EXPECT_EQ (seq().history.redoSteps(), 1u);
+    EXPECT_FALSE (seq().history.canUndo());
 
     seq().redo();
     EXPECT_EQ (seq().cells[0].maxY, 0.4);
     EXPECT_DOUBLE_EQ (pattern().get_y_at (0.1), 0.4);
-    EXPECT_EQ (seq().undoStack.size(), 1u);
+    EXPECT_EQ (seq().history.undoSteps(), 1u);
     pumpMessages();
     EXPECT_EQ (changes.count, 3);
 
     seq().undo();
     seq().createUndo (after);   // a new step empties redo
-    EXPECT_TRUE (seq().redoStack.empty());
+    EXPECT_FALSE (seq().history.canRedo());
 }
 
 TEST_F (SequencerTest, TheUndoHistoryKeepsTheNewest101Entries)
@@ -503,7 +505,13 @@ TEST_F (SequencerTest, TheUndoHistoryKeepsTheNewest101Entries)
     for (int i = 0; i < 103; ++i)
         seq().createUndo ({ makeCell (CellShape::Flat, 0.0, 0.25, 0.0, i / 1000.0) });
 
-    ASSERT_EQ (seq().undoStack.size(), 101u);
-    EXPECT_EQ (seq().undoStack.front()[0].maxY, 2 / 1000.0);
-    EXPECT_EQ (seq().undoStack.back()[0].maxY, 102 / 1000.0);
+    ASSERT_EQ (seq().history.undoSteps(), 101u);
+    seq().undo();
+    EXPECT_EQ (seq().cells[0].maxY, 102 / 1000.0);   // the newest
+
+    for (int i = 1; i < 101; ++i)
+        seq().undo();
+
+    EXPECT_EQ (seq().cells[0].maxY, 2 / 1000.0);   // the oldest kept
+    EXPECT_FALSE (seq().history.canUndo());
 }

@@ -94,7 +94,7 @@ TEST_F (Settings, APaintPatternSavedEmptyComesBackAsItsFactoryShape)
         processor.patterns.paintPatterns[20]->clear();
         processor.saveSettings();
         processor.loadSettings();
-        EXPECT_TRUE (processor.patterns.paintPatterns[3]->points.empty());   // the instance that emptied it keeps it empty
+        EXPECT_TRUE (processor.patterns.paintPatterns[3]->getPoints().empty());   // the instance that emptied it keeps it empty
     }
 
     EXPECT_TRUE (file.loadFileAsString().contains ("name=\"paintpat3\" val=\"\""));

@@ -130,12 +130,12 @@ TEST_F (Rich, RestoreGivesBackEveryOptionPatternAndCell)
     for (int i = 0; i < 12; ++i)
     {
         auto& pattern = *restored.patterns[(size_t) i];
-        EXPECT_TRUE (samePoints (pattern.points, source.patterns[(size_t) i]->points)) << i;
+        EXPECT_TRUE (samePoints (pattern.getPoints(), source.patterns[(size_t) i]->getPoints())) << i;
         EXPECT_TRUE (pattern.dualTension);
         EXPECT_DOUBLE_EQ (pattern.tension.load(), 0.25);
     }
-    EXPECT_TRUE (restored.patterns[2]->points.empty());
-    EXPECT_EQ (restored.patterns[1]->points[1].y, 0.75);   // the equal-x pair keeps its order
+    EXPECT_TRUE (restored.patterns[2]->getPoints().empty());
+    EXPECT_EQ (restored.patterns[1]->getPoints()[1].y, 0.75);   // the equal-x pair keeps its order
 
     const auto cells = restored.sequencer->cells;
     const auto expected = richCells();
@@ -256,7 +256,7 @@ TEST (State, MissingAttributesReadAsTheirDefaults)
     EXPECT_EQ (restored.options.linkSeqToGrid, 1);
     EXPECT_EQ (restored.options.midiTriggerChn, 0);
     for (const auto& pattern : restored.patterns)
-        EXPECT_TRUE (pattern->points.empty());
+        EXPECT_TRUE (pattern->getPoints().empty());
     EXPECT_EQ (restored.sequencer->cells.size(), richCells().size());   // kept
     EXPECT_FLOAT_EQ (restored.getParam ("mix"), 1.0f);                   // the source's
 }
@@ -290,7 +290,7 @@ TEST (State, WithoutVersionRestoresTheParametersOnly)
     EXPECT_FALSE (restored.options.alwaysPlaying);
     EXPECT_EQ (restored.options.triggerChn, 9);
     EXPECT_EQ (restored.options.antiNoise, (int) AntiNoiseMode::Normal);
-    EXPECT_TRUE (samePoints (restored.patterns[0]->points, patternBefore));
+    EXPECT_TRUE (samePoints (restored.patterns[0]->getPoints(), patternBefore));
     EXPECT_TRUE (restored.sequencer->cells.empty());
     EXPECT_EQ (restored.patterns.queuedPattern.load(), 0);
 }

@@ -2,6 +2,7 @@
 
 #include "EngineHarness.h"
 #include "UiTestSupport.h"
+#include "PatternEditing.h"
 
 #include <cstring>
 #include <new>
@@ -13,8 +14,7 @@ class UIState : public testing::Test
 protected:
     UIState()
     {
-        processor.patterns[0]->setPoints ({ { 901, 0.0, 0.3, 0.1, Curve }, { 902, 0.5, 0.9, -0.2, SCurve }, { 903, 1.0, 0.3, 0.0, Hold } });
-        processor.patterns[0]->buildSegments();
+        PatternEditing::setPoints (*processor.patterns[0], { { 901, 0.0, 0.3, 0.1, Curve }, { 902, 0.5, 0.9, -0.2, SCurve }, { 903, 1.0, 0.3, 0.0, Hold } });
         ownPoints = processor.patterns[0]->getPoints();
         processor.sequencer->cells = { flatCell (0.0, 0.25, 0.6), flatCell (0.5, 0.75, 0.2) };
     }
@@ -137,21 +137,23 @@ TEST_F (UIState, ASwitchedPatternIsShownWhenTheModeReturns)
 TEST_F (UIState, AnUnchangedSnapshotRecordsNothing)
 {
     Pattern& shown = *processor.patterns.viewPattern.load();
-    shown.redoStack.push_back ({});
+    PatternEditing::addPointWithUndo (shown);
+    shown.undo();   // one redo step
     ChangeCounter changes (processor);
 
-    processor.createUndoPointFromSnapshot (shown.getPoints());
+    Pattern::UndoStep step (shown);
+    shown.edit ([] (std::vector<PPoint>& points) { points[1].y = 0.9; });   // as it was
+    processor.createUndoPointFromSnapshot (step);
     pumpMessages();
 
-    EXPECT_TRUE (shown.undoStack.empty());
-    EXPECT_EQ (shown.redoStack.size(), 1u);
+    EXPECT_FALSE (shown.history().canUndo());
+    EXPECT_EQ (shown.history().redoSteps(), 1u);
     EXPECT_EQ (changes.count, 0);
 }
 
 TEST_F (UIState, AChangedSnapshotRecordsOneStepAndLeavesThePointsAlone)
 {
     Pattern& shown = *processor.patterns.viewPattern.load();
-    shown.redoStack.push_back ({});
     ChangeCounter changes (processor);
 
     struct Case
@@ -171,13 +173,21 @@ TEST_F (UIState, AChangedSnapshotRecordsOneStepAndLeavesThePointsAlone)
 
     for (const auto& c : cases)
     {
-        shown.undoStack.clear();
-        processor.createUndoPointFromSnapshot (c.snapshot);
+        shown.clearUndoHistory();
+        PatternEditing::addPointWithUndo (shown);
+        shown.undo();   // one redo step, which a new step empties
 
-        ASSERT_EQ (shown.undoStack.size(), 1u) << c.name;
-        EXPECT_TRUE (samePoints (shown.undoStack[0], c.snapshot)) << c.name;
-        EXPECT_TRUE (shown.redoStack.empty()) << c.name;
+        // points handed over from before they were exchanged, as the sequencer's apply does
+        Pattern::UndoStep step (shown, c.snapshot);
+        processor.createUndoPointFromSnapshot (step);
+
+        ASSERT_EQ (shown.history().undoSteps(), 1u) << c.name;
+        EXPECT_FALSE (shown.history().canRedo()) << c.name;
         EXPECT_TRUE (samePoints (shown.getPoints(), ownPoints)) << c.name;
+
+        shown.undo();
+        EXPECT_TRUE (samePoints (shown.getPoints(), c.snapshot)) << c.name;
+        shown.redo();
     }
 
     pumpMessages();
@@ -189,13 +199,14 @@ TEST_F (UIState, SnapshotsInPaintEditGoToThePaintPattern)
 {
     processor.options.paintTool = 3;
     setMode (UIMode::PaintEdit);
-    auto snapshot = processor.patterns.paintPatterns[3]->getPoints();
-    snapshot[0].y = 0.42;
+    ASSERT_EQ (processor.patterns.viewPattern.load(), processor.patterns.paintPatterns[3]);
 
-    processor.createUndoPointFromSnapshot (snapshot);
+    Pattern::UndoStep step (*processor.patterns.viewPattern.load());
+    processor.patterns.viewPattern.load()->edit ([] (std::vector<PPoint>& points) { points[0].y = 0.42; });
+    processor.createUndoPointFromSnapshot (step);
 
-    EXPECT_EQ (processor.patterns.paintPatterns[3]->undoStack.size(), 1u);
-    EXPECT_TRUE (processor.patterns[0]->undoStack.empty());
+    EXPECT_EQ (processor.patterns.paintPatterns[3]->history().undoSteps(), 1u);
+    EXPECT_FALSE (processor.patterns[0]->history().canUndo());
 }
 
 TEST_F (UIState, ThePatternParameterQueuesOnlyANewNumber)
@@ -238,8 +249,7 @@ TEST_F (UIState, TensionsReachThePlayingPatternAndThePaintPatternsOnly)
     setRawParameter (processor, "tensionatk", -0.25f);
     setRawParameter (processor, "tensionrel", 0.75f);
 
-    // the playing pattern's unbuilt edit shows once the tensions are handed over
-    processor.patterns[4]->setPoints ({ { 0, 0.5, 0.6, 0.0, Hold } });
+    processor.patterns[4]->replacePoints ({ { 0, 0.5, 0.6, 0.0, Hold } });
 
     processor.onTensionChange();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PluginProcessor.h"
+#include "PatternEditing.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -139,7 +140,7 @@ public:
         for (const auto& [x, y, tension, type] : points)
             pattern.insertPoint (x, y, tension, type, true);
 
-        pattern.buildSegments();
+        PatternEditing::rebuild (pattern);
     }
 
     // A ramp from 0 to 1 over the cycle: the envelope then equals the cycle position.

@@ -120,10 +120,7 @@ inline void makeRich (KOLVEXAudioProcessor& processor)
     processor.options.midiTriggerChn = 16;
 
     for (int i = 0; i < (int) processor.patterns.size(); ++i)
-    {
         processor.patterns[(size_t) i]->loadText (richPatternText (i));
-        processor.patterns[(size_t) i]->buildSegments();
-    }
 
     processor.sequencer->cells = richCells();
 }

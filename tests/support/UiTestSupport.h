@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "PatternEditing.h"
 #include "PluginProcessor.h"
 
 #include <vector>

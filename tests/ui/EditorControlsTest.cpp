@@ -9,7 +9,7 @@ namespace
         pattern.clear();
         for (auto [x, y] : { std::pair { 0.1, 0.2 }, { 0.5, 0.6 }, { 0.95, 0.9 } })
             pattern.insertPoint (x, y, 0.0, Curve, true);
-        pattern.buildSegments();
+        PatternEditing::rebuild (pattern);
         pattern.clearUndoHistory();
         return pattern.getPoints();
     }
@@ -54,7 +54,7 @@ TEST (EditorControls, RotateByOneGridCell)
             EXPECT_NEAR (moved->x, wrapped (p.x + c.d), 1e-12) << c.button << " grid " << c.gridIndex << " point at " << p.x;
             EXPECT_EQ (moved->y, p.y);
         }
-        EXPECT_EQ (pattern.undoStack.size(), 1u);
+        EXPECT_EQ (pattern.history().undoSteps(), 1u);
 
         probe.click ("undoButton");
         EXPECT_TRUE (samePoints (pattern.getPoints(), before)) << "undo after " << c.button;
@@ -77,14 +77,14 @@ TEST (EditorControls, RotateInSeqModeMovesCellsAcrossTheCycleEnd)
         pumpMessages();
         auto& seq = *w.processor.sequencer;
         seq.cells = { cellAt (c.minX, c.maxX) };
-        seq.undoStack.clear();
+        seq.history.clear();
 
         probe.click (c.button);
 
         ASSERT_EQ (seq.cells.size(), 1u);
         EXPECT_DOUBLE_EQ (seq.cells[0].minX, c.newMinX) << c.button << " from " << c.minX;
         EXPECT_DOUBLE_EQ (seq.cells[0].maxX, c.newMaxX) << c.button << " from " << c.minX;
-        EXPECT_EQ (seq.undoStack.size(), 1u);
+        EXPECT_EQ (seq.history.undoSteps(), 1u);
 
         probe.click ("undoButton");
         EXPECT_DOUBLE_EQ (seq.cells[0].minX, c.minX) << "undo";
@@ -303,7 +303,7 @@ TEST (EditorControls, PostedActionsDoNothingOnceTheWindowIsGone)
     pumpMessages();
 
     EXPECT_TRUE (samePoints (pattern.getPoints(), before));
-    EXPECT_TRUE (pattern.undoStack.empty());
+    EXPECT_FALSE (pattern.history().canUndo());
     EXPECT_FALSE (w.processor.options.useSidechain);
 }
 
@@ -341,6 +341,6 @@ TEST (EditorControls, KeysAtTheTopOfTheWindowReachThePatternView)
 
         EXPECT_EQ (wrapper.getPeer()->handleKeyPress (c.key), c.used);
         EXPECT_EQ (w.processor.patterns.viewPattern.load()->getPoints().size(), c.used ? 0u : 3u);
-        EXPECT_EQ (w.processor.patterns.viewPattern.load()->undoStack.size(), c.used ? 1u : 0u);
+        EXPECT_EQ (w.processor.patterns.viewPattern.load()->history().undoSteps(), c.used ? 1u : 0u);
     }
 }

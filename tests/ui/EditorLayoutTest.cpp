@@ -1,5 +1,8 @@
 #include "EditorProbe.h"
 
+#include <functional>
+#include <tuple>
+
 namespace
 {
     using Bounds = juce::Rectangle<int>;
@@ -238,6 +241,121 @@ TEST (EditorLayout, PanelsTable)
         EXPECT_EQ (probe["view"].getBottom(), 640) << c.name;
         EXPECT_EQ (probe["paintWidget"].getWidth(), 610) << c.name;
         EXPECT_EQ (probe["sequencerWidget"].getWidth(), 610) << c.name;
+    }
+}
+
+namespace
+{
+    // What can be shown or hidden over the view: the audio-trigger row (Audio mode
+    // with its knobs open), the paint strip, the sequencer tool bar and the rate dial.
+    struct Panels
+    {
+        bool audio = false, paint = false, sequencer = false, rate = false;
+
+        bool& operator[] (char c) { return c == 'a' ? audio : c == 'p' ? paint : c == 's' ? sequencer : rate; }
+        std::string toString() const
+        {
+            return std::string (audio ? "audio " : "") + (paint ? "paint " : "") + (sequencer ? "sequencer " : "") + (rate ? "rate" : "");
+        }
+        auto key() const { return std::make_tuple (audio, paint, sequencer, rate); }
+    };
+
+    // Every component of the window, depth first, with its bounds and whether it shows.
+    std::vector<std::string> layoutOf (const EditorProbe& probe)
+    {
+        std::map<const juce::Component*, std::string> names;
+        for (const auto& [name, c] : probe.children())
+            names[c] = name;
+
+        std::vector<std::string> lines;
+        std::function<void (const juce::Component&, const std::string&)> visit = [&] (const juce::Component& c, const std::string& path)
+        {
+            for (int i = 0; i < c.getNumChildComponents(); ++i)
+            {
+                const auto& child = *c.getChildComponent (i);
+                const auto found = names.find (&child);
+                const auto childPath = found != names.end() ? found->second : path + "/" + std::to_string (i);
+                lines.push_back (childPath + " " + child.getBounds().toString().toStdString() + (child.isVisible() ? "" : " hidden"));
+                visit (child, childPath);
+            }
+        };
+
+        visit (probe.e, "editor");
+        return lines;
+    }
+
+    void showPanels (KOLVEXAudioProcessor& processor, const Panels& panels)
+    {
+        processor.showPaintWidget = panels.paint;
+        processor.showSequencer = panels.sequencer;
+        setRawParameter (processor, "sync", panels.rate ? 0.0f : 3.0f);
+        setRawParameter (processor, "trigger", panels.audio ? 2.0f : 0.0f);
+        processor.showAudioKnobs = panels.audio;
+    }
+}
+
+// The window's layout depends only on its size and what it shows: panels shown
+// and hidden in any order end where a window opened on that state starts.
+TEST (EditorLayout, PanelsInAnyOrderLayOutAsAFreshWindow)
+{
+    for (auto [width, height] : { std::pair { 640, 640 }, std::pair { 1001, 777 } })
+    {
+        std::map<std::tuple<bool, bool, bool, bool>, std::vector<std::string>> fresh;
+
+        const auto freshLayout = [&] (const Panels& panels)
+        {
+            auto& layout = fresh[panels.key()];
+            if (layout.empty())
+            {
+                KOLVEXAudioProcessor processor;
+                storeWindowSettings (processor, width, height, 1.0f);
+                showPanels (processor, panels);
+                std::unique_ptr<KOLVEXAudioProcessorEditor> editor (dynamic_cast<KOLVEXAudioProcessorEditor*> (processor.createEditor()));
+                pumpMessages();
+                layout = layoutOf ({ *editor });
+            }
+            return layout;
+        };
+
+        // Each letter shows or hides one of them. The first two walks pass through
+        // every combination, each flipping one at a time in its own order.
+        for (const std::string order : { "apasaparapasapa", "rsrprsrarsrprsr", "apsrapsr", "srpaapsr" })
+        {
+            OpenEditor w (width, height);
+            auto probe = w.probe();
+            Panels panels;
+            std::string steps;
+
+            for (char c : order)
+            {
+                panels[c] = ! panels[c];
+                steps += c;
+
+                switch (c)
+                {
+                    case 'a':
+                        w.setParameter ("trigger", panels.audio ? 2.0f : 0.0f);
+                        if (panels.audio)
+                            probe.click ("audioKnobsButton");
+                        break;
+                    case 'r':
+                        w.setParameter ("sync", panels.rate ? 0.0f : 3.0f);
+                        break;
+                    default:
+                        w.processor.showPaintWidget = panels.paint;
+                        w.processor.showSequencer = panels.sequencer;
+                        w.processor.sendChangeMessage();
+                        pumpMessages();
+                        break;
+                }
+
+                ASSERT_EQ (w.processor.showAudioKnobs, panels.audio) << steps;
+                EXPECT_EQ (layoutOf (probe), freshLayout (panels))
+                    << "after " << steps << " (" << panels.toString() << ") at " << width << "x" << height;
+            }
+        }
+
+        EXPECT_EQ (fresh.size(), 16u) << "every combination was reached";
     }
 }
 

@@ -111,8 +111,7 @@ TEST (EditorPaint, UndoAndRedoArrowsFollowTheirStacks)
     pumpMessages();
     w.processor.sequencer->cells.resize (1);
     w.processor.sequencer->cells[0].maxX = 0.25;
-    w.processor.sequencer->undoStack.clear();
-    w.processor.sequencer->redoStack.clear();
+    w.processor.sequencer->history.clear();
     std::tie (undo, redo) = arrows();
     EXPECT_TRUE (colourNear (undo, grey)) << "Seq";
     EXPECT_TRUE (colourNear (redo, grey)) << "Seq";

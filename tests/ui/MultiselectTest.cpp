@@ -190,15 +190,16 @@ TEST_F (SelectionTest, DeleteRemovesTheSelectionAsOneUndoStep)
 {
     loadPositions (shown, { { 0.1, 0.5 }, { 0.3, 0.5 }, { 0.5, 0.5 }, { 0.7, 0.5 } });
     const auto before = shown.getPoints();
-    const auto undoSteps = shown.undoStack.size();
+    const auto undoSteps = shown.history().undoSteps();
     band ({ 40, 100 }, { 230, 150 });
 
-    shown.createUndo();   // as the Delete key does first
+    Pattern::UndoStep step (shown);   // as the Delete key does around it
     selection.deleteSelectedPoints();
+    EXPECT_TRUE (step.commit());
     expectPositions (shown.getPoints(), { { 0.7, 0.5 } });
     EXPECT_TRUE (selection.isEmpty());
     EXPECT_EQ (shown.get_y_at (0.2), 0.5);
-    EXPECT_EQ (shown.undoStack.size(), undoSteps + 1);
+    EXPECT_EQ (shown.history().undoSteps(), undoSteps + 1);
 
     shown.undo();
     EXPECT_TRUE (samePoints (shown.getPoints(), before));
@@ -252,10 +253,7 @@ TEST_F (SelectionTest, MirroringOfADragWhosePatternWasReplacedIsDropped)
 TEST_F (SelectionTest, SelectedPointsThatWereErasedDropOut)
 {
     selectAllByBand();
-    {
-        std::lock_guard lock (shown.pointsMutex);
-        shown.points.erase (shown.points.begin());
-    }
+    shown.edit ([] (std::vector<PPoint>& points) { points.erase (points.begin()); }, Pattern::Order::keep);
     selection.updatePointsToSelection();   // the missing id is skipped
     selection.recalcSelectionArea();
     ASSERT_EQ (selection.selectionPoints.size(), 1u);

@@ -92,26 +92,25 @@ TEST_F (PaintToolTest, SnappedSizesUnderHalfACellKeepOnlyTheEndPoints)
 
 TEST_F (PaintToolTest, ClickReplacesTheCoveredRangeAsOneUndoStep)
 {
-    const auto steps = shown.undoStack.size();
+    const auto steps = shown.history().undoSteps();
     loadPositions (shown, { { 0.0, 0.0 }, { 0.3, 0.5 }, { 0.5, 1.0 }, { 1.0, 0.0 } });
     const auto loaded = shown.getPoints();
 
     click (115, 75);   // 100 x 150 from (115, 75): x 0.25 .. 0.5, y 0.25 .. 1
     expectPositions (shown.getPoints(), { { 0.0, 0.0 }, { 0.25, 0.4 }, { 0.375, 1.0 }, { 0.5, 0.55 }, { 1.0, 0.0 } });
-    EXPECT_EQ (shown.undoStack.size(), steps + 1);
+    EXPECT_EQ (shown.history().undoSteps(), steps + 1);
 
     shown.undo();
     EXPECT_TRUE (samePoints (shown.getPoints(), loaded));
 
-    const auto afterUndo = shown.undoStack.size();
+    const auto afterUndo = shown.history().undoSteps();
     gesture ({ 115, 75 }, { 135, 95 });   // a resize changes no point
-    EXPECT_EQ (shown.undoStack.size(), afterUndo);
+    EXPECT_EQ (shown.history().undoSteps(), afterUndo);
 }
 
 TEST_F (PaintToolTest, MirroredStampsGoInReversedOrUpsideDown)
 {
-    paint.setPoints ({ { 1, 0.0, 0.2, 0.1, Curve }, { 2, 0.5, 1.0, 0.3, SCurve }, { 3, 1.0, 0.4, -0.5, Hold } });
-    paint.buildSegments();
+    PatternEditing::setPoints (paint, { { 1, 0.0, 0.2, 0.1, Curve }, { 2, 0.5, 1.0, 0.3, SCurve }, { 3, 1.0, 0.4, -0.5, Hold } });
     stamp.stampWidth = stamp.stampHeight = 100;
 
     struct Point { double x, y, tension; int type; };
@@ -128,7 +127,7 @@ TEST_F (PaintToolTest, MirroredStampsGoInReversedOrUpsideDown)
 
     for (const auto& row : rows)
     {
-        shown.setPoints ({ { 10, 0.0, 0.0, 0.0, Hold }, { 11, 1.0, 0.0, 0.0, Hold } });
+        PatternEditing::setPoints (shown, { { 10, 0.0, 0.0, 0.0, Hold }, { 11, 1.0, 0.0, 0.0, Hold } });
         stamp.invertX = row.invertX;
         stamp.invertY = row.invertY;
         click (215, 125);
@@ -149,7 +148,7 @@ TEST_F (PaintToolTest, MirroredStampsGoInReversedOrUpsideDown)
 TEST_F (PaintToolTest, EmptyPaintPatternErasesTheCoveredRange)
 {
     paint.clear();
-    paint.buildSegments();
+    PatternEditing::rebuild (paint);
     loadPositions (shown, { { 0.0, 0.0 }, { 0.3, 0.5 }, { 0.5, 1.0 }, { 1.0, 0.0 } });
     click (115, 75);
     expectPositions (shown.getPoints(), { { 0.0, 0.0 }, { 1.0, 0.0 } });
@@ -170,11 +169,11 @@ TEST_F (PaintToolTest, RightDragChangesThePaintPatternsTensions)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
+        paint.edit ([&row] (std::vector<PPoint>& points)
         {
-            std::lock_guard lock (paint.pointsMutex);
-            for (auto& p : paint.points)
+            for (auto& p : points)
                 p.tension = row.start;
-        }
+        }, Pattern::Order::keep);
         mouse.down (100, 100, row.mods);
         mouse.drag ((100 + row.to.x) / 2, (100 + row.to.y) / 2);   // in two steps: each adds its own share
         mouse.drag (row.to.x, row.to.y);

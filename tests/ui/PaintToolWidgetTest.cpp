@@ -164,11 +164,7 @@ TEST_F (PaintStripTest, TensionDragOnThePaintPatternBendsItsThumbnail)
 TEST_F (PaintStripTest, DrawsThumbnailsSelectionAndArrows)
 {
     // thumbnail 1 selected and flat at the top, so its curve runs along y = 4
-    {
-        std::lock_guard lock (processor.patterns.paintPatterns[1]->pointsMutex);
-        processor.patterns.paintPatterns[1]->points = { { 1, 0.0, 0.0, 0.0, Hold }, { 2, 1.0, 0.0, 0.0, Hold } };
-    }
-    processor.patterns.paintPatterns[1]->buildSegments();
+    PatternEditing::setPoints (*processor.patterns.paintPatterns[1], { { 1, 0.0, 0.0, 0.0, Hold }, { 2, 1.0, 0.0, 0.0, Hold } });
     processor.options.paintTool = 1;
     const auto grey = juce::Colour (0xff666666);
 

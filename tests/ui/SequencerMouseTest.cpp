@@ -150,7 +150,7 @@ protected:
         seq().selectedShape = shape;
         seq().cells = std::move (cells);
         seq().build();
-        seq().undoStack.clear();
+        seq().history.clear();
     }
 
     juce::MouseEvent event (juce::Point<float> at, juce::ModifierKeys mods, bool dragged = false)
@@ -201,7 +201,7 @@ TEST_F (SequencerMouseTest, StrokesLeaveTheseCellsBuiltAndOneUndoStep)
         EXPECT_TRUE (sameCells (seq().cells, s.after)) << describeCells (seq().cells);
 
         const bool changed = ! sameCells (s.before, s.after);
-        ASSERT_EQ (seq().undoStack.size(), changed ? 1u : 0u);
+        ASSERT_EQ (seq().history.undoSteps(), changed ? 1u : 0u);
 
         if (! changed)
             EXPECT_EQ (seq().builtPattern.versionID, builtBefore) << "nothing is rebuilt";
@@ -254,7 +254,7 @@ TEST_F (SequencerMouseTest, GestureEndsWhenTheSequencerClosesAndKeepsItsUndoStep
 
     EXPECT_TRUE (sameCells (seq().cells, painted)) << describeCells (seq().cells);
     EXPECT_TRUE (samePoints (processor.patterns[1]->getPoints(), otherPoints));
-    EXPECT_EQ (seq().undoStack.size(), 1u);
+    EXPECT_EQ (seq().history.undoSteps(), 1u);
 }
 
 // Cells replaced mid-gesture (an undo here; a state load alike) are left
@@ -273,8 +273,8 @@ TEST_F (SequencerMouseTest, GestureEndsWhenItsCellsAreReplaced)
     release();
 
     EXPECT_TRUE (sameCells (seq().cells, earlier)) << describeCells (seq().cells);
-    EXPECT_TRUE (seq().undoStack.empty());
-    EXPECT_EQ (seq().redoStack.size(), 1u) << "the redo step survives";
+    EXPECT_FALSE (seq().history.canUndo());
+    EXPECT_EQ (seq().history.redoSteps(), 1u) << "the redo step survives";
     expectPatternBuiltFromCells();
 }
 
@@ -291,12 +291,12 @@ TEST_F (SequencerMouseTest, DoubleClickEditsLikeADragWithItsOwnUndoStep)
     const auto afterClick = seq().cells;
     press (at);
     release();
-    EXPECT_EQ (seq().undoStack.size(), 1u) << "the second click changed nothing";
+    EXPECT_EQ (seq().history.undoSteps(), 1u) << "the second click changed nothing";
 
     seq().mouseDragSegment (mouse.at ({ px (at.x), py (at.y) }, buttons, 2));
     EXPECT_TRUE (sameCells (seq().cells, { withPaintTool (makeCell (CellShape::PaintPattern, 0.25, 0.3125, 0.46875, 0.46875), 3) }))
         << describeCells (seq().cells);
-    EXPECT_EQ (seq().undoStack.size(), 2u);
+    EXPECT_EQ (seq().history.undoSteps(), 2u);
     expectPatternBuiltFromCells();
 
     seq().undo();
@@ -306,7 +306,7 @@ TEST_F (SequencerMouseTest, DoubleClickEditsLikeADragWithItsOwnUndoStep)
 TEST_F (SequencerMouseTest, GestureEndsWhenAStateIsLoaded)
 {
     KOLVEXAudioProcessor saved;
-    saved.patterns[0]->setPoints ({ { 701, 0.0, 0.2, 0.0, Curve }, { 702, 1.0, 0.9, 0.0, Curve } });
+    PatternEditing::setPoints (*saved.patterns[0], { { 701, 0.0, 0.2, 0.0, Curve }, { 702, 1.0, 0.9, 0.0, Curve } });
     saved.sequencer->cells = { makeCell (CellShape::Flat, 0.5, 0.5625, 0.0, 0.25) };
     juce::MemoryBlock state;
     saved.getStateInformation (state);
@@ -318,7 +318,7 @@ TEST_F (SequencerMouseTest, GestureEndsWhenAStateIsLoaded)
     release();
 
     EXPECT_TRUE (sameCells (seq().cells, saved.sequencer->cells)) << describeCells (seq().cells);
-    EXPECT_TRUE (seq().undoStack.empty());
+    EXPECT_FALSE (seq().history.canUndo());
     EXPECT_TRUE (samePositions (processor.patterns[0]->getPoints(), saved.patterns[0]->getPoints()));
 }
 
@@ -333,6 +333,6 @@ TEST_F (SequencerMouseTest, PressWhileClosedEditsNothing)
     const std::vector<Cell> loaded { makeCell (CellShape::Flat, 0.5, 0.5625, 0.0, 0.25) };
     seq().cells = loaded;   // as a state load while the button is held
     release();
-    EXPECT_TRUE (seq().undoStack.empty());
+    EXPECT_FALSE (seq().history.canUndo());
 }
 } // namespace

@@ -24,8 +24,7 @@ class SequencerWidgetTest : public testing::Test
 protected:
     SequencerWidgetTest()
     {
-        processor.patterns[0]->setPoints ({ { 901, 0.0, 0.3, 0.0, Curve }, { 902, 1.0, 0.7, 0.0, Curve } });
-        processor.patterns[0]->buildSegments();
+        PatternEditing::setPoints (*processor.patterns[0], { { 901, 0.0, 0.3, 0.0, Curve }, { 902, 1.0, 0.7, 0.0, Curve } });
         ownPoints = processor.patterns[0]->getPoints();
         setMode (UIMode::Seq);
 
@@ -209,11 +208,11 @@ TEST_F (SequencerWidgetTest, RandomAllIsUndoneInOneStep)
     paintCells (twoCells);
     std::srand (7);
     widget->onRandomMenuResult (0);
-    EXPECT_TRUE (seq().undoStack.empty()) << "a dismissed menu does nothing";
+    EXPECT_FALSE (seq().history.canUndo()) << "a dismissed menu does nothing";
 
     widget->onRandomMenuResult (1);
     EXPECT_FALSE (sameCells (seq().cells, twoCells));
-    EXPECT_EQ (seq().undoStack.size(), 1u);
+    EXPECT_EQ (seq().history.undoSteps(), 1u);
 
     seq().undo();
     EXPECT_TRUE (sameCells (seq().cells, twoCells));
@@ -235,11 +234,11 @@ TEST_F (SequencerWidgetTest, TheDieRandomisesTheToolsValueWithinTheRangeInOneSte
         EXPECT_LE (c.tensionAtk, 0.6 + 1e-12);
         EXPECT_EQ (c.tensionAtk, c.tensionRel);
     }
-    EXPECT_EQ (seq().undoStack.size(), 1u);
+    EXPECT_EQ (seq().history.undoSteps(), 1u);
 
     click (widget->clearButton);
     EXPECT_EQ (seq().cells[1].tensionAtk, 0.0);
-    EXPECT_EQ (seq().undoStack.size(), 2u);
+    EXPECT_EQ (seq().history.undoSteps(), 2u);
 }
 
 TEST_F (SequencerWidgetTest, ResetEmptiesThePatternAndSelectsPaint)
@@ -326,12 +325,12 @@ TEST_F (SequencerWidgetTest, RandomMenuCallbackActsOnlyWhileTheWidgetExists)
     paintCells (twoCells);
     auto closed = widget->randomMenuCallback();
     closed (1);
-    EXPECT_EQ (seq().undoStack.size(), 1u);
+    EXPECT_EQ (seq().history.undoSteps(), 1u);
 
     auto closedLater = widget->randomMenuCallback();
     widget.reset();
     closedLater (1);
-    EXPECT_EQ (seq().undoStack.size(), 1u);
+    EXPECT_EQ (seq().history.undoSteps(), 1u);
 }
 } // namespace
 

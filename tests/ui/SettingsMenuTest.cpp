@@ -143,12 +143,12 @@ TEST_F (SettingsMenu, SeqGreysThePointCommandsAndItsResetAndDoubleWorkOnCells)
     EXPECT_EQ (processor.sequencer->cells[0].maxX, 0.125);
     EXPECT_TRUE (samePoints (processor.sequencer->backup, ownPoints));   // the pattern's own points stay
 
-    const auto undoSteps = processor.sequencer->undoStack.size();
+    const auto undoSteps = processor.sequencer->history.undoSteps();
     choose (52);
     EXPECT_TRUE (processor.sequencer->cells.empty());
-    EXPECT_EQ (processor.sequencer->undoStack.size(), undoSteps + 1);
+    EXPECT_EQ (processor.sequencer->history.undoSteps(), undoSteps + 1);
     choose (52);   // nothing left to reset: no step
-    EXPECT_EQ (processor.sequencer->undoStack.size(), undoSteps + 1);
+    EXPECT_EQ (processor.sequencer->history.undoSteps(), undoSteps + 1);
     EXPECT_TRUE (processor.sequencer->isOpen);
 }
 
@@ -233,13 +233,13 @@ TEST_F (SettingsMenu, InvertTwiceRestoresThePointsWithTwoUndoSteps)
 
     choose (55, 0);
     EXPECT_TRUE (samePoints (view().getPoints(), before));
-    EXPECT_EQ (view().undoStack.size(), 2u);
+    EXPECT_EQ (view().history().undoSteps(), 2u);
 
     view().clear();
     view().clearUndoHistory();
     const auto emptyVersion = view().versionID;
     choose (55, 0);   // nothing to invert: no step, but a new version
-    EXPECT_TRUE (view().undoStack.empty());
+    EXPECT_FALSE (view().history().canUndo());
     EXPECT_NE (view().versionID, emptyVersion);
 }
 
@@ -251,10 +251,10 @@ TEST_F (SettingsMenu, PointCommandsEditTheShownPatternWithOneUndoStep)
     view().clearUndoHistory();
 
     choose (54, 0);   // empty clipboard
-    EXPECT_TRUE (view().undoStack.empty());
+    EXPECT_FALSE (view().history().canUndo());
 
     choose (53, 0);
-    EXPECT_TRUE (view().undoStack.empty());
+    EXPECT_FALSE (view().history().canUndo());
     EXPECT_EQ (Pattern::copy_pattern.size(), 2u);
 
     struct Case { int id; const char* after; };
@@ -265,17 +265,17 @@ TEST_F (SettingsMenu, PointCommandsEditTheShownPatternWithOneUndoStep)
     {
         choose (c.id, 0);
         EXPECT_EQ (Pattern::toText (view().getPoints()), c.after) << c.id;
-        EXPECT_EQ (view().undoStack.size(), ++steps) << c.id;
+        EXPECT_EQ (view().history().undoSteps(), ++steps) << c.id;
     }
 
     choose (52, 0);   // clearing an empty pattern records nothing
-    EXPECT_EQ (view().undoStack.size(), steps);
+    EXPECT_EQ (view().history().undoSteps(), steps);
 }
 
 TEST_F (SettingsMenu, ShapeLoadsLeaveTheHistoriesAlone)
 {
-    view().createUndo();
-    view().createUndo();
+    PatternEditing::addPointWithUndo (view(), 0.25);
+    PatternEditing::addPointWithUndo (view(), 0.75);
     view().undo();
 
     for (int id : { 100, 101, 102 })
@@ -284,8 +284,8 @@ TEST_F (SettingsMenu, ShapeLoadsLeaveTheHistoriesAlone)
         choose (id, 0);
         EXPECT_NE (view().versionID, version) << id;
         EXPECT_FALSE (view().getPoints().empty()) << id;
-        EXPECT_EQ (view().undoStack.size(), 1u) << id;
-        EXPECT_EQ (view().redoStack.size(), 1u) << id;
+        EXPECT_EQ (view().history().undoSteps(), 1u) << id;
+        EXPECT_EQ (view().history().redoSteps(), 1u) << id;
     }
 }
 
@@ -373,13 +373,13 @@ TEST_F (SettingsMenu, BankItemsAndInitLoadTheirFactoryPrograms)
         EXPECT_EQ (Pattern::toText (processor.patterns[1]->getPoints()), "0 0.5 0 0 ") << single;
     }
 
-    processor.patterns[3]->createUndo();
+    PatternEditing::addPointWithUndo (*processor.patterns[3]);
     choose (109, 0);
     EXPECT_EQ (processor.options.currentProgram, 0);
     for (auto& pattern : processor.patterns)
     {
         EXPECT_EQ (Pattern::toText (pattern->getPoints()), "0 0 0 0 1 0 0 0 ");
-        EXPECT_TRUE (pattern->undoStack.empty());
+        EXPECT_FALSE (pattern->history().canUndo());
     }
 }
 

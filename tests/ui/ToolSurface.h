@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 #include "MouseEvents.h"
 #include "PluginProcessor.h"
 #include "UiTestSupport.h"
@@ -24,8 +26,7 @@ struct ToolSurface : juce::Component
 
     void mouseDown (const juce::MouseEvent& e) override
     {
-        snapshot = processor.patterns.viewPattern.load()->getPoints();
-        snapshotIndex = processor.patterns.viewPattern.load()->index;
+        snapshot.emplace (*processor.patterns.viewPattern.load());
         tool.mouseDown (e);
     }
 
@@ -37,14 +38,15 @@ struct ToolSurface : juce::Component
         e.source.enableUnboundedMouseMovement (false);
         tool.mouseUp (e);
 
-        if (snapshotIndex == processor.patterns.viewPattern.load()->index)
-            processor.createUndoPointFromSnapshot (snapshot);
+        if (snapshot && &snapshot->pattern() == processor.patterns.viewPattern.load())
+            processor.createUndoPointFromSnapshot (*snapshot);
+
+        snapshot.reset();
     }
 
     KOLVEXAudioProcessor& processor;
     Tool& tool;
-    std::vector<PPoint> snapshot;
-    int snapshotIndex = 0;
+    std::optional<Pattern::UndoStep> snapshot;   // the gesture's, as the View keeps it
 };
 
 // A processor, one tool on a surface with the drawing window (15, 25, 400, 200), so
@@ -92,7 +94,7 @@ inline void loadPositions (Pattern& pattern, const std::vector<std::pair<double,
     for (auto [x, y] : xy)
         pattern.insertPoint (x, y, 0.0, Curve, true);
 
-    pattern.buildSegments();
+    PatternEditing::rebuild (pattern);
 }
 
 inline void expectPositions (const std::vector<PPoint>& points, const std::vector<std::pair<double, double>>& expected,

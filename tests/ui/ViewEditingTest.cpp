@@ -435,11 +435,7 @@ TEST (ViewEditing, TimerRefreshesTheSelection)
     rig.view->handleContextMenuResult (1);
     ASSERT_EQ (rig.view->multiselect.selectionPoints.size(), 2u);
 
-    rig.pattern().createUndo();
-    {
-        std::lock_guard lock (rig.pattern().pointsMutex);
-        rig.pattern().points.pop_back();
-    }
+    PatternEditing::editWithUndo (rig.pattern(), [] (std::vector<PPoint>& points) { points.pop_back(); }, Pattern::Order::keep);
     rig.pattern().undo();   // back to both points with a new version
     rig.pattern().redo();   // one point again
     rig.tick();
@@ -510,9 +506,9 @@ TEST (ViewEditing, InputIsIgnoredWhileASwitchIsQueuedAndUntilTheNextTick)
 
     const Case cases[] {
         { "a queued switch", [] (ViewRig& rig) { rig.processor.patterns.queuedPattern = 3; rig.tick(); } },
-        { "undo", [] (ViewRig& rig) { rig.pattern().createUndo(); rig.pattern().undo(); } },
-        { "paste", [] (ViewRig& rig) { rig.pattern().copy(); rig.pattern().paste(); rig.pattern().buildSegments(); } },
-        { "a load", [] (ViewRig& rig) { rig.pattern().loadText ("0.5 0.5 0 1 "); rig.pattern().newVersion(); rig.pattern().buildSegments(); } },
+        { "undo", [] (ViewRig& rig) { PatternEditing::addPointWithUndo (rig.pattern(), 0.25); rig.pattern().undo(); } },
+        { "paste", [] (ViewRig& rig) { rig.pattern().copy(); rig.pattern().paste(); } },
+        { "a load", [] (ViewRig& rig) { rig.pattern().loadText ("0.5 0.5 0 1 "); } },
     };
 
     for (const auto& c : cases)
@@ -551,11 +547,7 @@ TEST (ViewEditing, StaleIndicesAreNotUsed)
     ASSERT_EQ (rig.view->selectedPoint, 3);
 
     // the points shrink in place (a plain edit, no new version) while the drag runs
-    {
-        std::lock_guard lock (rig.pattern().pointsMutex);
-        rig.pattern().points.resize (1);
-    }
-    rig.pattern().buildSegments();
+    rig.pattern().edit ([] (std::vector<PPoint>& points) { points.resize (1); }, Pattern::Order::keep);
     rig.view->hoverPoint = 3;
     rig.view->hoverMidpoint = 4;
     rig.view->selectedMidpoint = 4;

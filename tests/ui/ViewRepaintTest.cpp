@@ -54,7 +54,7 @@ struct ScreenView
         for (const auto& [x, y, type, tension] : points)
             p.insertPoint (x, y, tension, type, false);
 
-        p.buildSegments();
+        PatternEditing::rebuild (p);
     }
 
     juce::RectangleList<int> tick()

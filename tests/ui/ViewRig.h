@@ -61,7 +61,7 @@ struct ViewRig
         for (const auto& q : points)
             p.insertPoint (q.x, q.y, q.tension, q.type, false);
 
-        p.buildSegments();
+        PatternEditing::rebuild (p);
         p.clearUndoHistory();
         tick();
     }
@@ -91,7 +91,7 @@ struct ViewRig
         ASSERT_TRUE (condition());
     }
 
-    size_t undoSteps() { return pattern().undoStack.size(); }
+    size_t undoSteps() { return pattern().history().undoSteps(); }
 
     MenuLook menuLook;
     KOLVEXAudioProcessor processor;

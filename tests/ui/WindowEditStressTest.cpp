@@ -172,18 +172,18 @@ struct Window
 
         if (! selection.isEmpty())
         {
-            processor.patterns.viewPattern.load()->createUndo();   // as the Delete key does first
+            Pattern::UndoStep step (*processor.patterns.viewPattern.load());   // as the Delete key does around it
             selection.deleteSelectedPoints();
+            processor.createUndoPointFromSnapshot (step);
         }
     }
 
     void refill()
     {
         Pattern& shown = *processor.patterns.viewPattern.load();
-        const auto snapshot = shown.getPoints();
+        Pattern::UndoStep step (shown);
         shown.loadRandom (8);
-        shown.buildSegments();
-        processor.createUndoPointFromSnapshot (snapshot);
+        processor.createUndoPointFromSnapshot (step);
     }
 
     void stamp()

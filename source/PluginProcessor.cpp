@@ -95,8 +95,6 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
 {
     std::srand ((unsigned) std::time (nullptr));
 
-    settings.setStorageParameters (settingsOptions());
-
     p = { params.getRawParameterValue ("pattern"), params.getRawParameterValue ("mix"),
           params.getRawParameterValue ("patsync"), params.getRawParameterValue ("trigger"),
           params.getRawParameterValue ("sync"), params.getRawParameterValue ("rate"),
@@ -172,4 +170,27 @@ void KOLVEXAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new KOLVEXAudioProcessor();
+}
+
+//==============================================================================
+// The plug-in state and the settings file
+
+void KOLVEXAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    codec.write (destData);
+}
+
+void KOLVEXAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    codec.read (data, sizeInBytes);
+}
+
+void KOLVEXAudioProcessor::loadSettings()
+{
+    codec.loadSettings();
+}
+
+void KOLVEXAudioProcessor::saveSettings()
+{
+    codec.saveSettings();
 }

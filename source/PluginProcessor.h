@@ -15,6 +15,7 @@
 #include "MidiInOut.h"
 #include "Options.h"
 #include "PatternBank.h"
+#include "StateCodec.h"
 #include "RelaxedAtomic.h"
 #include "model/Delay.h"
 #include "model/DelayReserve.h"
@@ -118,7 +119,7 @@ public:
     // Owned sub-objects
     juce::AudioProcessorValueTreeState params;
     std::atomic<bool> paramChanged { false };
-    juce::ApplicationProperties settings;
+    StateCodec codec { *this };   // the plug-in state and the settings file
     MidiInOut midiInOut;
     PatternManager patternManager { *this };   // last: its dialogs and boxes close before anything else goes
 
@@ -168,6 +169,10 @@ public:
     void toggleShowKnobs();
     // Hands the tension parameters to the playing pattern and the paint patterns.
     void onTensionChange();
+    // Copies the tension parameters and the dual-tension option into a pattern,
+    // whose evaluation reads them; its segments do not depend on them.
+    void handTensionsTo (Pattern& target);
+    Tensions tensions() const;
     int getCurrentGrid();
     // Records the step (the points it began from) as one undo step of its pattern
     // when they changed since, and then tells the window.
@@ -289,22 +294,10 @@ private:
     void restartRun (double phase);
     void activatePattern (Pattern& next);
     void loadPaintPresets();   // the factory shapes into the first paint patterns
-    // Copies the tension parameters and the dual-tension option into a pattern,
-    // whose evaluation reads them; its segments do not depend on them.
-    void handTensionsTo (Pattern& target);
-    Tensions tensions() const;
     void sendHitNote (juce::MidiBuffer& midi, int i, int numSamples, double level)   // level: of the hit
     {
         midiInOut.sendHitNote (midi, i, numSamples, level, blockOptions.outputATMIDI, getSampleRate());
     }
-
-    // State and settings file: what they restore from outside data
-    juce::ValueTree restoredParameterTree (const juce::XmlElement& stored);
-    void holdParametersTo (const juce::ValueTree& tree);
-    void restoreOptions (const juce::XmlElement& xml);
-    void restorePattern (Pattern& target, const juce::String& text);
-    static juce::PropertiesFile::Options settingsOptions();
-    juce::PropertiesFile* openSettings();
 
     // UI state: the posted body of setUIMode
     void applyUIMode (UIMode mode);

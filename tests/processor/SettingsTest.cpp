@@ -192,13 +192,13 @@ TEST_F (Settings, FileLivesInTheXdgConfigFolderElseInDotConfig)
     {
         setenv ("XDG_CONFIG_HOME", value.toRawUTF8(), 1);
         KOLVEXAudioProcessor processor;
-        EXPECT_EQ (processor.settings.getUserSettings()->getFile(), expected) << value;
+        EXPECT_EQ (processor.codec.settingsFile(), expected) << value;
     }
 
     unsetenv ("XDG_CONFIG_HOME");
     {
         KOLVEXAudioProcessor processor;
-        EXPECT_EQ (processor.settings.getUserSettings()->getFile(), dotConfig);
+        EXPECT_EQ (processor.codec.settingsFile(), dotConfig);
     }
 
     setenv ("XDG_CONFIG_HOME", xdg.toRawUTF8(), 1);

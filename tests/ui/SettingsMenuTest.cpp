@@ -291,7 +291,7 @@ TEST_F (SettingsMenu, ShapeLoadsLeaveTheHistoriesAlone)
 
 TEST_F (SettingsMenu, ScalesSaveAndCallBackEvenWhenAlreadyChosen)
 {
-    const auto settingsFile = processor.settings.getStorageParameters().getDefaultFile();
+    const auto settingsFile = processor.codec.settingsFile();
     const float scales[] { 1.0f, 1.25f, 1.5f, 1.75f, 2.0f };
 
     for (int id : { 1, 3, 3, 5 })

@@ -533,6 +533,10 @@ void KOLVEXAudioProcessorEditor::holdToLimitsLater()
         e.sizeHoldPending = false;
         const auto allowed = allowedSize (e.getLocalBounds());
         e.setSize (allowed.getWidth(), allowed.getHeight());
+
+        // The host grows its window to the held size after this; what it
+        // uncovers is painted on the next turn, whoever ends up owning it.
+        e.post ([] (auto& held) { held.getTopLevelComponent()->repaint(); });
     });
 }
 

@@ -91,7 +91,7 @@ void playFor (KOLVEXAudioProcessor& processor, double& seconds, int columns)
 
     const double phase = std::fmod (seconds / cycleSeconds, 1.0);
     processor.playheadX = phase;
-    processor.playheadY = 1.0 - processor.viewPattern.load()->get_y_at (phase);
+    processor.playheadY = 1.0 - processor.patterns.viewPattern.load()->get_y_at (phase);
 }
 
 // The mean CPU time of `ticks` ticks, each doing `change` first and painting what
@@ -126,7 +126,7 @@ double playingFrameMs (KOLVEXAudioProcessor& processor, View& view, RepaintRecor
 
 double pointDragFrameMs (KOLVEXAudioProcessor& processor, View& view, RepaintRecorder& recorder)
 {
-    const auto point = processor.viewPattern.load()->getPoints()[16];
+    const auto point = processor.patterns.viewPattern.load()->getPoints()[16];
     const auto& vb = view.viewBounds;
     const auto at = juce::Point<float> ((float) (int) (vb.getX() + point.x * vb.getWidth()), (float) (int) (vb.getY() + point.y * vb.getHeight()));
     Mouse mouse (view);
@@ -134,7 +134,7 @@ double pointDragFrameMs (KOLVEXAudioProcessor& processor, View& view, RepaintRec
     float dy = 0.0f;
     const double ms = tickMs (view, recorder, 60, [&] { mouse.drag (at.x, at.y + (dy += 3.0f)); });
     mouse.up (at.x, at.y + dy);
-    processor.viewPattern.load()->undo();
+    processor.patterns.viewPattern.load()->undo();
     return ms;
 }
 } // namespace
@@ -150,7 +150,7 @@ int main()
     }
 
     KOLVEXAudioProcessor processor;
-    fillPattern (*processor.viewPattern.load());
+    fillPattern (*processor.patterns.viewPattern.load());
     fillWaveforms (processor);
     processor.playheadX = 0.37;
     processor.playheadY = 0.6;

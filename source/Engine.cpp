@@ -114,18 +114,13 @@ void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juc
 
     takeLongerDelays();
 
-    if (latencySize != hostLatency.load())
+    if (detector.latencySize() != hostLatency.load())
         clearLatencyBuffers();
 
     BlockValues v {};
     readTransport (v);
 
-    const int bufferChannels = buffer.getNumChannels();
-    v.inputChannels = juce::jmin (getMainBusNumInputChannels(), bufferChannels);
-    v.outputChannels = juce::jmin (getTotalNumOutputChannels(), bufferChannels);
-    v.sidechainChannels = juce::jlimit (0, bufferChannels - v.inputChannels, getChannelCountOfBus (true, 1));
-
-    if (v.inputChannels == 0 || v.outputChannels == 0)
+    if (! readChannels (v, buffer.getNumChannels()))
         return;
 
     // Cleared before the parameters are read, so a change arriving meanwhile triggers the next read.
@@ -134,15 +129,36 @@ void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juc
 
     readBlockOptions();
     readBlockValues (v, buffer.getNumSamples());
-    processMidiBlock (midi, v);
+    midiInOut.beginBlock (midi, v.numSamples, blockOptions, ypos);
+    startAtSongPosition (v);
+    processSamples (buffer, midi, v);
+    showPlayhead = isPlaying && (v.trigger == triggerSync || midiRunActive || audioRunActive);
+}
 
+// The channels of the buses that the buffer holds; false when there is no input or no output.
+bool KOLVEXAudioProcessor::readChannels (BlockValues& v, int bufferChannels) const
+{
+    v.inputChannels = juce::jmin (getMainBusNumInputChannels(), bufferChannels);
+    v.outputChannels = juce::jmin (getTotalNumOutputChannels(), bufferChannels);
+    v.sidechainChannels = juce::jlimit (0, bufferChannels - v.inputChannels, getChannelCountOfBus (true, 1));
+    return v.inputChannels > 0 && v.outputChannels > 0;
+}
+
+// While playing, the song and rate positions start the block where the host's song position stands.
+void KOLVEXAudioProcessor::startAtSongPosition (const BlockValues& v)
+{
     if (isPlaying)
     {
         beatPos = ppqPos;
         ratePos = ppqPos * secondsPerBeat * v.rate;
     }
+}
 
-    if (perSampleReference)
+// Every sample of the block: in chunks where no note or switch can act, else one by one.
+template <typename T>
+void KOLVEXAudioProcessor::processSamples (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, const BlockValues& v)
+{
+    if (! runsInChunks())
     {
         for (int i = 0; i < v.numSamples; ++i)
             processSample (buffer, midi, i, v);
@@ -164,8 +180,6 @@ void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juc
             }
         }
     }
-
-    showPlayhead = isPlaying && (v.trigger == triggerSync || midiRunActive || audioRunActive);
 }
 
 void KOLVEXAudioProcessor::readTransport (BlockValues& v)
@@ -250,8 +264,7 @@ void KOLVEXAudioProcessor::takeLongerDelays()
 
 void KOLVEXAudioProcessor::readBlockOptions()
 {
-    blockOptions = { alwaysPlaying, useMonitor, useSidechain, audioIgnoreHitsWhilePlaying, outputCV, bipolarCC,
-                     triggerChn, midiTriggerChn, outputCC, outputCCChan, outputATMIDI, antiNoise, antiNoiseSamples };
+    blockOptions = options.forBlock();
 }
 
 void KOLVEXAudioProcessor::readBlockValues (BlockValues& v, int numSamples)
@@ -271,6 +284,7 @@ void KOLVEXAudioProcessor::readBlockValues (BlockValues& v, int numSamples)
     v.algo = (int) p.algo->load();
     v.numSamples = numSamples;
     v.displayWidth = displayWidth;
+    v.sampleRate = getSampleRate();
 
     v.endPos = v.phase == 0.0 ? 1.0 : v.phase;
     v.rateStep = v.rate / getSampleRate();
@@ -289,10 +303,10 @@ void KOLVEXAudioProcessor::processSample (juce::AudioBuffer<T>& buffer, juce::Mi
 
     // Without notes of this block or a queued switch these steps have nothing to do;
     // skipping them keeps the common sample cheap.
-    if (! midiIn.empty())
+    if (midiInOut.hasNotes())
         processDueNotes (v);
 
-    if (queuedPattern != 0)
+    if (patterns.queuedPattern != 0)
         processDueSwitch();
 
     if (v.trigger == triggerMidi)
@@ -343,25 +357,25 @@ template <typename T>
 void KOLVEXAudioProcessor::audioStep (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int i, const BlockValues& v)
 {
     double delayedL, delayedR;
-    detectTransients (buffer, i, v, delayedL, delayedR);
+    detector.detect (buffer, i, v, blockOptions, delayedL, delayedR);
 
     xpos = frac (xpos + v.cycleStep);
     midiRunPos += v.cycleStep;
     audioRunPos += v.cycleStep;
 
-    if (hitCountdown == 0)
+    if (detector.hitTakesEffect())
         takeHitEffect (midi, i, v);
 
     restOrEndRun (audioRunActive, v.endPos);
     updateEnvelope (v);
 
     if (blockOptions.useMonitor)
-        writeMonitor (buffer, i, v);
+        detector.writeMonitor (buffer, i, v.outputChannels);
     else
         applyDelay (buffer, i, ypos, delayedL, delayedR, v);
 
     updateDisplay (buffer, i, runDisplayPhase (audioRunActive), delayedL, delayedR, v);
-    advanceDetection();
+    detector.advance();
 }
 
 forcedinline double KOLVEXAudioProcessor::syncPosition (int sync, double phase) const
@@ -381,8 +395,8 @@ double KOLVEXAudioProcessor::runDisplayPhase (bool runActive) const
 
 void KOLVEXAudioProcessor::updateEnvelope (const BlockValues& v)
 {
-    const double target = pattern->get_y_at (xpos) * v.range + v.min;
-    smoothTowards (target, smoother->value, ypos, smoother->rise, smoother->fall);
+    const double target = patterns.pattern->get_y_at (xpos) * v.range + v.min;
+    smoothTowards (target, smoother.value, ypos, smoother.rise, smoother.fall);
 }
 
 template <typename T>
@@ -504,7 +518,7 @@ void KOLVEXAudioProcessor::crossfadeWeightsAnew (int c, int n, double& newWeight
 // Room for the longest crossfade at this rate, taken before the audio thread fills the table.
 void KOLVEXAudioProcessor::reserveCrossfadeTable (double sampleRate)
 {
-    const auto capacity = (size_t) antiNoiseLength ((int) AntiNoiseMode::High, sampleRate) + 2;
+    const auto capacity = (size_t) Options::antiNoiseLength ((int) AntiNoiseMode::High, sampleRate) + 2;
     xfadeNewWeights.reserve (capacity);
     xfadeOldWeights.reserve (capacity);
     xfadeTableLength = 0;
@@ -512,18 +526,14 @@ void KOLVEXAudioProcessor::reserveCrossfadeTable (double sampleRate)
 
 bool KOLVEXAudioProcessor::chunkCanRun (int n) const
 {
-    if (queuedPattern.load() != 0)
+    if (patterns.queuedPattern.load() != 0)
         return false;
 
     // one tap position serves both lines only while they run in step, as they always do
     if (delayL.size != delayR.size || delayL.writeIndex != delayR.writeIndex)
         return false;
 
-    for (const auto& m : midiIn)
-        if (m.isNoteOn == 1 && m.offset >= 0 && m.offset < n)
-            return false;
-
-    return true;
+    return ! midiInOut.noteOnWithin (n);
 }
 
 template <typename T>
@@ -550,8 +560,7 @@ void KOLVEXAudioProcessor::processChunk (juce::AudioBuffer<T>& buffer, juce::Mid
         chunkSpan (buffer, start, n, inL.data(), inR.data(), nullptr, nullptr, false, v);
     }
 
-    for (auto& m : midiIn)
-        m.offset -= n;
+    midiInOut.advance (n);
 
     playheadX.store (xpos, std::memory_order_relaxed);
     playheadY.store (1.0 - ypos, std::memory_order_relaxed);
@@ -563,7 +572,14 @@ void KOLVEXAudioProcessor::audioChunk (juce::AudioBuffer<T>& buffer, juce::MidiB
 {
     std::array<double, chunkLength> inL, inR, detL, detR;
     std::array<int, chunkLength + 1> hits;
-    const int count = chunkDetection (buffer, midi, start, n, v, inL.data(), inR.data(), detL.data(), detR.data(), hits.data());
+    std::array<double, chunkLength> levels;
+    const int count = detector.detectChunk (buffer, start, n, v, blockOptions, inL.data(), inR.data(), detL.data(), detR.data(),
+                                            hits.data(), levels.data());
+
+    if (blockOptions.outputATMIDI > 0)
+        for (int e = 0; e < count; ++e)
+            sendHitNote (midi, start + hits[(size_t) e], v.numSamples, levels[(size_t) e]);
+
     hits[(size_t) count] = n;
 
     // a restart moves the position and clears the display: the span before it is done first
@@ -698,7 +714,7 @@ void KOLVEXAudioProcessor::runPositions (double* __restrict xs, double* __restri
 
 void KOLVEXAudioProcessor::chunkTargets (const double* xs, double* ys, int n, const BlockValues& v)
 {
-    pattern->evaluateRun (xs, ys, n, runCursor);
+    patterns.pattern->evaluateRun (xs, ys, n, runCursor);
 
     for (int j = 0; j < n; ++j)
         ys[j] = ys[j] * v.range + v.min;
@@ -707,13 +723,13 @@ void KOLVEXAudioProcessor::chunkTargets (const double* xs, double* ys, int n, co
 // The smoother over targets in place, as updateEnvelope takes them sample by sample.
 void KOLVEXAudioProcessor::chunkSmooth (double* ys, int n)
 {
-    double value = smoother->value, y = ypos;
-    const double rise = smoother->rise, fall = smoother->fall;
+    double value = smoother.value, y = ypos;
+    const double rise = smoother.rise, fall = smoother.fall;
 
     for (int j = 0; j < n; ++j)
         ys[j] = smoothTowards (ys[j], value, y, rise, fall);
 
-    smoother->value = value;
+    smoother.value = value;
     ypos = y;
 }
 
@@ -927,17 +943,15 @@ void KOLVEXAudioProcessor::onPlay()
     midiRunPos = 0.0;
     audioRunPos = 1.0;   // the first hit always restarts
     runPhase = phase;
-    hitCountdown = -1;
+    detector.forgetHit();
+    detector.resetDetectors (getSampleRate());
 
-    transientL.reset (getSampleRate());
-    transientR.reset (getSampleRate());
-
-    if ((int) p.trigger->load() == triggerSync || alwaysPlaying)
+    if ((int) p.trigger->load() == triggerSync || options.alwaysPlaying)
     {
         // Start on the curve instead of gliding to it.
         const double min = p.min->load();
         xpos = syncPosition ((int) p.sync->load(), phase);
-        smoother->value = pattern->get_y_at (xpos) * (p.max->load() - min) + min;
+        smoother.value = patterns.pattern->get_y_at (xpos) * (p.max->load() - min) + min;
     }
 }
 
@@ -962,21 +976,16 @@ void KOLVEXAudioProcessor::onSlider()
     handOverTensions();
     updateSync (sampleRate);
 
-    const double highcut = p.highcut->load();
-    const double lowcut = p.lowcut->load();
-    highCutL.setLowPass (highcut, sampleRate);
-    highCutR.setLowPass (highcut, sampleRate);
-    lowCutL.setHighPass (lowcut, sampleRate);
-    lowCutR.setHighPass (lowcut, sampleRate);
+    detector.setFilters (p.lowcut->load(), p.highcut->load(), sampleRate);
 }
 
 void KOLVEXAudioProcessor::updateSmoothing (double sampleRate)
 {
     const auto seconds = [] (double knob) { return knob * knob / 4.0; };   // 0 to 0.25 s
-    const double rise = seconds (dualSmooth ? p.attack->load() : p.smooth->load());
-    const double fall = seconds (dualSmooth ? p.release->load() : p.smooth->load());
-    smoother->rise = 1.0 / (rise * sampleRate + 1.0);
-    smoother->fall = 1.0 / (fall * sampleRate + 1.0);
+    const double rise = seconds (options.dualSmooth ? p.attack->load() : p.smooth->load());
+    const double fall = seconds (options.dualSmooth ? p.release->load() : p.smooth->load());
+    smoother.rise = 1.0 / (rise * sampleRate + 1.0);
+    smoother.fall = 1.0 / (fall * sampleRate + 1.0);
 }
 
 void KOLVEXAudioProcessor::updateTrigger (double sampleRate)
@@ -992,7 +1001,7 @@ void KOLVEXAudioProcessor::updateTrigger (double sampleRate)
 
     if (trigger == triggerSync)
     {
-        alwaysPlaying = false;
+        options.alwaysPlaying = false;
         midiRunActive = false;
         audioRunActive = false;
     }
@@ -1082,17 +1091,5 @@ int KOLVEXAudioProcessor::longestDelay (double sampleRate, double tempo)
 
 void KOLVEXAudioProcessor::setAntiNoise (int mode)
 {
-    antiNoise = mode;
-    antiNoiseSamples = antiNoiseLength (mode, getSampleRate());
-}
-
-int KOLVEXAudioProcessor::antiNoiseLength (int mode, double sampleRate)
-{
-    switch (mode)
-    {
-        case (int) AntiNoiseMode::Off:    return 0;
-        case (int) AntiNoiseMode::Normal:
-        case (int) AntiNoiseMode::Linear: return (int) (sampleRate * 0.0015);
-        default:                          return (int) (sampleRate * 0.004);
-    }
+    options.setAntiNoise (mode, getSampleRate());
 }

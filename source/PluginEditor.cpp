@@ -203,7 +203,7 @@ void KOLVEXAudioProcessorEditor::addPatternButtons()
     {
         auto button = std::make_unique<juce::TextButton> (juce::String (i + 1));
         button->setRadioGroupId (patternRadioGroup);
-        button->setToggleState (audioProcessor.pattern->index == i, juce::dontSendNotification);
+        button->setToggleState (audioProcessor.patterns.pattern->index == i, juce::dontSendNotification);
         button->setClickingTogglesState (false);
         setColours (*button, { juce::TextButton::textColourOffId, juce::TextButton::textColourOnId }, globals::COLOR_BG);
         button->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff007f3f));
@@ -263,13 +263,13 @@ void KOLVEXAudioProcessorEditor::addAudioControls()
     addAudioButton (sidechainButton, "Use sidechain for transient detection", "Sidechain");
     sidechainButton.onClick = [this]
     {
-        post ([] (auto& e) { e.audioProcessor.useSidechain = ! e.audioProcessor.useSidechain; e.toggleUIComponents(); });
+        post ([] (auto& e) { e.audioProcessor.options.useSidechain = ! e.audioProcessor.options.useSidechain; e.toggleUIComponents(); });
     };
 
     addAudioButton (monitorButton, "Monitor signal used for transient detection", "Monitor");
     monitorButton.onClick = [this]
     {
-        post ([] (auto& e) { e.audioProcessor.useMonitor = ! e.audioProcessor.useMonitor; e.toggleUIComponents(); });
+        post ([] (auto& e) { e.audioProcessor.options.useMonitor = ! e.audioProcessor.options.useMonitor; e.toggleUIComponents(); });
     };
 }
 
@@ -295,10 +295,10 @@ void KOLVEXAudioProcessorEditor::addToolRow()
     pointMenu.setTooltip ("Point mode\nRight click points to change mode");
     pointMenu.addSectionHeading ("Point Mode");
     pointMenu.addItemList ({ "Hold", "Curve", "S-Curve", "Pulse", "Wave", "Triangle", "Stairs", "Smooth St" }, 1);
-    pointMenu.setSelectedId (audioProcessor.pointMode + 1, juce::dontSendNotification);
+    pointMenu.setSelectedId (audioProcessor.options.pointMode + 1, juce::dontSendNotification);
     pointMenu.onChange = [this]
     {
-        post ([] (auto& e) { e.audioProcessor.pointMode = e.pointMenu.getSelectedId() - 1; });
+        post ([] (auto& e) { e.audioProcessor.options.pointMode = e.pointMenu.getSelectedId() - 1; });
     };
     addAndMakeVisible (pointMenu);
 
@@ -306,7 +306,7 @@ void KOLVEXAudioProcessorEditor::addToolRow()
     setColours (loopButton, { juce::TextButton::buttonColourId, juce::ComboBox::outlineColourId }, juce::Colours::transparentWhite);
     loopButton.onClick = [this]
     {
-        post ([] (auto& e) { e.audioProcessor.alwaysPlaying = ! e.audioProcessor.alwaysPlaying; e.repaint(); });
+        post ([] (auto& e) { e.audioProcessor.options.alwaysPlaying = ! e.audioProcessor.options.alwaysPlaying; e.repaint(); });
     };
     addAndMakeVisible (loopButton);
 
@@ -542,7 +542,7 @@ void KOLVEXAudioProcessorEditor::holdToLimitsLater()
 
 void KOLVEXAudioProcessorEditor::toggleUIComponents()
 {
-    const int patternIndex = audioProcessor.pattern->index;
+    const int patternIndex = audioProcessor.patterns.pattern->index;
     if (patternIndex >= 0 && patternIndex < numPatternButtons)
         patternButtons[(size_t) patternIndex]->setToggleState (true, juce::dontSendNotification);
 
@@ -579,8 +579,8 @@ void KOLVEXAudioProcessorEditor::showAudioControls (bool show)
                                                                           &sidechainButton, &monitorButton })
         c->setVisible (show);
 
-    sidechainButton.setToggleState (audioProcessor.useSidechain, juce::dontSendNotification);
-    monitorButton.setToggleState (audioProcessor.useMonitor, juce::dontSendNotification);
+    sidechainButton.setToggleState (audioProcessor.options.useSidechain, juce::dontSendNotification);
+    monitorButton.setToggleState (audioProcessor.options.useMonitor, juce::dontSendNotification);
 }
 
 void KOLVEXAudioProcessorEditor::showModeStates()
@@ -592,7 +592,7 @@ void KOLVEXAudioProcessorEditor::showModeStates()
                                 juce::dontSendNotification);
 
     paintWidget->showEditing (mode == UIMode::PaintEdit);
-    paintWidget->showPage (audioProcessor.paintPage);
+    paintWidget->showPage (audioProcessor.options.paintPage);
 
     seqButton.setToggleState (audioProcessor.sequencer->isOpen, juce::dontSendNotification);
 }
@@ -715,7 +715,7 @@ void KOLVEXAudioProcessorEditor::rotate (int step)
         return;
     }
 
-    Pattern& shown = *audioProcessor.viewPattern.load();
+    Pattern& shown = *audioProcessor.patterns.viewPattern.load();
     Pattern::UndoStep undoStep (shown);
     shown.rotate (d);
     audioProcessor.createUndoPointFromSnapshot (undoStep);
@@ -730,7 +730,7 @@ void KOLVEXAudioProcessorEditor::undoOrRedo (bool isUndo)
     }
     else
     {
-        Pattern* shown = audioProcessor.viewPattern;
+        Pattern* shown = audioProcessor.patterns.viewPattern;
         isUndo ? shown->undo() : shown->redo();
     }
 
@@ -775,7 +775,7 @@ void KOLVEXAudioProcessorEditor::paintLoopIcon (juce::Graphics& g)
 
     const auto r = loopButton.getBounds().toFloat().reduced (5.0f);
 
-    if (audioProcessor.alwaysPlaying)
+    if (audioProcessor.options.alwaysPlaying)
     {
         const float barWidth = std::min (5.0f, r.getWidth());
         g.setColour (juce::Colours::yellow);
@@ -850,7 +850,7 @@ void KOLVEXAudioProcessorEditor::paintUndoRedoIcons (juce::Graphics& g)
     }
     else
     {
-        const auto& history = audioProcessor.viewPattern.load()->history();
+        const auto& history = audioProcessor.patterns.viewPattern.load()->history();
         canUndo = history.canUndo();
         canRedo = history.canRedo();
     }

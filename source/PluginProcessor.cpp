@@ -91,11 +91,9 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      params (*this, &undoManager, "PARAMETERS", createParameterLayout())
+      params (*this, nullptr, "PARAMETERS", createParameterLayout())
 {
     std::srand ((unsigned) std::time (nullptr));
-
-    settings.setStorageParameters (settingsOptions());
 
     p = { params.getRawParameterValue ("pattern"), params.getRawParameterValue ("mix"),
           params.getRawParameterValue ("patsync"), params.getRawParameterValue ("trigger"),
@@ -115,27 +113,10 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
 
     params.addParameterListener ("pattern", this);
 
-    for (int i = 0; i < (int) patterns.size(); ++i)
-    {
-        patterns[(size_t) i] = std::make_unique<Pattern> (i);
-        patterns[(size_t) i]->load ({ { 0, 0.0, 0.0, 0.0, Hold }, { 0, 1.0, 0.0, 0.0, Hold } });
-    }
-
-    for (int i = 0; i < (int) paintPatterns.size(); ++i)
-    {
-        auto& paint = paintPatterns[(size_t) i];
-        paint = std::make_unique<Pattern> (100 + i);
-        paint->load ({ { 0, 0.0, 0.0, 0.0, Curve }, { 0, 1.0, 1.0, 0.0, Curve } });
-    }
-
     loadPaintPresets();   // the first paint patterns take their factory shapes
 
     sequencer = std::make_unique<Sequencer> (*this);
-    pattern = patterns[0].get();
-    viewPattern = patterns[0].get();
 
-    smoother = std::make_unique<Smoother>();
-    reserveMidiQueues();
 
     loadSettings();
 }
@@ -172,18 +153,15 @@ void KOLVEXAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     reportLatencyNow (latencyFor ((int) p.trigger->load(), sampleRate));
     clearLatencyBuffers();
 
-    for (auto* filter : { &highCutL, &highCutR, &lowCutL, &lowCutR })
-        filter->reset();
-
-    transientL.reset (sampleRate);
-    transientR.reset (sampleRate);
+    detector.resetFilters();
+    detector.resetDetectors (sampleRate);
 
     // room for the longest cycle at the tempo last seen: the audio thread never grows the lines
     delayReserve.clear();
     delayL.reserve (longestDelay (sampleRate, lastBpm));
     delayR.reserve (longestDelay (sampleRate, lastBpm));
     resizeDelays (sampleRate, true);
-    antiNoiseSamples = antiNoiseLength (antiNoise, sampleRate);
+    options.setSampleRate (sampleRate);
     reserveCrossfadeTable (sampleRate);
     onSlider();
 }
@@ -192,4 +170,27 @@ void KOLVEXAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new KOLVEXAudioProcessor();
+}
+
+//==============================================================================
+// The plug-in state and the settings file
+
+void KOLVEXAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    codec.write (destData);
+}
+
+void KOLVEXAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    codec.read (data, sizeInBytes);
+}
+
+void KOLVEXAudioProcessor::loadSettings()
+{
+    codec.loadSettings();
+}
+
+void KOLVEXAudioProcessor::saveSettings()
+{
+    codec.saveSettings();
 }

@@ -33,7 +33,7 @@ void AudioDisplay::resized()
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<AudioDisplay> (this)]
     {
         if (safe != nullptr)
-            safe->audioProcessor.audioHistorySize = safe->getWidth();
+            safe->audioProcessor.detector.audioHistorySize = safe->getWidth();
     });
 }
 
@@ -47,8 +47,8 @@ void AudioDisplay::paint (juce::Graphics& g)
 
     // The entry at the write position is still being filled: column 0 stays
     // empty, column 1 shows the oldest complete entry, the last column the newest.
-    const int writePos = (int) (double) audioProcessor.audioHistoryPos;
-    const auto& history = audioProcessor.audioHistory;
+    const int writePos = (int) (double) audioProcessor.detector.audioHistoryPos;
+    const auto& history = audioProcessor.detector.audioHistory;
 
     g.setColour (levelColour);
 

@@ -73,7 +73,7 @@ void Sequencer::open()
     std::lock_guard lock (mutex);
     closeLocked (true);
 
-    Pattern& active = *audioProcessor.pattern;
+    Pattern& active = *audioProcessor.patterns.pattern;
     active.reclaim();   // so the close on the audio thread finds room for the list it replaces
     setBackup (active.getPoints());
     patternIdx = active.index;
@@ -157,7 +157,7 @@ void Sequencer::buildLocked()
 
     builtPattern.sortPoints();
 
-    Pattern& active = *audioProcessor.pattern;
+    Pattern& active = *audioProcessor.patterns.pattern;
 
     if (isOpen && active.index == patternIdx)
     {
@@ -213,8 +213,8 @@ std::vector<PPoint> Sequencer::shapePoints (const Cell& cell)
         case (int) CellShape::Flat:       return flatShape;
 
         case (int) CellShape::PaintPattern:
-            if (juce::isPositiveAndBelow (cell.paintTool, (int) audioProcessor.paintPatterns.size()))
-                return audioProcessor.paintPatterns[(size_t) cell.paintTool]->getPoints();
+            if (juce::isPositiveAndBelow (cell.paintTool, (int) audioProcessor.patterns.paintPatterns.size()))
+                return audioProcessor.patterns.paintPatterns[(size_t) cell.paintTool]->getPoints();
             return defaultShape;
 
         default: return defaultShape;
@@ -522,7 +522,7 @@ void Sequencer::mouseUpSegment()
 // replaced the cells it left.
 bool Sequencer::gestureHolds()
 {
-    return isOpen && patternIdx == gesturePattern && audioProcessor.pattern->index == gesturePattern
+    return isOpen && patternIdx == gesturePattern && audioProcessor.patterns.pattern->index == gesturePattern
         && sameCells (cells, gestureCells);
 }
 
@@ -543,7 +543,7 @@ void Sequencer::onMouseSegment (const juce::MouseEvent& e, bool isDrag)
     {
         gesturePattern = patternIdx;
         gestureCells = cells;
-        gestureLive = isOpen && audioProcessor.pattern->index == gesturePattern;
+        gestureLive = isOpen && audioProcessor.patterns.pattern->index == gesturePattern;
     }
 
     if (! gestureLive)
@@ -677,7 +677,7 @@ bool Sequencer::paintStep (double start, double end, const juce::Rectangle<doubl
     {
         Cell cell;
         cell.shape = cell.shape2 = (int) selectedShape;
-        cell.paintTool = audioProcessor.paintTool;
+        cell.paintTool = audioProcessor.options.paintTool;
         cell.minX = start;
         cell.maxX = end;
         cell.minY = (rect.getY() - viewBounds.getY()) / viewBounds.getHeight();
@@ -690,7 +690,7 @@ bool Sequencer::paintStep (double start, double end, const juce::Rectangle<doubl
     auto& first = *getCellsInRange (start, end, false).front();
 
     if (selectedShape == CellShape::PaintPattern)
-        first.paintTool = audioProcessor.paintTool;
+        first.paintTool = audioProcessor.options.paintTool;
     else
         first.invertX = selectedShape == CellShape::RampUp;
 

@@ -199,7 +199,7 @@ View::~View()
 
 Pattern& View::shownPattern() const
 {
-    return *audioProcessor.viewPattern.load();
+    return *audioProcessor.patterns.viewPattern.load();
 }
 
 int View::mode() const
@@ -255,7 +255,7 @@ void View::timerCallback()
     if (patternVersion != pattern.versionID || uiMode != lastUIMode)
         resyncWithPattern (uiMode != lastUIMode);
 
-    const bool switchQueued = audioProcessor.queuedPattern.load() != 0;
+    const bool switchQueued = audioProcessor.patterns.queuedPattern.load() != 0;
     const float wantedAlpha = switchQueued ? 0.5f : 1.0f;
 
     if (std::abs (getAlpha() - wantedAlpha) > 0.01f)   // the alpha is held as a byte
@@ -716,7 +716,7 @@ void View::insertNewPoint (const juce::MouseEvent& e)
     if (! (x >= 0.0 && x <= 1.0 && y >= 0.0 && y <= 1.0))
         return;
 
-    shownPattern().edit ([x, y, type = audioProcessor.pointMode] (std::vector<PPoint>& points)
+    shownPattern().edit ([x, y, type = audioProcessor.options.pointMode] (std::vector<PPoint>& points)
     {
         points.push_back ({ Pattern::pointsIDCounter++, x, y, 0.0, type });
     });
@@ -741,7 +741,7 @@ void View::stepWheelParameter (const juce::MouseEvent& e, const juce::MouseWheel
     const juce::String id = stepSize ? "seqstep" : "grid";
 
     if (stepSize)
-        audioProcessor.linkSeqToGrid = 0;
+        audioProcessor.options.linkSeqToGrid = 0;
 
     const int current = (int) audioProcessor.getParam (id);
     const int next = wheel.deltaY > 0.0f ? current - 1 : current + 1;
@@ -1090,7 +1090,7 @@ ViewScene View::currentScene() const
         auto& paint = stampTool.selectedPaintPattern();
         const auto points = paint.getPoints();
         const auto t = paint.readTensions();
-        scene << stampTool.getBounds() << stampTool.invertX << stampTool.invertY << &paint << (bool) audioProcessor.dualTension
+        scene << stampTool.getBounds() << stampTool.invertX << stampTool.invertY << &paint << (bool) audioProcessor.options.dualTension
               << t.global << t.attack << t.release << points.size();
 
         for (const auto& p : points)

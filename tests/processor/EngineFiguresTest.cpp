@@ -15,7 +15,7 @@ constexpr int syncRateHz = 0, sync1_4 = 3, sync1_1 = 5, sync1_1Dotted = 17;
 std::vector<double> positionTrace (EngineHarness& h, size_t length)
 {
     h.setRamp();
-    h.processor.outputCV = true;
+    h.processor.options.outputCV = true;
     return h.runLeft (std::vector<double> (length, 0.0));
 }
 } // namespace
@@ -83,12 +83,12 @@ TEST (EngineFigures, SmootherFollowsWithItsCoefficients)
     EngineHarness h;
     h.set ("attack", 0.5f);
     h.prepare();
-    EXPECT_DOUBLE_EQ (h.processor.smoother->rise, 1.0 / 3001.0);
-    EXPECT_EQ (h.processor.smoother->fall, 1.0);
+    EXPECT_DOUBLE_EQ (h.processor.smoother.rise, 1.0 / 3001.0);
+    EXPECT_EQ (h.processor.smoother.fall, 1.0);
 
     // Stopped transport: the envelope glides from 0 to the target instead of starting on it.
     h.setFlat (1.0);
-    h.processor.outputCV = true;
+    h.processor.options.outputCV = true;
     const auto rising = h.runLeft (std::vector<double> (3001, 0.0));
     EXPECT_DOUBLE_EQ (rising[0], 1.0 / 3001.0);
     EXPECT_NEAR (rising[3000], 1.0 - std::pow (1.0 - 1.0 / 3001.0, 3001.0), 1e-12);   // about 1 - 1/e at 62.5 ms
@@ -97,11 +97,11 @@ TEST (EngineFigures, SmootherFollowsWithItsCoefficients)
     h.setFlat (0.0);
     EXPECT_EQ (h.runLeft (std::vector<double> (1, 0.0))[0], 0.0);   // release 0 falls at once
 
-    h.processor.dualSmooth = false;
+    h.processor.options.dualSmooth = false;
     h.set ("smooth", 0.5f);
     h.runLeft (std::vector<double> (1, 0.0));
-    EXPECT_DOUBLE_EQ (h.processor.smoother->rise, 1.0 / 3001.0);
-    EXPECT_DOUBLE_EQ (h.processor.smoother->fall, 1.0 / 3001.0);
+    EXPECT_DOUBLE_EQ (h.processor.smoother.rise, 1.0 / 3001.0);
+    EXPECT_DOUBLE_EQ (h.processor.smoother.fall, 1.0 / 3001.0);
 }
 
 TEST (EngineFigures, HalfCycleDelayAndMix)
@@ -164,7 +164,7 @@ TEST (EngineFigures, CrossfadeAfterAJumpPerAntiNoiseMode)
         h.runLeft (before);
         h.set ("max", 0.625f);
         const auto out = h.runLeft (after);
-        EXPECT_EQ (h.processor.antiNoiseSamples, c.length);
+        EXPECT_EQ (h.processor.options.antiNoiseSamples, c.length);
 
         const double oldTap = (double) jumpAt - 6000.0;   // delay 0.25 * 24000 + 1 at the jump, held on its slot
 
@@ -199,7 +199,7 @@ TEST (EngineFigures, ControlVoltageOnEveryChannel)
     h.prepare();
     h.play (120.0);
     h.setRamp();
-    h.processor.outputCV = true;
+    h.processor.options.outputCV = true;
 
     const auto out = h.run (noise (2048), { 512 });
     ASSERT_EQ (out.size(), 2u);

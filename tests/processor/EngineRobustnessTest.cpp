@@ -117,7 +117,7 @@ TEST (EngineRobustness, EveryParameterAtItsEndsGivesFiniteOutput)
             setBusyPattern (h);
             h.prepare();
             h.play (120.0);
-            h.processor.alwaysPlaying = continuous;
+            h.processor.options.alwaysPlaying = continuous;
 
             for (auto* parameter : h.processor.getParameters())
             {
@@ -205,7 +205,7 @@ TEST (EngineRobustness, SongPositionThatIsNotFiniteKeepsTheLastOne)
     setBusyPattern (h);
     h.prepare();
     h.play (120.0, 2.0);
-    h.processor.outputCV = true;   // the envelope itself, which a bad position would poison for good
+    h.processor.options.outputCV = true;   // the envelope itself, which a bad position would poison for good
     h.runLeft (noise (512));
 
     h.head.ppq = std::numeric_limits<double>::quiet_NaN();
@@ -294,7 +294,7 @@ TEST (EngineRobustness, SteadyStateProcessingDoesNotAllocate)
         setBusyPattern (h);
         h.prepare();
         h.play (120.0);
-        h.processor.alwaysPlaying = c.continuous;
+        h.processor.options.alwaysPlaying = c.continuous;
 
         juce::AudioBuffer<float> single (h.bufferChannels(), 512);
         juce::AudioBuffer<double> twice (h.bufferChannels(), 512);

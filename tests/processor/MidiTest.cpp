@@ -19,7 +19,7 @@ Timed noteOn (juce::int64 at, int channel, int note, int velocity = 100)
 
 int playingIndex (const KOLVEXAudioProcessor& processor)
 {
-    return processor.pattern->index;
+    return processor.patterns.pattern->index;
 }
 
 std::vector<Timed> notesOf (const ProcessorRig::Output& out, bool on)
@@ -87,12 +87,12 @@ TEST (PatternSelect, ByNoteAndChannel)
     for (const auto& c : cases)
     {
         ProcessorRig rig;
-        rig.processor.pattern = rig.processor.patterns[7].get();
-        rig.processor.triggerChn = c.triggerChn;
+        rig.processor.patterns.pattern = rig.processor.patterns[7];
+        rig.processor.options.triggerChn = c.triggerChn;
         rig.set ("patsync", 3.0f);   // ignored while the transport is stopped
         rig.run (101, {}, { c.event });   // the note's own sample is the block's last
         EXPECT_EQ (playingIndex (rig.processor), c.playing < 0 ? 7 : c.playing) << c.event.message.getDescription();
-        EXPECT_EQ (rig.processor.queuedPattern.load(), 0);
+        EXPECT_EQ (rig.processor.patterns.queuedPattern.load(), 0);
     }
 }
 
@@ -111,7 +111,7 @@ TEST (PatternSelect, PatsyncWaitsForTheBeatWhilePlaying)
         EXPECT_EQ (playingIndex (rig.processor), 0) << c.note;
         rig.run (1, {}, notes);
         EXPECT_EQ (playingIndex (rig.processor), 4) << c.note;
-        EXPECT_EQ (rig.processor.viewPattern.load(), rig.processor.pattern);
+        EXPECT_EQ (rig.processor.patterns.viewPattern.load(), rig.processor.patterns.pattern);
     }
 }
 
@@ -164,14 +164,14 @@ TEST (PatternSwitch, ClosesAnOpenSequencerOrWaitsForIt)
     seq.open();
     processor.uiMode = (int) UIMode::Seq;
 
-    PatternEditing::PointsLockHolder stall (*processor.paintPatterns[2]);
+    PatternEditing::PointsLockHolder stall (*processor.patterns.paintPatterns[2]);
     std::thread window ([&] { seq.build(); });
     std::this_thread::sleep_for (std::chrono::milliseconds (100));
 
     rig.run (100, {}, { noteOn (10, 10, 62) });
     EXPECT_EQ (playingIndex (processor), 0);   // deferred sample by sample
     EXPECT_TRUE (seq.isOpen);
-    EXPECT_EQ (processor.queuedPattern.load(), 3);
+    EXPECT_EQ (processor.patterns.queuedPattern.load(), 3);
 
     stall.release();
     window.join();
@@ -182,7 +182,7 @@ TEST (PatternSwitch, ClosesAnOpenSequencerOrWaitsForIt)
     EXPECT_TRUE (samePoints (processor.patterns[0]->getPoints(), own));
     pumpMessages();
     EXPECT_EQ (processor.uiMode, (int) UIMode::Normal);
-    EXPECT_EQ (processor.viewPattern.load(), processor.patterns[2].get());
+    EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns[2]);
 }
 
 TEST (MidiTrigger, RunsFromTheRestPositionAndBack)
@@ -213,18 +213,18 @@ TEST (MidiTrigger, ANoteThatSelectsAndTriggersStartsTheRunAtTheSwitch)
     ProcessorRig rig;
     rig.set ("trigger", 1.0f);
     rig.set ("patsync", 3.0f);
-    rig.processor.triggerChn = 16;
-    rig.processor.midiTriggerChn = 16;
+    rig.processor.options.triggerChn = 16;
+    rig.processor.options.midiTriggerChn = 16;
     rig.play (120.0);
 
     const std::vector<Timed> notes { noteOn (30000, 3, 61) };
     rig.run (48000, {}, notes);
-    EXPECT_TRUE (rig.processor.midiTriggerPending);
+    EXPECT_TRUE (rig.processor.midiInOut.midiTriggerPending);
     EXPECT_FALSE (rig.processor.midiRunActive);
 
     rig.run (1);
     EXPECT_EQ (playingIndex (rig.processor), 1);
-    EXPECT_FALSE (rig.processor.midiTriggerPending);
+    EXPECT_FALSE (rig.processor.midiInOut.midiTriggerPending);
     EXPECT_TRUE (rig.processor.midiRunActive);
     EXPECT_NEAR (rig.processor.midiRunPos, 1.0 / 96000.0, 1e-12);   // one step of the default "1/1"
 }
@@ -235,9 +235,9 @@ TEST (MidiOut, ControllerFollowsTheEnvelope)
     for (const auto& c : { Case { false, 0.5f, 0, 64 }, Case { true, 0.0f, 64, 64 }, Case { true, 0.5f, 64, 127 } })
     {
         ProcessorRig rig;
-        rig.processor.outputCC = 1;       // controller 0
-        rig.processor.outputCCChan = 3;
-        rig.processor.bipolarCC = c.bipolar;
+        rig.processor.options.outputCC = 1;       // controller 0
+        rig.processor.options.outputCCChan = 3;
+        rig.processor.options.bipolarCC = c.bipolar;
         rig.set ("min", c.level);
         rig.set ("max", c.level);
 
@@ -267,7 +267,7 @@ struct HitRig : ProcessorRig
         set ("trigger", 2.0f);
         set ("threshold", threshold);
         set ("sense", sense);
-        processor.outputATMIDI = 61;   // note 60
+        processor.options.outputATMIDI = 61;   // note 60
         prepare();
     }
 
@@ -368,7 +368,7 @@ TEST (PatternSwitch, ANumberQueuedDuringASwitchStaysQueued)
             processor.queuePattern (number);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (1);
 
-            while (processor.viewPattern.load() != processor.patterns[(size_t) number - 1].get())
+            while (processor.patterns.viewPattern.load() != processor.patterns[(size_t) number - 1])
                 if (std::chrono::steady_clock::now() > deadline)
                 {
                     ++lost;
@@ -391,7 +391,7 @@ TEST (MidiOut, SteadyOperationDoesNotAllocate)
     // hit notes with their queued note-offs, the controller and incoming notes that
     // neither select nor trigger, block after block
     HitRig rig;
-    rig.processor.outputCC = 1;
+    rig.processor.options.outputCC = 1;
     rig.play (120.0);
 
     juce::AudioBuffer<float> buffer (rig.bufferChannels(), 512);

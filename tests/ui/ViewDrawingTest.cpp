@@ -166,7 +166,7 @@ TEST (ViewDrawing, HalfOpacityWhileASwitchIsQueued)
     for (const int queued : { 5, 0 })
     {
         SCOPED_TRACE (queued);
-        rig.processor.queuedPattern = queued;
+        rig.processor.patterns.queuedPattern = queued;
         rig.tick();
         const auto pixel = snapshotOf (window).getPixelAt (60, 190);
         EXPECT_NEAR (pixel.getAlpha(), queued != 0 ? 128 : 255, 2);

@@ -48,7 +48,7 @@ struct ScreenView
 
     void setPoints (const std::vector<std::tuple<double, double, int, double>>& points)
     {
-        auto& p = *rig.processor.viewPattern.load();
+        auto& p = *rig.processor.patterns.viewPattern.load();
         p.clear();
 
         for (const auto& [x, y, type, tension] : points)

@@ -109,11 +109,38 @@ KOLVEXAudioProcessorEditor::KOLVEXAudioProcessorEditor (KOLVEXAudioProcessor& p)
     addAudioControls();
     addToolRow();
     addPanels();
+    nameChildren();
     installLookAndFeel();
 
     init = true;
     toggleUIComponents();
     listenToWindowKeys();
+}
+
+// Each child carries the name of its member, so that it can be found by name
+// (as the window tests find them) without knowing the editor's insides.
+void KOLVEXAudioProcessorEditor::nameChildren()
+{
+    const std::pair<juce::Component*, const char*> named[] {
+        { &titleLabel, "titleLabel" }, { &syncMenu, "syncMenu" }, { rateDial.get(), "rateDial" },
+        { &triggerLabel, "triggerLabel" }, { &triggerMenu, "triggerMenu" }, { &algoMenu, "algoMenu" },
+        { &audioKnobsButton, "audioKnobsButton" }, { settingsButton.get(), "settingsButton" }, { mixDial.get(), "mixDial" },
+        { &patSyncLabel, "patSyncLabel" }, { &patSyncMenu, "patSyncMenu" }, { thresholdKnob.get(), "thresholdKnob" },
+        { senseKnob.get(), "senseKnob" }, { lowCutKnob.get(), "lowCutKnob" }, { highCutKnob.get(), "highCutKnob" },
+        { offsetKnob.get(), "offsetKnob" }, { audioDisplay.get(), "audioDisplay" }, { &sidechainButton, "sidechainButton" },
+        { &monitorButton, "monitorButton" }, { &paintButton, "paintButton" }, { &seqButton, "seqButton" },
+        { &pointLabel, "pointLabel" }, { &pointMenu, "pointMenu" }, { &loopButton, "loopButton" },
+        { &snapButton, "snapButton" }, { gridSelector.get(), "gridSelector" }, { &rotRightButton, "rotRightButton" },
+        { &rotLeftButton, "rotLeftButton" }, { &redoButton, "redoButton" }, { &undoButton, "undoButton" },
+        { paintWidget.get(), "paintWidget" }, { sequencerWidget.get(), "sequencerWidget" }, { view.get(), "view" },
+        { about.get(), "about" }, { &latencyWarning, "latencyWarning" },
+    };
+
+    for (const auto& [child, name] : named)
+        child->setName (name);
+
+    for (size_t i = 0; i < patternButtons.size(); ++i)
+        patternButtons[i]->setName ("pattern" + juce::String (i + 1));
 }
 
 KOLVEXAudioProcessorEditor::~KOLVEXAudioProcessorEditor()

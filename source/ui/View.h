@@ -87,6 +87,10 @@ public:
     juce::Point<int> selectionEnd { -1, -1 };
     PaintTool stampTool;
 
+    // One frame of the view's timer at once (resync, then the repaint of what
+    // changed), for callers that keep a pace of their own.
+    void tick() { timerCallback(); }
+
 private:
     void timerCallback() override;
 
@@ -147,8 +151,6 @@ private:
     ViewPicture picture;
     bool wholePictureStale = true;   // the next tick on screen repaints everything
     juce::Image canvas;              // where paint() draws before it copies the clip
-
-    friend struct ViewProbe;   // lets the window tests and the bench run a tick
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (View)
 };

@@ -57,12 +57,14 @@ public:
     AudioTriggerDetector detector;
     std::unique_ptr<Sequencer> sequencer;
 
+    // The parameters as onSlider last saw them, and the latency the host was told
     int lastTrigger = -1;
     double lastTension = -10.0;
     double lastTensionAtk = -10.0;
     double lastTensionRel = -10.0;
     RelaxedAtomic<bool> showLatencyWarning { false };   // set and cleared by the audio thread, shown by the window
     std::atomic<int> hostLatency { 0 };   // the latency last reported to the host, on the message thread
+
     // State shared with the window
     int uiMode = (int) UIMode::Normal;
     int prevUIMode = (int) UIMode::Normal;

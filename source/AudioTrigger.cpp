@@ -4,7 +4,7 @@
 
 using namespace ProcessorInternals;
 
-// The Audio trigger's latency report, and what a hit does to the run.
+// The Audio trigger's latency report.
 
 // JUCE's VST3 layer tells the host of a new latency on the thread that sets it,
 // and from the audio thread it posts a message to do so, which allocates and
@@ -28,7 +28,7 @@ void KOLVEXAudioProcessor::clearLatencyBuffers()
 {
     const int latency = hostLatency.load();
 
-    if (latency != detector.latencySize() && isPlaying)
+    if (latency != detector.latencySize() && engine.state().isPlaying)
     {
         showLatencyWarning = true;
         requestChangeMessage();
@@ -36,24 +36,3 @@ void KOLVEXAudioProcessor::clearLatencyBuffers()
 
     detector.resizeRings (latency, getSampleRate());
 }
-
-void KOLVEXAudioProcessor::takeHitEffect (juce::MidiBuffer& midi, int i, const BlockValues& v)
-{
-    if (blockOptions.outputATMIDI > 0)
-        sendHitNote (midi, i, v.numSamples, detector.hitLevel());
-
-    restartOnHit (v.phase);
-}
-
-void KOLVEXAudioProcessor::restartOnHit (double phase)
-{
-    const auto& o = blockOptions;
-
-    if (! o.alwaysPlaying && o.ignoreHitsWhilePlaying && audioRunPos <= 0.98)
-        return;   // the run plays on
-
-    restartRun (phase);
-    audioRunActive = ! o.alwaysPlaying;
-    audioRunPos = 0.0;
-}
-

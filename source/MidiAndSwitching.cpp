@@ -7,48 +7,9 @@ using namespace ProcessorInternals;
 
 // The notes of MIDI in at their samples, and the switching of the playing pattern.
 
-juce::int64 KOLVEXAudioProcessor::samplesToNextSwitch() const
-{
-    if (! isPlaying)
-        return 0;
-
-    const juce::int64 beat = samplesPerBeat;
-    juce::int64 grid;
-
-    switch ((int) p.patsync->load())
-    {
-        case 1:  grid = beat / 4; break;
-        case 2:  grid = beat / 2; break;
-        case 3:  grid = beat; break;
-        case 4:  grid = beat * 2; break;
-        case 5:  grid = beat * 4; break;
-        default: return 0;   // "Off"
-    }
-
-    if (grid <= 0)
-        return 0;
-
-    return (grid - samplePos % grid) % grid;
-}
-
 void KOLVEXAudioProcessor::queuePattern (int number)
 {
-    patterns.queue (number, inAudioBlock ? samplesToNextSwitch() : PatternBank::countFromNextSample);
-}
-
-void KOLVEXAudioProcessor::restartRun (double phase)
-{
-    preSamples.fill (0.0);
-    postSamples.fill (0.0);
-    runPhase = phase;
-    midiRunPos = 0.0;
-    xpos = phase;
-}
-
-void KOLVEXAudioProcessor::startMidiTrigger()
-{
-    restartRun ((double) p.phase->load());
-    midiRunActive = ! blockOptions.alwaysPlaying;
+    patterns.queue (number, inAudioBlock ? engine.samplesToNextSwitch() : PatternBank::countFromNextSample);
 }
 
 void KOLVEXAudioProcessor::processDueNotes (const BlockValues& v)
@@ -58,7 +19,7 @@ void KOLVEXAudioProcessor::processDueNotes (const BlockValues& v)
         if (patterns.queuedPattern != 0)
             midiInOut.midiTriggerPending = true;
         else
-            startMidiTrigger();
+            engine.startMidiTrigger();
     });
 }
 
@@ -66,7 +27,7 @@ void KOLVEXAudioProcessor::processDueSwitch()
 {
     int number;
 
-    if (! patterns.switchIsDue (isPlaying, [this] { return samplesToNextSwitch(); }, number))
+    if (! patterns.switchIsDue (engine.state().isPlaying, [this] { return engine.samplesToNextSwitch(); }, number))
         return;
 
     if (sequencer->isOpen)
@@ -85,7 +46,7 @@ void KOLVEXAudioProcessor::processDueSwitch()
     if (midiInOut.midiTriggerPending)
     {
         midiInOut.midiTriggerPending = false;
-        startMidiTrigger();
+        engine.startMidiTrigger();
     }
 }
 

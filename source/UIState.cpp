@@ -128,7 +128,7 @@ void KOLVEXAudioProcessor::MessageThreadWork::run()
         processor.reportLatencyNow (latency);
 
     if (growPending.exchange (false))
-        processor.delayReserve.serve();
+        processor.engine.serveLongerLines();
 
     if (normalModePending.exchange (false))
         processor.applyUIMode (UIMode::Normal);

@@ -243,7 +243,7 @@ void View::reportViewWidthAsync()
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<View> (this)]
     {
         if (safe != nullptr)
-            safe->audioProcessor.displayWidth = safe->viewBounds.getWidth();
+            safe->audioProcessor.engine.displayWidth = safe->viewBounds.getWidth();
     });
 }
 

@@ -204,8 +204,8 @@ TEST (AudioTrigger, RestartRuleWithTheIgnoreOption)
         ASSERT_EQ (hitNoteOns (out), (Hits { latency, secondHit }));   // the note goes out either way
 
         const double sinceFirst = (double) (secondHit - latency) / 24000.0;
-        EXPECT_NEAR (rig.processor.audioRunPos, c.restarts ? 0.0 : sinceFirst, 1e-6) << c.secondClick;
-        EXPECT_EQ (rig.processor.audioRunActive, ! c.always);
+        EXPECT_NEAR (rig.processor.engine.state().audioRunPos, c.restarts ? 0.0 : sinceFirst, 1e-6) << c.secondClick;
+        EXPECT_EQ (rig.processor.engine.state().audioRunActive, ! c.always);
     }
 }
 

@@ -162,10 +162,10 @@ Render render (const Scenario& s, bool reference)
         clock += n;
     }
 
-    for (size_t i = 0; i < h.processor.preSamples.size(); ++i)
+    for (size_t i = 0; i < h.processor.engine.preSamples.size(); ++i)
     {
-        out.pre.push_back (h.processor.preSamples[i]);
-        out.post.push_back (h.processor.postSamples[i]);
+        out.pre.push_back (h.processor.engine.preSamples[i]);
+        out.post.push_back (h.processor.engine.postSamples[i]);
     }
 
     return out;

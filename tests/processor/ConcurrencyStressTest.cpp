@@ -113,10 +113,10 @@ int paintFrame (KOLVEXAudioProcessor& processor)
         badValues += ! (y >= 0.0 && y <= 1.0);
     }
 
-    double levels = processor.playheadX.load() + processor.playheadY.load() + processor.detector.audioHistoryPos.load();
+    double levels = processor.engine.playheadX.load() + processor.engine.playheadY.load() + processor.detector.audioHistoryPos.load();
 
     for (size_t i = 0; i < (size_t) columns; ++i)
-        levels += processor.preSamples[i] + processor.postSamples[i] + processor.detector.audioHistory[i];
+        levels += processor.engine.preSamples[i] + processor.engine.postSamples[i] + processor.detector.audioHistory[i];
 
     badValues += ! std::isfinite (levels);
     return badValues;

@@ -52,10 +52,10 @@ TEST (EngineTransport, EmptyBlockStillReadsTheTransport)
 
     juce::AudioBuffer<float> empty (h.bufferChannels(), 0);
     h.process (empty);
-    EXPECT_TRUE (h.processor.isPlaying);
-    EXPECT_EQ (h.processor.bpm, 150.0);
-    EXPECT_EQ (h.processor.ppqPos, 3.0);
-    EXPECT_TRUE (h.processor.showPlayhead.load());
+    EXPECT_TRUE (h.processor.engine.state().isPlaying);
+    EXPECT_EQ (h.processor.engine.state().bpm, 150.0);
+    EXPECT_EQ (h.processor.engine.state().ppqPos, 3.0);
+    EXPECT_TRUE (h.processor.engine.showPlayhead.load());
 }
 
 TEST (EngineTransport, LatencyAndDetectionFiltersFollowTheParameters)

@@ -34,10 +34,7 @@ std::vector<Timed> notesOf (const ProcessorRig::Output& out, bool on)
 
 TEST (PatternQueue, CountdownToTheNextBoundaryOfThePatsyncGrid)
 {
-    ProcessorRig rig;
-    auto& processor = rig.processor;
-    processor.isPlaying = true;
-    processor.samplesPerBeat = 24000;   // 120 bpm at 48000 Hz
+    const int samplesPerBeat = 24000;   // 120 bpm at 48000 Hz
 
     struct Case { int patsync; juce::int64 samplePos, countdown; };
     const Case cases[] = {
@@ -52,19 +49,19 @@ TEST (PatternQueue, CountdownToTheNextBoundaryOfThePatsyncGrid)
     };
 
     for (const auto& c : cases)
-    {
-        rig.set ("patsync", (float) c.patsync);
-        processor.samplePos = c.samplePos;
-        EXPECT_EQ (processor.samplesToNextSwitch(), c.countdown) << c.patsync << " at " << c.samplePos;
-    }
+        EXPECT_EQ (EnvelopeEngine::samplesToNextSwitch (true, c.samplePos, samplesPerBeat, c.patsync), c.countdown)
+            << c.patsync << " at " << c.samplePos;
 
-    processor.isPlaying = false;
-    EXPECT_EQ (processor.samplesToNextSwitch(), 0);   // stopped: at once, whatever "patsync" says
+    // stopped: at once, whatever "patsync" says
+    EXPECT_EQ (EnvelopeEngine::samplesToNextSwitch (false, 30000, samplesPerBeat, 3), 0);
 
-    processor.isPlaying = true;
-    processor.samplesPerBeat = 3;   // a tempo so high that the quarter grid is empty
-    rig.set ("patsync", 1.0f);
-    EXPECT_EQ (processor.samplesToNextSwitch(), 0);
+    // a tempo so high that the quarter grid is empty
+    EXPECT_EQ (EnvelopeEngine::samplesToNextSwitch (true, 30000, 3, 1), 0);
+
+    // the processor's engine reads "patsync" and its transport: stopped, at once
+    ProcessorRig rig;
+    rig.set ("patsync", 3.0f);
+    EXPECT_EQ (rig.processor.engine.samplesToNextSwitch(), 0);
 }
 
 TEST (PatternSelect, ByNoteAndChannel)
@@ -194,18 +191,18 @@ TEST (MidiTrigger, RunsFromTheRestPositionAndBack)
     rig.play (120.0);
 
     rig.run (1000, {}, { noteOn (500, 2, 60) });   // another channel: no run
-    EXPECT_FALSE (rig.processor.midiRunActive);
-    EXPECT_EQ (rig.processor.xpos, 1.0);
+    EXPECT_FALSE (rig.processor.engine.state().midiRunActive);
+    EXPECT_EQ (rig.processor.engine.state().xpos, 1.0);
 
     rig.run (1, {}, { noteOn (1000, 1, 60) });
-    EXPECT_TRUE (rig.processor.midiRunActive);
-    EXPECT_NEAR (rig.processor.xpos, 1.0 / 24000.0, 1e-12);
+    EXPECT_TRUE (rig.processor.engine.state().midiRunActive);
+    EXPECT_NEAR (rig.processor.engine.state().xpos, 1.0 / 24000.0, 1e-12);
 
     rig.run (23998);
-    EXPECT_TRUE (rig.processor.midiRunActive);
+    EXPECT_TRUE (rig.processor.engine.state().midiRunActive);
     rig.run (1);
-    EXPECT_FALSE (rig.processor.midiRunActive);
-    EXPECT_EQ (rig.processor.xpos, 1.0);
+    EXPECT_FALSE (rig.processor.engine.state().midiRunActive);
+    EXPECT_EQ (rig.processor.engine.state().xpos, 1.0);
 }
 
 TEST (MidiTrigger, ANoteThatSelectsAndTriggersStartsTheRunAtTheSwitch)
@@ -220,13 +217,13 @@ TEST (MidiTrigger, ANoteThatSelectsAndTriggersStartsTheRunAtTheSwitch)
     const std::vector<Timed> notes { noteOn (30000, 3, 61) };
     rig.run (48000, {}, notes);
     EXPECT_TRUE (rig.processor.midiInOut.midiTriggerPending);
-    EXPECT_FALSE (rig.processor.midiRunActive);
+    EXPECT_FALSE (rig.processor.engine.state().midiRunActive);
 
     rig.run (1);
     EXPECT_EQ (playingIndex (rig.processor), 1);
     EXPECT_FALSE (rig.processor.midiInOut.midiTriggerPending);
-    EXPECT_TRUE (rig.processor.midiRunActive);
-    EXPECT_NEAR (rig.processor.midiRunPos, 1.0 / 96000.0, 1e-12);   // one step of the default "1/1"
+    EXPECT_TRUE (rig.processor.engine.state().midiRunActive);
+    EXPECT_NEAR (rig.processor.engine.state().midiRunPos, 1.0 / 96000.0, 1e-12);   // one step of the default "1/1"
 }
 
 TEST (MidiOut, ControllerFollowsTheEnvelope)

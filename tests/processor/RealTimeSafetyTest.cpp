@@ -110,7 +110,7 @@ TEST (RealTimeSafety, PlayedProcessingDoesNotAllocate)
               }
 
               // at a host's pace, so the message thread has time to make the longer lines
-              if (block > 100 && h.processor.delayL.size < longestCycle)
+              if (block > 100 && h.processor.engine.state().delayL.size < longestCycle)
                   std::this_thread::sleep_for (std::chrono::milliseconds (1));
           },
           longestCycle },
@@ -205,7 +205,7 @@ TEST (RealTimeSafety, PlayedProcessingDoesNotAllocate)
 
         if (c.lineLength > 0)
         {
-            EXPECT_EQ (processor.delayL.size, c.lineLength) << c.name << ": the longer lines were made and taken";
+            EXPECT_EQ (processor.engine.state().delayL.size, c.lineLength) << c.name << ": the longer lines were made and taken";
         }
     }
 }

@@ -569,7 +569,7 @@ TEST (ViewEditing, PostedWorkAndMenuHandlersOutliveTheView)
     rig.setPoints ({ { 0.5, 0.5 } });
     rig.view->setSize (640, 530);
     pumpMessages (20);
-    EXPECT_EQ (rig.processor.displayWidth, 610);
+    EXPECT_EQ (rig.processor.engine.displayWidth, 610);
 
     auto contextHandler = rig.view->contextMenuHandler();
     auto pointHandler = rig.view->pointMenuHandler (0);
@@ -579,7 +579,7 @@ TEST (ViewEditing, PostedWorkAndMenuHandlersOutliveTheView)
 
     contextHandler (3);
     pointHandler (2);
-    EXPECT_EQ (rig.processor.displayWidth, 610);
+    EXPECT_EQ (rig.processor.engine.displayWidth, 610);
     EXPECT_EQ (rig.pattern().getPoints().size(), 1u);
     EXPECT_EQ (rig.pattern().getPoints()[0].type, Curve);
 }

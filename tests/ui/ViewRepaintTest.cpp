@@ -329,10 +329,10 @@ TEST (ViewRepaint, AnEditorThatCannotBeSeenPaintsNothing)
             for (int i = 0; i < ticks; ++i)
             {
                 phase = std::fmod (phase + 0.01, 1.0);
-                w.processor.playheadX = phase;
-                w.processor.playheadY = 0.5;
-                w.processor.showPlayhead = true;
-                w.processor.preSamples.store ((size_t) (phase * 600.0), 0.5 + 0.4 * phase);
+                w.processor.engine.playheadX = phase;
+                w.processor.engine.playheadY = 0.5;
+                w.processor.engine.showPlayhead = true;
+                w.processor.engine.preSamples.store ((size_t) (phase * 600.0), 0.5 + 0.4 * phase);
                 pumpMessages (16);
             }
         };

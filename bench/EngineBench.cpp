@@ -68,7 +68,7 @@ void runEngine (benchmark::State& state, EngineHarness& h, const std::vector<flo
 
     state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
 
-    if (h.processor.outputATMIDI > 0)   // the hit notes show that the clicks fire
+    if (h.processor.options.outputATMIDI > 0)   // the hit notes show that the clicks fire
         state.counters["hits/s"] = (double) hits * sampleRate / ((double) state.iterations() * blockSize);
 }
 
@@ -99,7 +99,7 @@ void EngineAudioTrigger (benchmark::State& state)
     EngineHarness h (sampleRate, blockSize);
     h.set ("trigger", (float) triggerAudio);
     h.set ("sync", (float) sync1_4);
-    h.processor.outputATMIDI = 61;
+    h.processor.options.outputATMIDI = 61;
     setSweep (h);
     runEngine (state, h, signal);
 }

@@ -41,10 +41,10 @@ void fillPattern (Pattern& pattern)
 
 void fillWaveforms (KOLVEXAudioProcessor& processor)
 {
-    for (size_t i = 0; i < processor.preSamples.size(); ++i)
+    for (size_t i = 0; i < processor.engine.preSamples.size(); ++i)
     {
-        processor.preSamples.store (i, std::abs (std::sin ((double) i * 0.013)) * 0.8);
-        processor.postSamples.store (i, std::abs (std::sin ((double) i * 0.021)) * 0.6);
+        processor.engine.preSamples.store (i, std::abs (std::sin ((double) i * 0.013)) * 0.8);
+        processor.engine.postSamples.store (i, std::abs (std::sin ((double) i * 0.021)) * 0.6);
     }
 }
 
@@ -85,13 +85,13 @@ void playFor (KOLVEXAudioProcessor& processor, double& seconds, int columns)
 
     for (int c = from; c != to; c = (c + 1) % columns)
     {
-        processor.preSamples.store ((size_t) c, 0.3 + 0.4 * std::abs (std::sin (c * 0.05 + cycle)));
-        processor.postSamples.store ((size_t) c, 0.2 + 0.3 * std::abs (std::cos (c * 0.03 + cycle)));
+        processor.engine.preSamples.store ((size_t) c, 0.3 + 0.4 * std::abs (std::sin (c * 0.05 + cycle)));
+        processor.engine.postSamples.store ((size_t) c, 0.2 + 0.3 * std::abs (std::cos (c * 0.03 + cycle)));
     }
 
     const double phase = std::fmod (seconds / cycleSeconds, 1.0);
-    processor.playheadX = phase;
-    processor.playheadY = 1.0 - processor.viewPattern.load()->get_y_at (phase);
+    processor.engine.playheadX = phase;
+    processor.engine.playheadY = 1.0 - processor.patterns.viewPattern.load()->get_y_at (phase);
 }
 
 // The mean CPU time of `ticks` ticks, each doing `change` first and painting what
@@ -126,7 +126,7 @@ double playingFrameMs (KOLVEXAudioProcessor& processor, View& view, RepaintRecor
 
 double pointDragFrameMs (KOLVEXAudioProcessor& processor, View& view, RepaintRecorder& recorder)
 {
-    const auto point = processor.viewPattern.load()->getPoints()[16];
+    const auto point = processor.patterns.viewPattern.load()->getPoints()[16];
     const auto& vb = view.viewBounds;
     const auto at = juce::Point<float> ((float) (int) (vb.getX() + point.x * vb.getWidth()), (float) (int) (vb.getY() + point.y * vb.getHeight()));
     Mouse mouse (view);
@@ -134,7 +134,7 @@ double pointDragFrameMs (KOLVEXAudioProcessor& processor, View& view, RepaintRec
     float dy = 0.0f;
     const double ms = tickMs (view, recorder, 60, [&] { mouse.drag (at.x, at.y + (dy += 3.0f)); });
     mouse.up (at.x, at.y + dy);
-    processor.viewPattern.load()->undo();
+    processor.patterns.viewPattern.load()->undo();
     return ms;
 }
 } // namespace
@@ -150,11 +150,11 @@ int main()
     }
 
     KOLVEXAudioProcessor processor;
-    fillPattern (*processor.viewPattern.load());
+    fillPattern (*processor.patterns.viewPattern.load());
     fillWaveforms (processor);
-    processor.playheadX = 0.37;
-    processor.playheadY = 0.6;
-    processor.showPlayhead = true;
+    processor.engine.playheadX = 0.37;
+    processor.engine.playheadY = 0.6;
+    processor.engine.showPlayhead = true;
 
     View view (processor);
     view.addToDesktop (0);

@@ -5,217 +5,30 @@
 
 using namespace ProcessorInternals;
 
-// MIDI in and out, and the switching of the playing pattern.
-
-namespace
-{
-constexpr int hitNoteChannel = 1;
-constexpr double noteOffDelayMs = 100.0;
-constexpr size_t midiInCapacity = 1024;
-constexpr size_t midiOutCapacity = 256;
-
-// A count-down the audio thread works out itself on its next sample: the transport
-// it depends on belongs to the audio thread.
-constexpr juce::int64 countFromNextSample = -1;
-
-bool channelMatches (int setting, int channel)
-{
-    return setting == KOLVEXAudioProcessor::anyChannel || setting == channel;
-}
-
-// hitAmp * 127 in single precision, rounded half to even; never 0, which receivers
-// take for a note-off.
-juce::uint8 hitVelocity (double amplitude)
-{
-    const float scaled = (float) amplitude * 127.0f;
-
-    if (! (scaled < 127.0f))
-        return 127;
-
-    return (juce::uint8) std::max (1, (int) std::nearbyint (scaled));
-}
-} // namespace
-
-void KOLVEXAudioProcessor::reserveMidiQueues()
-{
-    midiIn.reserve (midiInCapacity);
-    midiOut.reserve (midiOutCapacity);
-}
-
-juce::int64 KOLVEXAudioProcessor::samplesToNextSwitch() const
-{
-    if (! isPlaying)
-        return 0;
-
-    const juce::int64 beat = samplesPerBeat;
-    juce::int64 grid;
-
-    switch ((int) p.patsync->load())
-    {
-        case 1:  grid = beat / 4; break;
-        case 2:  grid = beat / 2; break;
-        case 3:  grid = beat; break;
-        case 4:  grid = beat * 2; break;
-        case 5:  grid = beat * 4; break;
-        default: return 0;   // "Off"
-    }
-
-    if (grid <= 0)
-        return 0;
-
-    return (grid - samplePos % grid) % grid;
-}
+// The notes of MIDI in at their samples, and the switching of the playing pattern.
 
 void KOLVEXAudioProcessor::queuePattern (int number)
 {
-    // the count-down first, so the audio thread never pairs the new number with an old count
-    queuedPatternCountdown = inAudioBlock ? samplesToNextSwitch() : countFromNextSample;
-    queuedPattern = number;
-}
-
-void KOLVEXAudioProcessor::restartRun (double phase)
-{
-    preSamples.fill (0.0);
-    postSamples.fill (0.0);
-    runPhase = phase;
-    midiRunPos = 0.0;
-    xpos = phase;
-}
-
-void KOLVEXAudioProcessor::startMidiTrigger()
-{
-    restartRun ((double) p.phase->load());
-    midiRunActive = ! blockOptions.alwaysPlaying;
-}
-
-void KOLVEXAudioProcessor::processMidiBlock (juce::MidiBuffer& midi, const BlockValues& v)
-{
-    collectNotes (midi);
-    sendQueuedMidi (midi, v.numSamples);
-
-    midiIn.erase (std::remove_if (midiIn.begin(), midiIn.end(), [] (const MidiInMsg& m) { return m.offset < 0; }),
-                  midiIn.end());
-
-    if (blockOptions.outputCC > 0 && v.numSamples > 0)
-        midi.addEvent (envelopeController(), 0);
-}
-
-void KOLVEXAudioProcessor::collectNotes (const juce::MidiBuffer& midi)
-{
-    // raw bytes: no message object is built, so long system messages cost nothing
-    for (const auto event : midi)
-    {
-        if (event.numBytes < 3)
-            continue;
-
-        const int status = event.data[0] & 0xf0;
-
-        if (status != 0x90 && status != 0x80)
-            continue;
-
-        if (midiIn.size() == midiIn.capacity())
-            break;   // a block with more notes than the queue holds keeps the first ones
-
-        const int velocity = event.data[2];
-        midiIn.push_back ({ event.samplePosition, status == 0x90 && velocity > 0 ? 1 : 0, event.data[1], velocity,
-                            event.data[0] & 0x0f });
-    }
-}
-
-void KOLVEXAudioProcessor::sendQueuedMidi (juce::MidiBuffer& midi, int numSamples)
-{
-    for (auto it = midiOut.begin(); it != midiOut.end();)
-    {
-        if (it->offset >= numSamples)
-        {
-            it->offset -= numSamples;
-            ++it;
-        }
-        else
-        {
-            midi.addEvent (it->message, it->offset);
-            it = midiOut.erase (it);
-        }
-    }
-}
-
-void KOLVEXAudioProcessor::sendLater (juce::MidiBuffer& midi, const juce::MidiMessage& message, int sample, int numSamples)
-{
-    if (sample < numSamples)
-        midi.addEvent (message, sample);
-    else if (midiOut.size() < midiOut.capacity())   // when full, the message is dropped rather than allocated for
-        midiOut.push_back ({ message, sample - numSamples });
-}
-
-juce::MidiMessage KOLVEXAudioProcessor::envelopeController() const
-{
-    // round half away from zero; the bipolar option is offset by 64 and held at 127
-    const auto& o = blockOptions;
-    int value = (int) std::lround (ypos * 127.0);
-
-    if (o.bipolarCC)
-        value = std::min (value + 64, 127);
-
-    return juce::MidiMessage (0xb0 + juce::jlimit (0, 15, o.outputCCChan), (o.outputCC - 1) & 0x7f, value & 0x7f);
-}
-
-void KOLVEXAudioProcessor::sendHitNote (juce::MidiBuffer& midi, int i, int numSamples, double level)
-{
-    const int note = (blockOptions.outputATMIDI - 1) & 0x7f;
-    midi.addEvent (juce::MidiMessage::noteOn (hitNoteChannel, note, hitVelocity (level)), i);
-
-    const int noteOffAt = i + (int) (noteOffDelayMs * getSampleRate() / 1000.0);
-    sendLater (midi, juce::MidiMessage::noteOff (hitNoteChannel, note, (juce::uint8) 0), noteOffAt, numSamples);
+    patterns.queue (number, inAudioBlock ? engine.samplesToNextSwitch() : PatternBank::countFromNextSample);
 }
 
 void KOLVEXAudioProcessor::processDueNotes (const BlockValues& v)
 {
-    for (const auto& m : midiIn)
+    midiInOut.takeDueNotes (blockOptions, v.trigger == triggerMidi, [this] (int number) { queuePattern (number); }, [this]
     {
-        if (m.offset != 0 || m.isNoteOn != 1)
-            continue;
-
-        if (channelMatches (blockOptions.triggerChn, m.channel))
-            queuePattern (m.note % 12 + 1);
-
-        if (v.trigger == triggerMidi && channelMatches (blockOptions.midiTriggerChn, m.channel))
-        {
-            if (queuedPattern != 0)
-                midiTriggerPending = true;
-            else
-                startMidiTrigger();
-        }
-    }
-
-    for (auto& m : midiIn)
-        --m.offset;
+        if (patterns.queuedPattern != 0)
+            midiInOut.midiTriggerPending = true;
+        else
+            engine.startMidiTrigger();
+    });
 }
 
 void KOLVEXAudioProcessor::processDueSwitch()
 {
-    int number = queuedPattern.load();
+    int number;
 
-    if (number == 0)
+    if (! patterns.switchIsDue (engine.state().isPlaying, [this] { return engine.samplesToNextSwitch(); }, number))
         return;
-
-    auto countdown = queuedPatternCountdown.load();
-
-    if (countdown == countFromNextSample)
-    {
-        const auto computed = samplesToNextSwitch();
-
-        if (! queuedPatternCountdown.compare_exchange_strong (countdown, computed))
-            return;   // queued again meanwhile: take it up on the next sample
-
-        countdown = computed;
-    }
-
-    if (isPlaying && countdown > 0)
-    {
-        // a count-down stored meanwhile by the message thread wins over this step
-        queuedPatternCountdown.compare_exchange_strong (countdown, countdown - 1);
-        return;
-    }
 
     if (sequencer->isOpen)
     {
@@ -228,20 +41,18 @@ void KOLVEXAudioProcessor::processDueSwitch()
     if (juce::isPositiveAndNotGreaterThan (number, (int) patterns.size()))
         activatePattern (*patterns[(size_t) number - 1]);
 
-    // a number queued meanwhile stays queued
-    queuedPattern.compare_exchange_strong (number, 0);
+    patterns.switchDone (number);
 
-    if (midiTriggerPending)
+    if (midiInOut.midiTriggerPending)
     {
-        midiTriggerPending = false;
-        startMidiTrigger();
+        midiInOut.midiTriggerPending = false;
+        engine.startMidiTrigger();
     }
 }
 
 void KOLVEXAudioProcessor::activatePattern (Pattern& next)
 {
-    pattern = &next;
-    viewPattern = &next;
+    patterns.activate (next);
 
     handTensionsTo (next);
     requestChangeMessage();

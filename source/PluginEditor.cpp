@@ -108,11 +108,38 @@ KOLVEXAudioProcessorEditor::KOLVEXAudioProcessorEditor (KOLVEXAudioProcessor& p)
     addAudioControls();
     addToolRow();
     addPanels();
+    nameChildren();
     installLookAndFeel();
 
     init = true;
     toggleUIComponents();
     listenToWindowKeys();
+}
+
+// Each child carries the name of its member, so that it can be found by name
+// (as the window tests find them) without knowing the editor's insides.
+void KOLVEXAudioProcessorEditor::nameChildren()
+{
+    const std::pair<juce::Component*, const char*> named[] {
+        { &titleLabel, "titleLabel" }, { &syncMenu, "syncMenu" }, { rateDial.get(), "rateDial" },
+        { &triggerLabel, "triggerLabel" }, { &triggerMenu, "triggerMenu" }, { &algoMenu, "algoMenu" },
+        { &audioKnobsButton, "audioKnobsButton" }, { settingsButton.get(), "settingsButton" }, { mixDial.get(), "mixDial" },
+        { &patSyncLabel, "patSyncLabel" }, { &patSyncMenu, "patSyncMenu" }, { thresholdKnob.get(), "thresholdKnob" },
+        { senseKnob.get(), "senseKnob" }, { lowCutKnob.get(), "lowCutKnob" }, { highCutKnob.get(), "highCutKnob" },
+        { offsetKnob.get(), "offsetKnob" }, { audioDisplay.get(), "audioDisplay" }, { &sidechainButton, "sidechainButton" },
+        { &monitorButton, "monitorButton" }, { &paintButton, "paintButton" }, { &seqButton, "seqButton" },
+        { &pointLabel, "pointLabel" }, { &pointMenu, "pointMenu" }, { &loopButton, "loopButton" },
+        { &snapButton, "snapButton" }, { gridSelector.get(), "gridSelector" }, { &rotRightButton, "rotRightButton" },
+        { &rotLeftButton, "rotLeftButton" }, { &redoButton, "redoButton" }, { &undoButton, "undoButton" },
+        { paintWidget.get(), "paintWidget" }, { sequencerWidget.get(), "sequencerWidget" }, { view.get(), "view" },
+        { about.get(), "about" }, { &latencyWarning, "latencyWarning" },
+    };
+
+    for (const auto& [child, name] : named)
+        child->setName (name);
+
+    for (size_t i = 0; i < patternButtons.size(); ++i)
+        patternButtons[i]->setName ("pattern" + juce::String (i + 1));
 }
 
 KOLVEXAudioProcessorEditor::~KOLVEXAudioProcessorEditor()
@@ -202,7 +229,7 @@ void KOLVEXAudioProcessorEditor::addPatternButtons()
     {
         auto button = std::make_unique<juce::TextButton> (juce::String (i + 1));
         button->setRadioGroupId (patternRadioGroup);
-        button->setToggleState (audioProcessor.pattern->index == i, juce::dontSendNotification);
+        button->setToggleState (audioProcessor.patterns.pattern->index == i, juce::dontSendNotification);
         button->setClickingTogglesState (false);
         setColours (*button, { juce::TextButton::textColourOffId, juce::TextButton::textColourOnId }, globals::COLOR_BG);
         button->setColour (juce::TextButton::buttonColourId, globals::COLOR_ACTIVE_DARK);
@@ -262,13 +289,13 @@ void KOLVEXAudioProcessorEditor::addAudioControls()
     addAudioButton (sidechainButton, "Use sidechain for transient detection", "Sidechain");
     sidechainButton.onClick = [this]
     {
-        post ([] (auto& e) { e.audioProcessor.useSidechain = ! e.audioProcessor.useSidechain; e.toggleUIComponents(); });
+        post ([] (auto& e) { e.audioProcessor.options.useSidechain = ! e.audioProcessor.options.useSidechain; e.toggleUIComponents(); });
     };
 
     addAudioButton (monitorButton, "Monitor signal used for transient detection", "Monitor");
     monitorButton.onClick = [this]
     {
-        post ([] (auto& e) { e.audioProcessor.useMonitor = ! e.audioProcessor.useMonitor; e.toggleUIComponents(); });
+        post ([] (auto& e) { e.audioProcessor.options.useMonitor = ! e.audioProcessor.options.useMonitor; e.toggleUIComponents(); });
     };
 }
 
@@ -297,10 +324,10 @@ void KOLVEXAudioProcessorEditor::addToolRow()
     for (int type = 0; type < (int) pointTypeNames.size(); ++type)
         pointMenu.addItem (pointTypeNames[(size_t) type].shortened, type + 1);
 
-    pointMenu.setSelectedId (audioProcessor.pointMode + 1, juce::dontSendNotification);
+    pointMenu.setSelectedId (audioProcessor.options.pointMode + 1, juce::dontSendNotification);
     pointMenu.onChange = [this]
     {
-        post ([] (auto& e) { e.audioProcessor.pointMode = e.pointMenu.getSelectedId() - 1; });
+        post ([] (auto& e) { e.audioProcessor.options.pointMode = e.pointMenu.getSelectedId() - 1; });
     };
     addAndMakeVisible (pointMenu);
 
@@ -308,7 +335,7 @@ void KOLVEXAudioProcessorEditor::addToolRow()
     setColours (loopButton, { juce::TextButton::buttonColourId, juce::ComboBox::outlineColourId }, juce::Colours::transparentWhite);
     loopButton.onClick = [this]
     {
-        post ([] (auto& e) { e.audioProcessor.alwaysPlaying = ! e.audioProcessor.alwaysPlaying; e.repaint(); });
+        post ([] (auto& e) { e.audioProcessor.options.alwaysPlaying = ! e.audioProcessor.options.alwaysPlaying; e.repaint(); });
     };
     addAndMakeVisible (loopButton);
 
@@ -535,12 +562,16 @@ void KOLVEXAudioProcessorEditor::holdToLimitsLater()
         e.sizeHoldPending = false;
         const auto allowed = allowedSize (e.getLocalBounds());
         e.setSize (allowed.getWidth(), allowed.getHeight());
+
+        // The host grows its window to the held size after this; what it
+        // uncovers is painted on the next turn, whoever ends up owning it.
+        e.post ([] (auto& held) { held.getTopLevelComponent()->repaint(); });
     });
 }
 
 void KOLVEXAudioProcessorEditor::toggleUIComponents()
 {
-    const int patternIndex = audioProcessor.pattern->index;
+    const int patternIndex = audioProcessor.patterns.pattern->index;
     if (patternIndex >= 0 && patternIndex < numPatternButtons)
         patternButtons[(size_t) patternIndex]->setToggleState (true, juce::dontSendNotification);
 
@@ -580,8 +611,8 @@ void KOLVEXAudioProcessorEditor::showAudioControls (bool show)
                                                                           &sidechainButton, &monitorButton })
         c->setVisible (show);
 
-    sidechainButton.setToggleState (audioProcessor.useSidechain, juce::dontSendNotification);
-    monitorButton.setToggleState (audioProcessor.useMonitor, juce::dontSendNotification);
+    sidechainButton.setToggleState (audioProcessor.options.useSidechain, juce::dontSendNotification);
+    monitorButton.setToggleState (audioProcessor.options.useMonitor, juce::dontSendNotification);
 }
 
 void KOLVEXAudioProcessorEditor::showModeStates()
@@ -593,7 +624,7 @@ void KOLVEXAudioProcessorEditor::showModeStates()
                                 juce::dontSendNotification);
 
     paintWidget->showEditing (mode == UIMode::PaintEdit);
-    paintWidget->showPage (audioProcessor.paintPage);
+    paintWidget->showPage (audioProcessor.options.paintPage);
 
     seqButton.setToggleState (audioProcessor.sequencer->isOpen, juce::dontSendNotification);
 }
@@ -716,7 +747,7 @@ void KOLVEXAudioProcessorEditor::rotate (int step)
         return;
     }
 
-    Pattern& shown = *audioProcessor.viewPattern.load();
+    Pattern& shown = *audioProcessor.patterns.viewPattern.load();
     Pattern::UndoStep undoStep (shown);
     shown.rotate (d);
     audioProcessor.createUndoPointFromSnapshot (undoStep);
@@ -731,7 +762,7 @@ void KOLVEXAudioProcessorEditor::undoOrRedo (bool isUndo)
     }
     else
     {
-        Pattern* shown = audioProcessor.viewPattern;
+        Pattern* shown = audioProcessor.patterns.viewPattern;
         isUndo ? shown->undo() : shown->redo();
     }
 
@@ -776,7 +807,7 @@ void KOLVEXAudioProcessorEditor::paintLoopIcon (juce::Graphics& g)
 
     const auto r = loopButton.getBounds().toFloat().reduced (5.0f);
 
-    if (audioProcessor.alwaysPlaying)
+    if (audioProcessor.options.alwaysPlaying)
     {
         const float barWidth = std::min (5.0f, r.getWidth());
         g.setColour (juce::Colours::yellow);
@@ -851,7 +882,7 @@ void KOLVEXAudioProcessorEditor::paintUndoRedoIcons (juce::Graphics& g)
     }
     else
     {
-        const auto& history = audioProcessor.viewPattern.load()->history();
+        const auto& history = audioProcessor.patterns.viewPattern.load()->history();
         canUndo = history.canUndo();
         canRedo = history.canRedo();
     }

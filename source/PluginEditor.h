@@ -79,6 +79,7 @@ private:
     void post (std::function<void (KOLVEXAudioProcessorEditor&)> fn);
     // A toggleUIComponents() later on the message thread; callable from any thread.
     void postToggleUIComponents();
+    void nameChildren();
 
     // Painting, in the order paint() calls them
     void paintShadow (juce::Graphics& g);
@@ -133,8 +134,6 @@ private:
     const juce::Component::SafePointer<KOLVEXAudioProcessorEditor> self { this };
     // Requested by the listeners, which the destructor removes before the members go.
     HandOff relayout { [this] { toggleUIComponents(); } };
-
-    friend struct EditorProbe;   // lets the window tests reach the children
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KOLVEXAudioProcessorEditor)
 };

@@ -2,8 +2,10 @@
 #include "ParameterText.h"
 #include "ProcessorInternals.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 using namespace ProcessorInternals;
 
@@ -91,11 +93,9 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      params (*this, &undoManager, "PARAMETERS", createParameterLayout())
+      params (*this, nullptr, "PARAMETERS", createParameterLayout())
 {
     std::srand ((unsigned) std::time (nullptr));
-
-    settings.setStorageParameters (settingsOptions());
 
     p = { params.getRawParameterValue ("pattern"), params.getRawParameterValue ("mix"),
           params.getRawParameterValue ("patsync"), params.getRawParameterValue ("trigger"),
@@ -115,27 +115,10 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
 
     params.addParameterListener ("pattern", this);
 
-    for (int i = 0; i < (int) patterns.size(); ++i)
-    {
-        patterns[(size_t) i] = std::make_unique<Pattern> (i);
-        patterns[(size_t) i]->load ({ { 0, 0.0, 0.0, 0.0, Hold }, { 0, 1.0, 0.0, 0.0, Hold } });
-    }
-
-    for (int i = 0; i < (int) paintPatterns.size(); ++i)
-    {
-        auto& paint = paintPatterns[(size_t) i];
-        paint = std::make_unique<Pattern> (100 + i);
-        paint->load ({ { 0, 0.0, 0.0, 0.0, Curve }, { 0, 1.0, 1.0, 0.0, Curve } });
-    }
-
     loadPaintPresets();   // the first paint patterns take their factory shapes
 
     sequencer = std::make_unique<Sequencer> (*this);
-    pattern = patterns[0].get();
-    viewPattern = patterns[0].get();
 
-    smoother = std::make_unique<Smoother>();
-    reserveMidiQueues();
 
     loadSettings();
 }
@@ -172,24 +155,203 @@ void KOLVEXAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     reportLatencyNow (latencyFor ((int) p.trigger->load(), sampleRate));
     clearLatencyBuffers();
 
-    for (auto* filter : { &highCutL, &highCutR, &lowCutL, &lowCutR })
-        filter->reset();
+    detector.resetFilters();
+    detector.resetDetectors (sampleRate);
 
-    transientL.reset (sampleRate);
-    transientR.reset (sampleRate);
-
-    // room for the longest cycle at the tempo last seen: the audio thread never grows the lines
-    delayReserve.clear();
-    delayL.reserve (longestDelay (sampleRate, lastBpm));
-    delayR.reserve (longestDelay (sampleRate, lastBpm));
-    resizeDelays (sampleRate, true);
-    antiNoiseSamples = antiNoiseLength (antiNoise, sampleRate);
-    reserveCrossfadeTable (sampleRate);
+    engine.prepare (sampleRate);
+    options.setSampleRate (sampleRate);
     onSlider();
+}
+
+//==============================================================================
+// The block, as its steps
+
+namespace
+{
+struct AudioBlockScope
+{
+    AudioBlockScope()  { inAudioBlock = true; }
+    ~AudioBlockScope() { inAudioBlock = false; }
+};
+} // namespace
+
+void KOLVEXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    processBlockByType (buffer, midi);
+}
+
+void KOLVEXAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+{
+    processBlockByType (buffer, midi);
+}
+
+template <typename T>
+void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const AudioBlockScope audioBlock;
+
+    engine.takeLongerLines (getSampleRate());
+
+    if (detector.latencySize() != hostLatency.load())
+        clearLatencyBuffers();
+
+    BlockValues v {};
+    readTransport (v);
+
+    if (! readChannels (v, buffer.getNumChannels()))
+        return;
+
+    // Cleared before the parameters are read, so a change arriving meanwhile triggers the next read.
+    if (paramChanged.exchange (false))
+        onSlider();
+
+    readBlockOptions();
+    readBlockValues (v, buffer.getNumSamples());
+    midiInOut.beginBlock (midi, v.numSamples, blockOptions, engine.state().ypos);
+    engine.startAtSongPosition (v);
+    engine.processSamples (buffer, midi, v, blockOptions, runsInChunks());
+    engine.updatePlayheadShown (v);
+}
+
+// The host's transport; a start or a stop also clears the latency rings.
+void KOLVEXAudioProcessor::readTransport (BlockValues& v)
+{
+    const auto change = engine.readTransport (getPlayHead(), getSampleRate(), v);
+
+    if (change == EnvelopeEngine::TransportChange::none)
+        return;
+
+    clearLatencyBuffers();
+
+    if (change == EnvelopeEngine::TransportChange::stopped && showLatencyWarning)
+    {
+        showLatencyWarning = false;
+        requestChangeMessage();
+    }
+}
+
+// The channels of the buses that the buffer holds; false when there is no input or no output.
+bool KOLVEXAudioProcessor::readChannels (BlockValues& v, int bufferChannels) const
+{
+    v.inputChannels = juce::jmin (getMainBusNumInputChannels(), bufferChannels);
+    v.outputChannels = juce::jmin (getTotalNumOutputChannels(), bufferChannels);
+    v.sidechainChannels = juce::jlimit (0, bufferChannels - v.inputChannels, getChannelCountOfBus (true, 1));
+    return v.inputChannels > 0 && v.outputChannels > 0;
+}
+
+void KOLVEXAudioProcessor::readBlockOptions()
+{
+    blockOptions = options.forBlock();
+}
+
+void KOLVEXAudioProcessor::readBlockValues (BlockValues& v, int numSamples)
+{
+    v.mix = p.mix->load();
+    v.min = p.min->load();
+    v.max = p.max->load();
+    v.rate = p.rate->load();
+    v.phase = p.phase->load();
+    v.lowcut = p.lowcut->load();
+    v.highcut = p.highcut->load();
+    v.threshold = p.threshold->load();
+    v.sense = p.sense->load();
+    v.offset = p.offset->load();
+    v.trigger = (int) p.trigger->load();
+    v.sync = (int) p.sync->load();
+    v.algo = (int) p.algo->load();
+    v.numSamples = numSamples;
+    v.displayWidth = engine.displayWidth;
+    v.sampleRate = getSampleRate();
+
+    v.endPos = v.phase == 0.0 ? 1.0 : v.phase;
+    v.rateStep = v.rate / getSampleRate();
+    v.range = v.max - v.min;
+    v.cycleStep = engine.cycleStep (v);
+}
+
+void KOLVEXAudioProcessor::onSlider()
+{
+    const double sampleRate = getSampleRate();
+    engine.updateSmoothing (sampleRate);
+    updateTrigger (sampleRate);
+    handOverTensions();
+    updateSync (sampleRate);
+
+    detector.setFilters (p.lowcut->load(), p.highcut->load(), sampleRate);
+}
+
+void KOLVEXAudioProcessor::updateTrigger (double sampleRate)
+{
+    const int trigger = (int) p.trigger->load();
+
+    if (trigger != lastTrigger)
+    {
+        reportLatency (latencyFor (trigger, sampleRate));
+        clearLatencyBuffers();
+        lastTrigger = trigger;
+    }
+
+    if (trigger == triggerSync)
+        options.alwaysPlaying = false;
+
+    engine.stopRunsFor (trigger);
+}
+
+void KOLVEXAudioProcessor::handOverTensions()
+{
+    const double tension = p.tension->load();
+    const double tensionAtk = p.tensionatk->load();
+    const double tensionRel = p.tensionrel->load();
+
+    if (tension != lastTension || tensionAtk != lastTensionAtk || tensionRel != lastTensionRel)
+    {
+        onTensionChange();
+        lastTension = tension;
+        lastTensionAtk = tensionAtk;
+        lastTensionRel = tensionRel;
+    }
+}
+
+void KOLVEXAudioProcessor::updateSync (double sampleRate)
+{
+    const int sync = engine.updateSync (sampleRate);
+
+    // The rate knob shows with "Rate Hz"; the knob row hides again unless the audio knobs hold it open.
+    if (sync >= 0 && (sync == syncRateHz ? ! showKnobs : (showKnobs && ! showAudioKnobs)))
+        toggleShowKnobs();
+}
+
+void KOLVEXAudioProcessor::setAntiNoise (int mode)
+{
+    options.setAntiNoise (mode, getSampleRate());
 }
 
 //==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new KOLVEXAudioProcessor();
+}
+
+//==============================================================================
+// The plug-in state and the settings file
+
+void KOLVEXAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    codec.write (destData);
+}
+
+void KOLVEXAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    codec.read (data, sizeInBytes);
+}
+
+void KOLVEXAudioProcessor::loadSettings()
+{
+    codec.loadSettings();
+}
+
+void KOLVEXAudioProcessor::saveSettings()
+{
+    codec.saveSettings();
 }

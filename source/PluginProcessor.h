@@ -8,13 +8,18 @@
 #include <mutex>
 #include <vector>
 
+#include "AudioTriggerDetector.h"
+#include "BlockValues.h"
+#include "DisplayLevels.h"
+#include "EnvelopeEngine.h"
 #include "HandOff.h"
+#include "MidiInOut.h"
+#include "Options.h"
+#include "ParameterValues.h"
+#include "PatternBank.h"
+#include "StateCodec.h"
 #include "RelaxedAtomic.h"
-#include "model/Delay.h"
-#include "model/DelayReserve.h"
-#include "model/Filter.h"
 #include "model/Pattern.h"
-#include "model/Transient.h"
 #include "ui/PatternManager.h"
 #include "ui/Sequencer.h"
 
@@ -26,84 +31,15 @@ enum class UIMode
     Seq
 };
 
-enum class AntiNoiseMode
-{
-    Off = 0,
-    Normal,
-    High,
-    Linear
-};
-
-struct MidiInMsg
-{
-    int offset;
-    int isNoteOn;
-    int note;
-    int velocity;
-    int channel;
-};
-
-struct MidiOutMsg
-{
-    juce::MidiMessage message;
-    int offset;
-};
-
-// One-pole envelope smoother with separate rise and fall coefficients.
-struct Smoother
-{
-    double rise = 0.0;
-    double fall = 0.0;
-    double value = 0.0;
-};
-
-// The playing pattern: switched on the audio thread while the window and the
-// sequencer read it on the message thread, so every read and write is atomic.
-// Otherwise it is used as a plain Pattern*.
-class PlayingPattern
-{
-public:
-    PlayingPattern& operator= (Pattern* newPattern) noexcept { current.store (newPattern); return *this; }
-    operator Pattern*() const noexcept { return current.load(); }
-    Pattern* operator->() const noexcept { return current.load(); }
-    Pattern& operator*() const noexcept { return *current.load(); }
-    Pattern* load() const noexcept { return current.load(); }
-
-private:
-    std::atomic<Pattern*> current { nullptr };
-};
-
-// Values the audio thread writes and the window reads without a lock, one per
-// display column: relaxed atomics, so neither side waits and no value tears.
-// Read an entry with [i] (or load), write it with store.
-class DisplayLevels
-{
-public:
-    explicit DisplayLevels (size_t size) : values (size) { fill (0.0); }
-
-    double operator[] (size_t i) const noexcept { return load (i); }
-    double load (size_t i) const noexcept { return values[i].load (std::memory_order_relaxed); }
-    void store (size_t i, double value) noexcept { values[i].store (value, std::memory_order_relaxed); }
-    size_t size() const noexcept { return values.size(); }
-
-    void fill (double value) noexcept
-    {
-        for (auto& v : values)
-            v.store (value, std::memory_order_relaxed);
-    }
-
-private:
-    std::vector<std::atomic<double>> values;
-};
-
 class KOLVEXAudioProcessor : public juce::AudioProcessor,
                              public juce::AudioProcessorParameter::Listener,
                              public juce::ChangeBroadcaster,
+                             private EnvelopeEngine::Host,
                              private juce::AudioProcessorValueTreeState::Listener
 {
 public:
     static constexpr std::array<int, 9> GRID_SIZES { 4, 8, 16, 32, 64, 6, 12, 24, 48 };
-    static constexpr int displayBufferSize = 1920;   // the largest window width
+    static constexpr int displayBufferSize = DisplayLevels::maxColumns;
 
     KOLVEXAudioProcessor();
     ~KOLVEXAudioProcessor() override;
@@ -115,102 +51,21 @@ public:
     int width = 640;
     int height = 640;
 
-    // Options saved with the plug-in state. The shared ones are written on the
-    // message thread (the window, the settings menu, a restored state) and read
-    // by the audio thread, the engine's once per block (BlockOptions), so every
-    // sample of a block works with one set; `alwaysPlaying` is also cleared there
-    // when the Sync trigger is chosen. The others belong to the message thread.
-    int currentProgram = -1;
-    RelaxedAtomic<bool> alwaysPlaying { false };
-    RelaxedAtomic<bool> dualSmooth { true };
-    RelaxedAtomic<bool> dualTension { false };
-    RelaxedAtomic<int> midiTriggerChn { 0 };
-    RelaxedAtomic<int> triggerChn { 9 };
-    static constexpr int anyChannel = 16;   // a channel setting that takes notes on every channel
-    RelaxedAtomic<bool> useMonitor { false };
-    RelaxedAtomic<bool> useSidechain { false };
-    RelaxedAtomic<bool> audioIgnoreHitsWhilePlaying { false };
-    RelaxedAtomic<int> outputCC { 0 };
-    RelaxedAtomic<int> outputCCChan { 0 };
-    RelaxedAtomic<int> outputATMIDI { 0 };
-    RelaxedAtomic<bool> bipolarCC { false };
-    RelaxedAtomic<bool> outputCV { false };
-    int paintTool = 0;
-    int paintPage = 0;
-    static constexpr int numPaintPages = 4;
-    int pointMode = Hold;
-    std::atomic<int> linkSeqToGrid { 1 };
+    Options options;
 
-    // Patterns in use
-    PlayingPattern pattern;                       // the pattern that plays; switched on the audio thread
-    std::atomic<Pattern*> viewPattern { nullptr }; // the pattern the window shows and edits
+    PatternBank patterns;
+    AudioTriggerDetector detector;
     std::unique_ptr<Sequencer> sequencer;
-    std::atomic<int> queuedPattern { 0 };
-    std::atomic<juce::int64> queuedPatternCountdown { 0 };
 
-    // Engine running state
-    double xpos = 0.0;
-    double ypos = 0.0;
-    double prevYpos = 0.0;
-    bool midiTriggerPending = false;
-    double midiRunPos = 0.0;
-    double audioRunPos = 1.0;
-    double runPhase = 0.0;
-    double syncQN = 1.0;
+    // The parameters as onSlider last saw them, and the latency the host was told
     int lastTrigger = -1;
-    bool midiRunActive = false;
-    int displayColumn = 0;
-    int prevDisplayColumn = 0;
-    int lastSync = -1;
     double lastTension = -10.0;
     double lastTensionAtk = -10.0;
     double lastTensionRel = -10.0;
-    std::unique_ptr<Smoother> smoother;
     RelaxedAtomic<bool> showLatencyWarning { false };   // set and cleared by the audio thread, shown by the window
-    Delay delayL;
-    Delay delayR;
-    DelayReserve delayReserve;   // longer buffers for the lines, made on the message thread
-    // The crossfade of the anti-noise option: the message thread sets the mode and
-    // its length together (setAntiNoise, a restored state, prepareToPlay), the
-    // engine reads both once per block.
-    RelaxedAtomic<int> antiNoiseSamples { 0 };
-    int xfadeCountdown = 0;
-    int xfadeLength = 0;          // crossfade length taken when the running crossfade started
-    double xfadeOldDelay = 0.0;
-    int latencySize = 0;
     std::atomic<int> hostLatency { 0 };   // the latency last reported to the host, on the message thread
-    int latencyWritePos = 0;
-    int latencyReadPos = 0;
-    RelaxedAtomic<int> antiNoise { (int) AntiNoiseMode::Normal };
-    bool audioRunActive = false;
-    int hitCountdown = -1;
-    std::vector<double> latencyInL, latencyInR, latencyDetL, latencyDetR;
-    Filter highCutL, highCutR, lowCutL, lowCutR;
-    double hitAmp = 0.0;
-    bool isPlaying = false;
-    juce::int64 samplePos = 0;
-    double beatPos = 0.0;
-    double ratePos = 0.0;
-    double ppqPos = 0.0;
-    double beatsPerSample = 0.00005;
-    double beatsPerSecond = 1.0;
-    int samplesPerBeat = 44100;
-    double secondsPerBeat = 0.1;
-    double bpm = 60.0;
-    double lastBpm = -1.0;
 
     // State shared with the window
-    DisplayLevels preSamples { displayBufferSize };
-    DisplayLevels postSamples { displayBufferSize };
-    std::atomic<int> displayWidth { 1 };   // written by the window
-    std::atomic<double> playheadX { 0.0 };
-    std::atomic<double> playheadY { 0.0 };
-    std::atomic<bool> showPlayhead { false };
-    DisplayLevels audioHistory { displayBufferSize };
-    static constexpr double hitMark = 10.0;   // added to an audioHistory slot in which a hit took effect
-    std::atomic<double> audioHistoryPos { 0.0 };
-    int audioHistoryIndex = 0;
-    std::atomic<int> audioHistorySize { 1 };   // written by the window
     int uiMode = (int) UIMode::Normal;
     int prevUIMode = (int) UIMode::Normal;
     std::atomic<bool> showAudioKnobs { false };   // both knob flags are also written by the audio thread
@@ -219,19 +74,12 @@ public:
     std::atomic<bool> showKnobs { false };
 
     // Owned sub-objects
-    juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState params;
-    std::array<std::unique_ptr<Pattern>, 12> patterns;
-    std::array<std::unique_ptr<Pattern>, 32> paintPatterns;
-    Transient transientL;
-    Transient transientR;
     std::atomic<bool> paramChanged { false };
-    juce::ApplicationProperties settings;
-    // Tests only: every sample runs through the plain per-sample procedure, the
-    // reference the chunked engine has to match (to the bit with std::pow alone).
-    bool perSampleReference = false;
-    std::vector<MidiInMsg> midiIn;
-    std::vector<MidiOutMsg> midiOut;
+    StateCodec codec { *this };   // the plug-in state and the settings file
+    MidiInOut midiInOut;
+    // The envelope, the delay lines and what the window shows of them
+    EnvelopeEngine engine { p, options, patterns, detector, midiInOut, *this };
     PatternManager patternManager { *this };   // last: its dialogs and boxes close before anything else goes
 
     // juce::AudioProcessor
@@ -261,26 +109,20 @@ public:
     void parameterGestureChanged (int, bool) override {}
 
     // Engine
-    void onPlay();
-    void onStop();
     void onSlider();
-    void resizeDelays (double sampleRate, bool reset);
-    // The longest cycle the parameters allow at a tempo (none known: 0 or below).
-    static int longestDelay (double sampleRate, double tempo);
     void setAntiNoise (int mode);
-    static int antiNoiseLength (int mode, double sampleRate);
     void clearLatencyBuffers();
     void queuePattern (int number);
-    // Samples from the current song position to the next boundary of the "patsync" grid
-    // (0 while stopped or with "Off"). Audio thread: it reads the transport.
-    juce::int64 samplesToNextSwitch() const;
-    void startMidiTrigger();
 
     // Services for the window
     void setUIMode (UIMode mode);
     void toggleShowKnobs();
     // Hands the tension parameters to the playing pattern and the paint patterns.
     void onTensionChange();
+    // Copies the tension parameters and the dual-tension option into a pattern,
+    // whose evaluation reads them; its segments do not depend on them.
+    void handTensionsTo (Pattern& target);
+    Tensions tensions() const;
     int getCurrentGrid();
     // Records the step (the points it began from) as one undo step of its pattern
     // when they changed since, and then tells the window.
@@ -302,165 +144,43 @@ public:
     // Raw (unnormalised) value of a parameter, by id.
     float getParam (const juce::String& id) const { return params.getRawParameterValue (id)->load(); }
 
+protected:
+    // False runs every sample through the plain per-sample procedure, which the
+    // chunked engine matches: to the bit where the curve's powers come from std::pow,
+    // within 1e-7 of full scale with the vector powers.
+    virtual bool runsInChunks() const noexcept { return true; }
+
 private:
     // juce::AudioProcessorValueTreeState::Listener, registered for "pattern"
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    // Values read once per block
-    struct BlockValues
-    {
-        double mix, min, max, rate, phase, lowcut, highcut, threshold, sense, offset;
-        int trigger, sync, algo;
-        int numSamples, inputChannels, sidechainChannels, outputChannels;
-        double loopStart, loopEnd;
-        bool looping;
-        int displayWidth;
-        double endPos;      // where an idle or finished run rests
-        double rateStep;    // Rate Hz cycles per sample
-        double range;       // max - min
-        double cycleStep;   // cycles per sample in the current sync
-    };
-
     // The shared options as the current block reads them, taken at its start.
     // Audio thread only.
-    struct BlockOptions
-    {
-        bool alwaysPlaying, useMonitor, useSidechain, ignoreHitsWhilePlaying, outputCV, bipolarCC;
-        int triggerChn, midiTriggerChn, outputCC, outputCCChan, outputATMIDI, antiNoise, antiNoiseSamples;
-    };
-    BlockOptions blockOptions {};
+    Options::Block blockOptions {};
 
     template <typename T> void processBlockByType (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi);
     void readTransport (BlockValues& v);
+    bool readChannels (BlockValues& v, int bufferChannels) const;
     void readBlockOptions();
-    void updateTempo (double hostBpm);
     void readBlockValues (BlockValues& v, int numSamples);
-    template <typename T> void processSample (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int i, const BlockValues& v);
-    template <typename T> void syncStep (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v);
-    template <typename T> void midiStep (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v);
-    template <typename T> void audioStep (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int i, const BlockValues& v);
-    double syncPosition (int sync, double phase) const;
-    void restOrEndRun (bool& runActive, double endPos);
-    double runDisplayPhase (bool runActive) const;
-    template <typename T> void applyDelay (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR, const BlockValues& v);
-    void crossfadeFromOldTap (double& wetL, double& wetR);
-    // The weights of the new and the old tap c samples before a crossfade of n samples ends.
-    void crossfadeWeights (int c, int n, double& newWeight, double& oldWeight)
-    {
-        if (n == xfadeTableLength && (blockOptions.antiNoise == (int) AntiNoiseMode::Linear) == xfadeTableLinear)
-        {
-            newWeight = xfadeNewWeights[(size_t) c];
-            oldWeight = xfadeOldWeights[(size_t) c];
-            return;
-        }
-
-        crossfadeWeightsAnew (c, n, newWeight, oldWeight);
-    }
-
-    // The same without the table of this length and kind: it is filled first when there is room.
-    void crossfadeWeightsAnew (int c, int n, double& newWeight, double& oldWeight);
-    void reserveCrossfadeTable (double sampleRate);
-
-    // The block in chunks: positions, then the envelope, then the delay, each over
-    // the whole chunk, with the same arithmetic as the per-sample procedure. In the
-    // Audio trigger mode the detection runs over the chunk first, and the rest over
-    // the spans between the samples where a hit takes effect. The per-sample
-    // procedure still serves each sample where a note or a switch may act.
-    static constexpr int chunkLength = 32;
-    bool chunkCanRun (int n) const;
-    template <typename T> void processChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
-                                             const BlockValues& v);
-    template <typename T> void audioChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
-                                           const BlockValues& v);
-    // Positions, envelope, delay (or monitor) and display over n samples from `start`;
-    // `restarts`: a hit takes effect on the first of them.
-    template <typename T> void chunkSpan (juce::AudioBuffer<T>& buffer, int start, int n, const double* inL, const double* inR,
-                                          const double* detL, const double* detR, bool restarts, const BlockValues& v);
-    void chunkPositions (double* xs, double* phases, int n, bool restarts, const BlockValues& v);
-    void advanceTransport (double* xs, int n, const BlockValues& v);
-    void syncPositions (double* xs, double* phases, int n, const BlockValues& v);
-    void runPositions (double* xs, double* phases, int n, bool restarts, const BlockValues& v);
-    void chunkTargets (const double* xs, double* ys, int n, const BlockValues& v);   // the smoother's target of each position
-    void chunkSmooth (double* ys, int n);
-    template <typename T> void chunkDelay (const double* inL, const double* inR, T* outL, T* outR, int n, const double* ys,
-                                           const BlockValues& v);
-    template <typename T> void chunkMonitor (const double* detL, const double* detR, T* outL, T* outR, int n);
-    template <typename T> void chunkDisplay (const double* beforeL, const double* beforeR, const T* outL, const T* outR,
-                                             const double* phases, int n, int columns);
-    Pattern::RunCursor runCursor;   // where the evaluation of the playing pattern stands
-    // Crossfade weights by countdown for one length and kind, filled when either changes
-    std::vector<double> xfadeNewWeights, xfadeOldWeights;
-    int xfadeTableLength = 0;
-    bool xfadeTableLinear = false;
-    template <typename T> void writeOutput (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR,
-                                            double wetL, double wetR, const BlockValues& v);
-    void updateEnvelope (const BlockValues& v);
-    template <typename T> void updateDisplay (const juce::AudioBuffer<T>& buffer, int i, double phase, double beforeL, double beforeR,
-                                              const BlockValues& v);
-    static int displayColumnAt (double phase, int width);
-    void updateSmoothing (double sampleRate);
     void updateTrigger (double sampleRate);
     void handOverTensions();
     void updateSync (double sampleRate);
 
-    // Audio trigger detection, called by the Audio mode step of the engine
-    template <typename T> void detectTransients (const juce::AudioBuffer<T>& buffer, int i, const BlockValues& v,
-                                                 double& delayedL, double& delayedR);
-    void takeHitEffect (juce::MidiBuffer& midi, int i, const BlockValues& v);   // hit note and restart rule
-    void restartOnHit (double phase);   // the restart rule
-    // The detection steps over n samples from `start`: the main input and the detection
-    // signal as the rings give them back into inL, inR, detL and detR, the hit notes
-    // sent, and the samples (from 0) where a hit takes effect into `hits`; returns their count.
-    template <typename T> int chunkDetection (const juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
-                                              const BlockValues& v, double* inL, double* inR, double* detL, double* detR,
-                                              int* hits);
-    template <typename T> void writeMonitor (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v);
-    void advanceDetection();
-    // true on a hit; the right detector runs only when the left one stays quiet. Inline:
-    // it runs on every sample of the Audio trigger mode.
-    forcedinline bool testForHit (double sL, double sR, double sensitivity, const BlockValues& v)
+    // EnvelopeEngine::Host: the notes and the pattern switch due at the current sample,
+    // a hit's note, longer lines
+    void processDueNotes (const BlockValues& v) override;
+    void processDueSwitch() override;
+    void sendHitNote (juce::MidiBuffer& midi, int i, int numSamples, double level) override   // level: of the hit
     {
-        if (! (transientL.detect (v.algo, sL, v.threshold, sensitivity) || transientR.detect (v.algo, sR, v.threshold, sensitivity)))
-            return false;
-
-        takeHit (sL, sR, v);
-        return true;
+        midiInOut.sendHitNote (midi, i, numSamples, level, blockOptions.outputATMIDI, getSampleRate());
     }
-    void takeHit (double sL, double sR, const BlockValues& v);   // hold-offs, count-down and level of a hit
-    static double sensitivityOf (double sense) { return (1.0 - sense) * (1.0 - sense); }
-    void updateAudioHistory();
-    double delayedDetL = 0.0, delayedDetR = 0.0;   // the detection signal of latencySize samples ago
-
-    // MIDI, called by the engine: once per block, then per sample
-    void processMidiBlock (juce::MidiBuffer& midi, const BlockValues& v);
-    void processDueNotes (const BlockValues& v);
-    void processDueSwitch();
-    void reserveMidiQueues();
-    void restartRun (double phase);
+    void growLines() override { handOff.growDelays(); }
     void activatePattern (Pattern& next);
     void loadPaintPresets();   // the factory shapes into the first paint patterns
-    // Copies the tension parameters and the dual-tension option into a pattern,
-    // whose evaluation reads them; its segments do not depend on them.
-    void handTensionsTo (Pattern& target);
-    void collectNotes (const juce::MidiBuffer& midi);
-    void sendQueuedMidi (juce::MidiBuffer& midi, int numSamples);
-    // Adds message at `sample` of this block, or queues it for a later block.
-    void sendLater (juce::MidiBuffer& midi, const juce::MidiMessage& message, int sample, int numSamples);
-    juce::MidiMessage envelopeController() const;
-    void sendHitNote (juce::MidiBuffer& midi, int i, int numSamples, double level);   // level: of the hit
 
-    // State and settings file: what they restore from outside data
-    juce::ValueTree restoredParameterTree (const juce::XmlElement& stored);
-    void holdParametersTo (const juce::ValueTree& tree);
-    int chosenPattern() const;
-    void restoreOptions (const juce::XmlElement& xml);
-    void restorePattern (Pattern& target, const juce::String& text);
-    static juce::PropertiesFile::Options settingsOptions();
-    juce::PropertiesFile* openSettings();
-
-    // UI state: the posted body of setUIMode, and viewPattern set to the playing pattern
+    // UI state: the posted body of setUIMode
     void applyUIMode (UIMode mode);
-    void showPlayingPattern();
 
 
     // Shared with every posted function; the destructor marks it dead under its lock,
@@ -498,27 +218,13 @@ private:
     };
     MessageThreadWork handOff { *this };
 
-    // Cached parameter values, read on the audio thread without string lookups
-    struct ParameterValues
-    {
-        std::atomic<float>* pattern; std::atomic<float>* mix; std::atomic<float>* patsync; std::atomic<float>* trigger;
-        std::atomic<float>* sync; std::atomic<float>* rate; std::atomic<float>* phase; std::atomic<float>* min;
-        std::atomic<float>* max; std::atomic<float>* smooth; std::atomic<float>* attack; std::atomic<float>* release;
-        std::atomic<float>* tension; std::atomic<float>* tensionatk; std::atomic<float>* tensionrel;
-        std::atomic<float>* snap; std::atomic<float>* grid; std::atomic<float>* seqstep; std::atomic<float>* algo;
-        std::atomic<float>* threshold; std::atomic<float>* sense; std::atomic<float>* lowcut; std::atomic<float>* highcut;
-        std::atomic<float>* offset;
-    };
-    ParameterValues p {};
+    ParameterValues p {};   // read on the audio thread without string lookups
 
     int blockSize = 0;   // the maximum block size given to prepareToPlay
 
     // Tells the host a new latency: from the audio thread through the message thread.
     void reportLatency (int samples);
     void reportLatencyNow (int samples);   // message thread
-    void takeLongerDelays();
-    bool delaysHeldShort = false;   // the cycle is longer than the lines hold
-    int delayRoom() const { return std::min (delayL.capacity(), delayR.capacity()); }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KOLVEXAudioProcessor)
 };

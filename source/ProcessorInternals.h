@@ -1,13 +1,13 @@
 #pragma once
 
-// What the processor's source files share: the "trigger" choices (which the
-// editor reads too), the audio trigger's look-ahead and the mark of a thread
-// running a block.
+// What the processor's source files share: the "trigger" choices, "Rate Hz", the audio
+// trigger's look-ahead and the mark of a thread running a block.
 namespace ProcessorInternals
 {
 constexpr int triggerSync = 0;
 constexpr int triggerMidi = 1;
 constexpr int triggerAudio = 2;
+constexpr int syncRateHz = 0;   // the "sync" choice whose cycle "rate" sets
 constexpr double audioLookaheadMs = 5.0;
 
 // Set while this thread runs a block: only there may the transport be read directly.

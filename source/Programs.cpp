@@ -13,12 +13,12 @@ int KOLVEXAudioProcessor::getNumPrograms()
 
 int KOLVEXAudioProcessor::getCurrentProgram()
 {
-    return currentProgram == -1 ? 0 : currentProgram;
+    return options.currentProgram == -1 ? 0 : options.currentProgram;
 }
 
 void KOLVEXAudioProcessor::setCurrentProgram (int index)
 {
-    if (index != currentProgram)
+    if (index != options.currentProgram)
         loadProgram (index);
 }
 
@@ -48,7 +48,7 @@ std::vector<PPoint> presetPoints (int entry)
 void KOLVEXAudioProcessor::loadProgram (int index)
 {
     sequencer->close();
-    currentProgram = index;
+    options.currentProgram = index;
 
     if (index == 0)
     {
@@ -62,7 +62,7 @@ void KOLVEXAudioProcessor::loadProgram (int index)
     }
     else
     {
-        pattern->load (presetPoints (index - 1));
+        patterns.pattern->load (presetPoints (index - 1));
     }
 
     setUIMode (UIMode::Normal);
@@ -80,5 +80,5 @@ void KOLVEXAudioProcessor::loadPaintPresets()
     const auto& paintPresets = Presets::getPaintPresets();
 
     for (size_t i = 0; i < paintPresets.size(); ++i)
-        paintPatterns[i]->load (Presets::parsePreset (paintPresets[i]));
+        patterns.paintPatterns[i]->load (Presets::parsePreset (paintPresets[i]));
 }

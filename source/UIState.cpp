@@ -14,7 +14,7 @@ void KOLVEXAudioProcessor::parameterChanged (const juce::String& parameterID, fl
 
     const int number = (int) newValue;
 
-    if (number == pattern->index + 1 || number == queuedPattern)
+    if (number == patterns.pattern->index + 1 || number == patterns.queuedPattern)
         return;
 
     queuePattern (number);
@@ -41,21 +41,21 @@ void KOLVEXAudioProcessor::applyUIMode (UIMode mode)
     {
         case UIMode::Normal:
         case UIMode::Paint:
-            showPlayingPattern();
+            patterns.showPlayingPattern();
             showPaintWidget = mode == UIMode::Paint;
             showSequencer = false;
             break;
 
         case UIMode::PaintEdit:
             // a stored state may hold any number here
-            viewPattern = paintPatterns[(size_t) juce::jlimit (0, (int) paintPatterns.size() - 1, paintTool)].get();
+            patterns.viewPattern = &patterns.paintPattern (options.paintTool);
             showPaintWidget = true;
             showSequencer = false;
             break;
 
         case UIMode::Seq:
             sequencer->open();
-            showPlayingPattern();
+            patterns.showPlayingPattern();
             showPaintWidget = sequencer->selectedShape == CellShape::PaintPattern;
             showSequencer = true;
             break;
@@ -64,20 +64,6 @@ void KOLVEXAudioProcessor::applyUIMode (UIMode mode)
     prevUIMode = uiMode;
     uiMode = (int) mode;
     sendChangeMessage();
-}
-
-// The audio thread may switch the playing pattern (and set viewPattern itself)
-// between the read and the write here; storing again until the two agree keeps
-// the window from being left on the pattern that stopped playing.
-void KOLVEXAudioProcessor::showPlayingPattern()
-{
-    Pattern* playing;
-
-    do
-    {
-        playing = pattern;
-        viewPattern = playing;
-    } while (pattern.load() != playing);
 }
 
 void KOLVEXAudioProcessor::toggleShowKnobs()
@@ -92,18 +78,17 @@ void KOLVEXAudioProcessor::toggleShowKnobs()
 
 void KOLVEXAudioProcessor::onTensionChange()
 {
-    handTensionsTo (*pattern);
-
-    for (auto& paint : paintPatterns)
-        handTensionsTo (*paint);
+    patterns.handTensionsToPlayingAndPaint (tensions());
 }
 
 void KOLVEXAudioProcessor::handTensionsTo (Pattern& target)
 {
-    target.dualTension = dualTension;
-    target.tensionAtk = (double) p.tensionatk->load();
-    target.tensionRel = (double) p.tensionrel->load();
-    target.tension = (double) p.tension->load();
+    patterns.handTensionsTo (target, tensions());
+}
+
+Tensions KOLVEXAudioProcessor::tensions() const
+{
+    return { (double) p.tension->load(), (double) p.tensionatk->load(), (double) p.tensionrel->load(), options.dualTension };
 }
 
 int KOLVEXAudioProcessor::getCurrentGrid()
@@ -137,14 +122,13 @@ void KOLVEXAudioProcessor::requestChangeMessage()
 // On the message thread: segments a close on the audio thread replaced are freed first.
 void KOLVEXAudioProcessor::MessageThreadWork::run()
 {
-    for (auto& pattern : processor.patterns)
-        pattern->reclaim();
+    processor.patterns.reclaim();
 
     if (const int latency = latencyPending.exchange (-1); latency >= 0)
         processor.reportLatencyNow (latency);
 
     if (growPending.exchange (false))
-        processor.delayReserve.serve();
+        processor.engine.serveLongerLines();
 
     if (normalModePending.exchange (false))
         processor.applyUIMode (UIMode::Normal);

@@ -31,7 +31,7 @@ void AudioDisplay::resized()
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<AudioDisplay> (this)]
     {
         if (safe != nullptr)
-            safe->audioProcessor.audioHistorySize = safe->getWidth();
+            safe->audioProcessor.detector.audioHistorySize = safe->getWidth();
     });
 }
 
@@ -45,16 +45,16 @@ void AudioDisplay::paint (juce::Graphics& g)
 
     // The entry at the write position is still being filled: column 0 stays
     // empty, column 1 shows the oldest complete entry, the last column the newest.
-    const int writePos = (int) (double) audioProcessor.audioHistoryPos;
-    const auto& history = audioProcessor.audioHistory;
+    const int writePos = (int) (double) audioProcessor.detector.audioHistoryPos;
+    const auto& history = audioProcessor.detector.audioHistory;
 
     g.setColour (globals::COLOR_LEVEL);
 
     for (int i = 0; i < w; ++i)
     {
         const double v = i == 0 ? 0.0 : (double) history[(size_t) ((writePos + i) % w)];
-        const bool hit = v >= KOLVEXAudioProcessor::hitMark;
-        const double level = juce::jlimit (0.0, 1.0, hit ? v - KOLVEXAudioProcessor::hitMark : v);
+        const bool hit = v >= AudioTriggerDetector::hitMark;
+        const double level = juce::jlimit (0.0, 1.0, hit ? v - AudioTriggerDetector::hitMark : v);
         const auto x = (float) i, y = (float) (h - level * h);
 
         if (level > 0.0)

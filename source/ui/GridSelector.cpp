@@ -88,7 +88,7 @@ void GridSelector::ownParameterChanged()
     const float own = parameter().getValue();
     const float partner = audioProcessor.params.getParameter (partnerId())->getValue();
 
-    if (audioProcessor.linkSeqToGrid != 0 && own != partner)
+    if (audioProcessor.options.linkSeqToGrid != 0 && own != partner)
         linkCopier.request();
 }
 

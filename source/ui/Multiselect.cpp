@@ -218,13 +218,13 @@ void Multiselect::mouseDown (const juce::MouseEvent&)
                        downBounds.getHeight() != 0.0 ? d.y / downBounds.getHeight() : 0.0 };
     }
 
-    dragPattern = audioProcessor.viewPattern.load();
+    dragPattern = audioProcessor.patterns.viewPattern.load();
     dragVersion = dragPattern != nullptr ? dragPattern->versionID : 0;
 }
 
 bool Multiselect::dragIsCurrent() const
 {
-    const Pattern* shown = audioProcessor.viewPattern.load();
+    const Pattern* shown = audioProcessor.patterns.viewPattern.load();
     return dragPattern != nullptr && shown == dragPattern && shown->versionID == dragVersion;
 }
 
@@ -402,7 +402,7 @@ void Multiselect::mouseUp (const juce::MouseEvent&)
 
 void Multiselect::updatePointsToSelection()
 {
-    Pattern* shown = audioProcessor.viewPattern.load();
+    Pattern* shown = audioProcessor.patterns.viewPattern.load();
 
     if (shown == nullptr || viewBounds.isEmpty())
         return;
@@ -444,7 +444,7 @@ void Multiselect::makeSelection (const juce::MouseEvent& e, juce::Point<int> sta
 
     const juce::Rectangle<int> band (std::min (start.x, end.x), std::min (start.y, end.y),
                                      std::abs (start.x - end.x), std::abs (start.y - end.y));
-    Pattern* shown = audioProcessor.viewPattern.load();
+    Pattern* shown = audioProcessor.patterns.viewPattern.load();
 
     for (const auto& p : shown->getPoints())
     {
@@ -467,7 +467,7 @@ void Multiselect::makeSelection (const juce::MouseEvent& e, juce::Point<int> sta
 
 void Multiselect::recalcSelectionArea()
 {
-    Pattern* shown = audioProcessor.viewPattern.load();
+    Pattern* shown = audioProcessor.patterns.viewPattern.load();
     std::vector<SelPoint> refreshed;
 
     // in the pattern's order, with the current positions; ids that are gone drop out
@@ -510,7 +510,7 @@ void Multiselect::recalcSelectionArea()
 
 void Multiselect::deleteSelectedPoints()
 {
-    Pattern* shown = audioProcessor.viewPattern.load();
+    Pattern* shown = audioProcessor.patterns.viewPattern.load();
 
     shown->edit ([this] (std::vector<PPoint>& points)
     {
@@ -537,7 +537,7 @@ void Multiselect::selectAll()
 {
     selectionPoints.clear();
 
-    for (const auto& p : audioProcessor.viewPattern.load()->getPoints())
+    for (const auto& p : audioProcessor.patterns.viewPattern.load()->getPoints())
         selectionPoints.push_back ({ p.id, p.x, p.y, 0.0, 0.0 });
 
     recalcSelectionArea();

@@ -58,8 +58,8 @@ PaintTool::~PaintTool() = default;
 Pattern& PaintTool::selectedPaintPattern() const
 {
     // a restored state may hold any number
-    const auto& list = audioProcessor.paintPatterns;
-    return *list[(size_t) juce::jlimit (0, (int) list.size() - 1, audioProcessor.paintTool)];
+    const auto& list = audioProcessor.patterns.paintPatterns;
+    return *list[(size_t) juce::jlimit (0, (int) list.size() - 1, audioProcessor.options.paintTool)];
 }
 
 bool PaintTool::isSnapping (const juce::MouseEvent& e) const
@@ -97,7 +97,7 @@ void PaintTool::mouseDown (const juce::MouseEvent& e)
     downWidth = invertX ? -stampWidth : stampWidth;
     downHeight = invertY ? -stampHeight : stampHeight;
 
-    downPattern = audioProcessor.viewPattern.load();
+    downPattern = audioProcessor.patterns.viewPattern.load();
     downVersion = downPattern->versionID;
     downPaintPattern = &selectedPaintPattern();
     downPaintVersion = downPaintPattern->versionID;
@@ -173,7 +173,7 @@ void PaintTool::mouseUp (const juce::MouseEvent& e)
     const auto moved = e.position - e.mouseDownPosition;
     const bool isClick = std::abs (juce::roundToInt (moved.x)) < clickTolerance
                       && std::abs (juce::roundToInt (moved.y)) < clickTolerance;
-    const Pattern* shown = audioProcessor.viewPattern.load();
+    const Pattern* shown = audioProcessor.patterns.viewPattern.load();
     // a pattern switched, undone or loaded since the press is not stamped on
     const bool samePattern = shown == downPattern && shown->versionID == downVersion;
 
@@ -213,7 +213,7 @@ void PaintTool::fillStamp (bool forApplication, const juce::Rectangle<double>& b
         stampPattern->tension = paint.tension.load();
         stampPattern->tensionAtk = paint.tensionAtk.load();
         stampPattern->tensionRel = paint.tensionRel.load();
-        stampPattern->dualTension = audioProcessor.dualTension;
+        stampPattern->dualTension = audioProcessor.options.dualTension;
     }
 
     stampPattern->edit ([&pts] (std::vector<PPoint>& points) { points.swap (pts); }, Pattern::Order::keep);
@@ -226,7 +226,7 @@ void PaintTool::preparePreview()
 
 void PaintTool::applyStamp()
 {
-    Pattern* shown = audioProcessor.viewPattern.load();
+    Pattern* shown = audioProcessor.patterns.viewPattern.load();
     const auto b = getBounds();
     const auto& vb = viewBounds;
 
@@ -303,7 +303,7 @@ void PaintTool::addToScene (ViewScene& scene, bool mouseOver) const
     auto& paint = selectedPaintPattern();
     const auto points = paint.getPoints();
     const auto t = paint.readTensions();
-    scene << getBounds() << invertX << invertY << &paint << (bool) audioProcessor.dualTension << t.global << t.attack
+    scene << getBounds() << invertX << invertY << &paint << (bool) audioProcessor.options.dualTension << t.global << t.attack
           << t.release << points.size();
 
     for (const auto& p : points)

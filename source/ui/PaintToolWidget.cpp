@@ -79,19 +79,19 @@ std::vector<juce::Rectangle<int>> PaintToolWidget::getPatRects() const
 void PaintToolWidget::mouseDown (const juce::MouseEvent& e)
 {
     const auto rects = getPatRects();
-    const int page = juce::jlimit (0, KOLVEXAudioProcessor::numPaintPages - 1, audioProcessor.paintPage);
+    const int page = juce::jlimit (0, Options::numPaintPages - 1, audioProcessor.options.paintPage);
 
     for (size_t i = 0; i < rects.size(); ++i)
     {
         if (! rects[i].contains (e.getPosition()))
             continue;
 
-        audioProcessor.paintTool = page * patternsPerPage + (int) i;
+        audioProcessor.options.paintTool = page * patternsPerPage + (int) i;
 
         // in PaintEdit the chosen pattern is shown for editing; otherwise it only becomes the stamp
         if (audioProcessor.uiMode == (int) UIMode::PaintEdit)
         {
-            audioProcessor.viewPattern = audioProcessor.paintPatterns[(size_t) audioProcessor.paintTool].get();
+            audioProcessor.patterns.viewPattern = audioProcessor.patterns.paintPatterns[(size_t) audioProcessor.options.paintTool];
             audioProcessor.sendChangeMessage();
         }
     }
@@ -100,14 +100,14 @@ void PaintToolWidget::mouseDown (const juce::MouseEvent& e)
 void PaintToolWidget::paint (juce::Graphics& g)
 {
     const auto rects = getPatRects();
-    const int page = juce::jlimit (0, KOLVEXAudioProcessor::numPaintPages - 1, audioProcessor.paintPage);
+    const int page = juce::jlimit (0, Options::numPaintPages - 1, audioProcessor.options.paintPage);
     const bool editing = audioProcessor.uiMode == (int) UIMode::PaintEdit;
 
     for (size_t i = 0; i < rects.size(); ++i)
     {
         const auto& r = rects[i];
         const int k = page * patternsPerPage + (int) i;
-        const bool sel = k == audioProcessor.paintTool;
+        const bool sel = k == audioProcessor.options.paintTool;
         const auto line = sel ? juce::Colours::white : globals::COLOR_GREY;
 
         g.setColour (sel && editing ? juce::Colours::blue.withAlpha ((juce::uint8) 0x0d)
@@ -116,7 +116,7 @@ void PaintToolWidget::paint (juce::Graphics& g)
         g.setColour (line);
         g.drawRect (r, 1);
 
-        Pattern& pat = *audioProcessor.paintPatterns[(size_t) k];
+        Pattern& pat = *audioProcessor.patterns.paintPatterns[(size_t) k];
         const int iw = std::max (r.getWidth(), 2 * thumbnailInset) - 2 * thumbnailInset;
         const int ih = std::max (r.getHeight(), 2 * thumbnailInset) - 2 * thumbnailInset;
         const float x0 = (float) (r.getX() + thumbnailInset), y0 = (float) (r.getY() + thumbnailInset);
@@ -194,15 +194,15 @@ void PaintToolWidget::onPaintEditButton()
 
 void PaintToolWidget::onPrevPageButton()
 {
-    const int page = juce::jlimit (0, KOLVEXAudioProcessor::numPaintPages - 1, audioProcessor.paintPage);
-    audioProcessor.paintPage = page == 0 ? KOLVEXAudioProcessor::numPaintPages - 1 : page - 1;
+    const int page = juce::jlimit (0, Options::numPaintPages - 1, audioProcessor.options.paintPage);
+    audioProcessor.options.paintPage = page == 0 ? Options::numPaintPages - 1 : page - 1;
     sendPageChangeAsync();
 }
 
 void PaintToolWidget::onNextPageButton()
 {
-    const int page = juce::jlimit (0, KOLVEXAudioProcessor::numPaintPages - 1, audioProcessor.paintPage);
-    audioProcessor.paintPage = page == KOLVEXAudioProcessor::numPaintPages - 1 ? 0 : page + 1;
+    const int page = juce::jlimit (0, Options::numPaintPages - 1, audioProcessor.options.paintPage);
+    audioProcessor.options.paintPage = page == Options::numPaintPages - 1 ? 0 : page + 1;
     sendPageChangeAsync();
 }
 

@@ -371,7 +371,7 @@ void PointTool::insertNewPoint (const juce::MouseEvent& e)
     if (! (x >= 0.0 && x <= 1.0 && y >= 0.0 && y <= 1.0))
         return;
 
-    view.shownPattern().edit ([x, y, type = view.audioProcessor.pointMode] (std::vector<PPoint>& points)
+    view.shownPattern().edit ([x, y, type = view.audioProcessor.options.pointMode] (std::vector<PPoint>& points)
     {
         points.push_back ({ Pattern::pointsIDCounter++, x, y, 0.0, type });
     });

@@ -68,7 +68,7 @@ void Sequencer::open()
     std::lock_guard lock (mutex);
     closeLocked (true);
 
-    Pattern& active = *audioProcessor.pattern;
+    Pattern& active = *audioProcessor.patterns.pattern;
     active.reclaim();   // so the close on the audio thread finds room for the list it replaces
     setBackup (active.getPoints());
     patternIdx = active.index;
@@ -152,7 +152,7 @@ void Sequencer::buildLocked()
 
     builtPattern.sortPoints();
 
-    Pattern& active = *audioProcessor.pattern;
+    Pattern& active = *audioProcessor.patterns.pattern;
 
     if (isOpen && active.index == patternIdx)
     {
@@ -208,8 +208,8 @@ std::vector<PPoint> Sequencer::shapePoints (const Cell& cell)
         case (int) CellShape::Flat:       return flatShape;
 
         case (int) CellShape::PaintPattern:
-            if (juce::isPositiveAndBelow (cell.paintTool, (int) audioProcessor.paintPatterns.size()))
-                return audioProcessor.paintPatterns[(size_t) cell.paintTool]->getPoints();
+            if (juce::isPositiveAndBelow (cell.paintTool, (int) audioProcessor.patterns.paintPatterns.size()))
+                return audioProcessor.patterns.paintPatterns[(size_t) cell.paintTool]->getPoints();
             return defaultShape;
 
         default: return defaultShape;

@@ -106,7 +106,7 @@ void SequencerTool::mouseUp (const juce::MouseEvent&)
 // replaced the cells it left.
 bool SequencerTool::gestureHolds()
 {
-    return sequencer.isOpen && sequencer.patternIdx == gesturePattern && audioProcessor.pattern->index == gesturePattern
+    return sequencer.isOpen && sequencer.patternIdx == gesturePattern && audioProcessor.patterns.pattern->index == gesturePattern
         && Sequencer::sameCells (sequencer.cells, gestureCells);
 }
 
@@ -127,7 +127,7 @@ void SequencerTool::onMouseSegment (const juce::MouseEvent& e, bool isDrag)
     {
         gesturePattern = sequencer.patternIdx;
         gestureCells = sequencer.cells;
-        gestureLive = sequencer.isOpen && audioProcessor.pattern->index == gesturePattern;
+        gestureLive = sequencer.isOpen && audioProcessor.patterns.pattern->index == gesturePattern;
     }
 
     if (! gestureLive)
@@ -260,7 +260,7 @@ bool SequencerTool::paintStep (double start, double end, const juce::Rectangle<d
     {
         Cell cell;
         cell.shape = cell.shape2 = (int) shape;
-        cell.paintTool = audioProcessor.paintTool;
+        cell.paintTool = audioProcessor.options.paintTool;
         cell.minX = start;
         cell.maxX = end;
         cell.minY = (rect.getY() - viewBounds.getY()) / viewBounds.getHeight();
@@ -273,7 +273,7 @@ bool SequencerTool::paintStep (double start, double end, const juce::Rectangle<d
     auto& first = *sequencer.getCellsInRange (start, end, false).front();
 
     if (shape == CellShape::PaintPattern)
-        first.paintTool = audioProcessor.paintTool;
+        first.paintTool = audioProcessor.options.paintTool;
     else
         first.invertX = shape == CellShape::RampUp;
 

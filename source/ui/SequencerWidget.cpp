@@ -103,7 +103,7 @@ void SequencerWidget::visibilityChanged()
 
 void SequencerWidget::timerCallback()
 {
-    if (audioProcessor.linkSeqToGrid != drawnLink)
+    if (audioProcessor.options.linkSeqToGrid != drawnLink)
         repaint (linkButton.getBounds());
 }
 
@@ -298,7 +298,7 @@ void SequencerWidget::onApplySequencer()
 {
     auto& seq = *audioProcessor.sequencer;
 
-    Pattern& shown = *audioProcessor.viewPattern.load();
+    Pattern& shown = *audioProcessor.patterns.viewPattern.load();
 
     if (seq.isOpen && seq.patternIdx == shown.index)
     {
@@ -311,9 +311,9 @@ void SequencerWidget::onApplySequencer()
 
 void SequencerWidget::onLinkButton()
 {
-    audioProcessor.linkSeqToGrid = audioProcessor.linkSeqToGrid == 0 ? 1 : 0;
+    audioProcessor.options.linkSeqToGrid = audioProcessor.options.linkSeqToGrid == 0 ? 1 : 0;
 
-    if (audioProcessor.linkSeqToGrid == 1)
+    if (audioProcessor.options.linkSeqToGrid == 1)
     {
         juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<SequencerWidget> (this)]
         {
@@ -433,7 +433,7 @@ void SequencerWidget::paintLinkIcon (juce::Graphics& g)
 {
     const auto area = linkButton.getBounds().toFloat();
     const auto c = area.getCentre();
-    const int link = audioProcessor.linkSeqToGrid;
+    const int link = audioProcessor.options.linkSeqToGrid;
     const bool linked = link != 0;
 
     // a paint of another part of the strip leaves the icon's pixels as they were

@@ -40,7 +40,7 @@ juce::PopupMenu channelMenu (int offId, int channel)
     menu.addItem (offId, "Off", true, channel == -1);
     for (int c = 1; c <= numChannels; ++c)
         menu.addItem (offId + c, juce::String (c), true, channel == c - 1);
-    menu.addItem (offId + numChannels + 1, "Any", true, channel == KOLVEXAudioProcessor::anyChannel);
+    menu.addItem (offId + numChannels + 1, "Any", true, channel == Options::anyChannel);
     return menu;
 }
 
@@ -132,7 +132,7 @@ juce::PopupMenu SettingsButton::scaleMenu() const
 
 juce::PopupMenu SettingsButton::optionsMenu() const
 {
-    const auto& p = audioProcessor;
+    const auto& p = audioProcessor.options;
 
     juce::PopupMenu antiNoise;   // not in the order of the modes
     for (auto mode : { AntiNoiseMode::Off, AntiNoiseMode::Linear, AntiNoiseMode::Normal, AntiNoiseMode::High })
@@ -158,7 +158,7 @@ juce::PopupMenu SettingsButton::optionsMenu() const
 
 juce::PopupMenu SettingsButton::outputMenu() const
 {
-    const auto& p = audioProcessor;
+    const auto& p = audioProcessor.options;
 
     juce::PopupMenu ccChannel;
     for (int c = 1; c <= numChannels; ++c)
@@ -213,25 +213,25 @@ juce::PopupMenu SettingsButton::loadMenu() const
 void SettingsButton::handleMenuResult (int id)
 {
     auto& p = audioProcessor;
-    Pattern& view = *p.viewPattern.load();
+    Pattern& view = *p.patterns.viewPattern.load();
 
     if (inRange (id, ids::scale, ids::scale + 4))                          setScale (id - ids::scale);
-    else if (inRange (id, ids::patternSelectOff, ids::patternSelectOff + 17)) p.triggerChn = id - ids::patternSelectOff - 1;
-    else if (inRange (id, ids::midiTriggerOff, ids::midiTriggerOff + 17))     p.midiTriggerChn = id - ids::midiTriggerOff - 1;
+    else if (inRange (id, ids::patternSelectOff, ids::patternSelectOff + 17)) p.options.triggerChn = id - ids::patternSelectOff - 1;
+    else if (inRange (id, ids::midiTriggerOff, ids::midiTriggerOff + 17))     p.options.midiTriggerChn = id - ids::midiTriggerOff - 1;
     else if (id == ids::dualSmooth)
     {
-        p.dualSmooth = ! p.dualSmooth;
+        p.options.dualSmooth = ! p.options.dualSmooth;
         call (onToggleUI);
     }
     else if (id == ids::dualTension)
         post ([] (SettingsButton& b)
         {
-            b.audioProcessor.dualTension = ! b.audioProcessor.dualTension;
+            b.audioProcessor.options.dualTension = ! b.audioProcessor.options.dualTension;
             b.audioProcessor.onTensionChange();
             call (b.onToggleUI);
         });
     else if (id == ids::ignoreHits)
-        post ([] (SettingsButton& b) { b.audioProcessor.audioIgnoreHitsWhilePlaying = ! b.audioProcessor.audioIgnoreHitsWhilePlaying; });
+        post ([] (SettingsButton& b) { b.audioProcessor.options.audioIgnoreHitsWhilePlaying = ! b.audioProcessor.options.audioIgnoreHitsWhilePlaying; });
     else if (id == ids::clear)
     {
         if (inSeq())
@@ -266,11 +266,11 @@ void SettingsButton::handleMenuResult (int id)
     }
     else if (id == ids::init)                                     p.loadProgram (0);
     else if (id == ids::restorePaint)                             p.restorePaintPatterns();
-    else if (inRange (id, ids::ccOff, ids::ccOff + numValues))           p.outputCC = id - ids::ccOff;
-    else if (inRange (id, ids::ccChannel, ids::ccChannel + numChannels - 1)) p.outputCCChan = id - ids::ccChannel;
-    else if (inRange (id, ids::hitNoteOff, ids::hitNoteOff + numValues)) p.outputATMIDI = id - ids::hitNoteOff;
-    else if (id == ids::cv)                                       p.outputCV = ! p.outputCV;
-    else if (id == ids::bipolarCC)                                p.bipolarCC = ! p.bipolarCC;
+    else if (inRange (id, ids::ccOff, ids::ccOff + numValues))           p.options.outputCC = id - ids::ccOff;
+    else if (inRange (id, ids::ccChannel, ids::ccChannel + numChannels - 1)) p.options.outputCCChan = id - ids::ccChannel;
+    else if (inRange (id, ids::hitNoteOff, ids::hitNoteOff + numValues)) p.options.outputATMIDI = id - ids::hitNoteOff;
+    else if (id == ids::cv)                                       p.options.outputCV = ! p.options.outputCV;
+    else if (id == ids::bipolarCC)                                p.options.bipolarCC = ! p.options.bipolarCC;
     else if (inRange (id, ids::antiNoise, ids::antiNoise + 3))
         post ([mode = id - ids::antiNoise] (SettingsButton& b) { b.audioProcessor.setAntiNoise (mode); });
     else if (id == ids::about)                                    call (onAbout);
@@ -291,7 +291,7 @@ void SettingsButton::setScale (int index)
 // One undo step of the shown pattern when the edit changed its points.
 void SettingsButton::snapshotEdit (const std::function<void (Pattern&)>& edit)
 {
-    Pattern& view = *audioProcessor.viewPattern.load();
+    Pattern& view = *audioProcessor.patterns.viewPattern.load();
     Pattern::UndoStep step (view);
     edit (view);
     audioProcessor.createUndoPointFromSnapshot (step);
@@ -325,7 +325,7 @@ void SettingsButton::exportPatterns()
 TensionParameters SettingsButton::currentTensions() const
 {
     return { audioProcessor.getParam ("tension"), audioProcessor.getParam ("tensionatk"), audioProcessor.getParam ("tensionrel"),
-             audioProcessor.dualTension };
+             audioProcessor.options.dualTension };
 }
 
 // The window the dialogs and boxes belong to: they close with it.

@@ -117,7 +117,7 @@ View::~View()
 
 Pattern& View::shownPattern() const
 {
-    return *audioProcessor.viewPattern.load();
+    return *audioProcessor.patterns.viewPattern.load();
 }
 
 int View::mode() const
@@ -161,7 +161,7 @@ void View::reportViewWidthAsync()
     juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<View> (this)]
     {
         if (safe != nullptr)
-            safe->audioProcessor.displayWidth = safe->viewBounds.getWidth();
+            safe->audioProcessor.engine.displayWidth = safe->viewBounds.getWidth();
     });
 }
 
@@ -173,7 +173,7 @@ void View::timerCallback()
     if (patternVersion != pattern.versionID || uiMode != lastUIMode)
         resyncWithPattern (uiMode != lastUIMode);
 
-    const bool switchQueued = audioProcessor.queuedPattern.load() != 0;
+    const bool switchQueued = audioProcessor.patterns.queuedPattern.load() != 0;
     const float wantedAlpha = switchQueued ? 0.5f : 1.0f;
 
     if (std::abs (getAlpha() - wantedAlpha) > 0.01f)   // the alpha is held as a byte
@@ -357,7 +357,7 @@ void View::stepWheelParameter (const juce::MouseEvent& e, const juce::MouseWheel
     const juce::String id = stepSize ? "seqstep" : "grid";
 
     if (stepSize)
-        audioProcessor.linkSeqToGrid = 0;
+        audioProcessor.options.linkSeqToGrid = 0;
 
     const int current = (int) audioProcessor.getParam (id);
     const int next = wheel.deltaY > 0.0f ? current - 1 : current + 1;

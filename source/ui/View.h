@@ -77,6 +77,10 @@ public:
     PaintTool stampTool;
     SequencerTool sequencerTool;
 
+    // One frame of the view's timer at once (resync, then the repaint of what
+    // changed), for callers that keep a pace of their own.
+    void tick() { timerCallback(); }
+
 private:
     void timerCallback() override;
 
@@ -139,7 +143,6 @@ private:
     bool wholePictureStale = true;   // the next tick on screen repaints everything
     juce::Image canvas;              // where paint() draws before it copies the clip
 
-    friend struct ViewProbe;   // lets the window tests and the bench run a tick
     friend class PointTool;    // works on the shown pattern through the View's mapping, selection and undo step
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (View)

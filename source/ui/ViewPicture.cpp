@@ -94,8 +94,8 @@ juce::RectangleList<int> ViewPicture::takeFrame (const KOLVEXAudioProcessor& p, 
     for (int i = 0; i < columns; ++i)
     {
         const auto c = (size_t) i;
-        const double before = p.preSamples[c];
-        const double after = p.postSamples[c];
+        const double before = p.engine.preSamples[c];
+        const double after = p.engine.postSamples[c];
 
         if (sameBits (before, pre[c]) && sameBits (after, post[c]))
         {
@@ -122,7 +122,7 @@ juce::RectangleList<int> ViewPicture::takeFrame (const KOLVEXAudioProcessor& p, 
     if (! wavesDrawn)
         stale.clear();
 
-    const Cursor now { p.playheadX.load(), p.playheadY.load(), p.showPlayhead.load() };
+    const Cursor now { p.engine.playheadX.load(), p.engine.playheadY.load(), p.engine.showPlayhead.load() };
 
     if (! sameCursor (now, cursor))
     {

@@ -48,7 +48,7 @@ struct AudioTrigger : ProcessorRig
         set ("algo", (float) algo);
         set ("threshold", 0.5f);
         set ("sense", 0.5f);
-        processor.outputATMIDI = hitNote + 1;
+        processor.options.outputATMIDI = hitNote + 1;
         prepare();
     }
 };
@@ -60,16 +60,15 @@ TEST (AudioTrigger, LatencyAndRingsAt48k)
 {
     AudioTrigger rig;
     EXPECT_EQ (rig.processor.getLatencySamples(), latency);
-    EXPECT_EQ (rig.processor.latencySize, latency);
-    EXPECT_EQ (rig.processor.latencyInL.size(), (size_t) latency);
-    EXPECT_EQ (rig.processor.latencyDetR.size(), (size_t) latency);
+    EXPECT_EQ (rig.processor.detector.latencySize(), latency);
+    EXPECT_EQ (rig.processor.detector.ringLength(), (size_t) latency);
 
     rig.set ("trigger", 0.0f);
     rig.run (16);
     pumpMessages();   // the report reaches the host from the message thread
     rig.run (16);
     EXPECT_EQ (rig.processor.getLatencySamples(), 0);
-    EXPECT_TRUE (rig.processor.latencyInL.empty());
+    EXPECT_EQ (rig.processor.detector.ringLength(), 0u);
 }
 
 TEST (AudioTrigger, ClicksFireWithAFiftyMillisecondHoldoff)
@@ -129,7 +128,7 @@ TEST (AudioTrigger, OffsetMovesTheHitWithinTheLookahead)
 TEST (AudioTrigger, MonitorCarriesTheDetectionSignalLateByTheLatency)
 {
     AudioTrigger rig;
-    rig.processor.useMonitor = true;
+    rig.processor.options.useMonitor = true;
     const auto input = [] (int ch, juce::int64 n) { return (float) ((n % 97 + 1) * (ch == 0 ? 0.01 : -0.01)); };
     const auto out = rig.run (2000, input);
 
@@ -168,7 +167,7 @@ TEST (AudioTrigger, CutFiltersAreThreeDecibelsDownAtTheirCutoffs)
     for (const auto& c : { Case { "lowcut", 1000.0f }, Case { "highcut", 1000.0f }, Case { "lowcut", 300.0f }, Case { "highcut", 5000.0f } })
     {
         AudioTrigger rig;
-        rig.processor.useMonitor = true;
+        rig.processor.options.useMonitor = true;
         rig.set (c.id, c.cutoff);
         const auto out = rig.run (48000, sine (c.cutoff, 0.5f));
 
@@ -196,8 +195,8 @@ TEST (AudioTrigger, RestartRuleWithTheIgnoreOption)
     {
         AudioTrigger rig;
         rig.set ("sync", 3.0f);
-        rig.processor.audioIgnoreHitsWhilePlaying = c.ignore;
-        rig.processor.alwaysPlaying = c.always;
+        rig.processor.options.audioIgnoreHitsWhilePlaying = c.ignore;
+        rig.processor.options.alwaysPlaying = c.always;
         rig.play (120.0);
 
         const juce::int64 secondHit = c.secondClick + latency;
@@ -205,8 +204,8 @@ TEST (AudioTrigger, RestartRuleWithTheIgnoreOption)
         ASSERT_EQ (hitNoteOns (out), (Hits { latency, secondHit }));   // the note goes out either way
 
         const double sinceFirst = (double) (secondHit - latency) / 24000.0;
-        EXPECT_NEAR (rig.processor.audioRunPos, c.restarts ? 0.0 : sinceFirst, 1e-6) << c.secondClick;
-        EXPECT_EQ (rig.processor.audioRunActive, ! c.always);
+        EXPECT_NEAR (rig.processor.engine.state().audioRunPos, c.restarts ? 0.0 : sinceFirst, 1e-6) << c.secondClick;
+        EXPECT_EQ (rig.processor.engine.state().audioRunActive, ! c.always);
     }
 }
 
@@ -224,7 +223,7 @@ TEST (AudioTrigger, SidechainIsTheDetectionSignalWhenChosen)
     for (const auto& c : cases)
     {
         AudioTrigger rig;
-        rig.processor.useSidechain = c.useSidechain;
+        rig.processor.options.useSidechain = c.useSidechain;
         const auto hits = hitNoteOns (rig.run (3000, clicks ({ { 1000, 0.8f } }, c.clickChannel)));
         EXPECT_EQ (hits.size(), c.fires ? 1u : 0u) << c.useSidechain << " channel " << c.clickChannel;
     }
@@ -234,8 +233,8 @@ TEST (AudioTrigger, MonoMainInputWithStereoSidechain)
 {
     AudioTrigger rig (0, true);
     ASSERT_EQ (rig.processor.getTotalNumInputChannels(), 3);
-    rig.processor.useSidechain = true;
-    rig.processor.useMonitor = true;
+    rig.processor.options.useSidechain = true;
+    rig.processor.options.useMonitor = true;
 
     const auto out = rig.run (3000, clicks ({ { 1000, 0.8f } }, 2));   // the sidechain's right channel
     EXPECT_EQ (hitNoteOns (out), (Hits { 1000 + latency }));
@@ -249,14 +248,14 @@ TEST (AudioTrigger, MonoMainInputWithStereoSidechain)
 TEST (AudioTrigger, HistoryCoversTwoSecondsAndMarksHits)
 {
     AudioTrigger rig;
-    rig.processor.audioHistorySize = 400;   // 240 samples a slot at 48000 Hz
+    rig.processor.detector.audioHistorySize = 400;   // 240 samples a slot at 48000 Hz
     rig.run (240 * 10 - 1, clicks ({ { 1000, 0.8f } }));
 
-    EXPECT_NEAR (rig.processor.audioHistoryPos.load(), 10.0 - 1.0 / 240.0, 1e-9);
+    EXPECT_NEAR (rig.processor.detector.audioHistoryPos.load(), 10.0 - 1.0 / 240.0, 1e-9);
     // the hit takes effect at 1240, in slot 5, on the sample the click's level reaches the history
-    EXPECT_NEAR (rig.processor.audioHistory[5], 0.8 + 10.0, 1e-6);
-    EXPECT_LT (rig.processor.audioHistory[4], 10.0);
-    EXPECT_LT (rig.processor.audioHistory[6], 10.0);
+    EXPECT_NEAR (rig.processor.detector.audioHistory[5], 0.8 + 10.0, 1e-6);
+    EXPECT_LT (rig.processor.detector.audioHistory[4], 10.0);
+    EXPECT_LT (rig.processor.detector.audioHistory[6], 10.0);
 }
 
 TEST (AudioTrigger, RingsAreNeverReadWhileEmpty)
@@ -266,11 +265,11 @@ TEST (AudioTrigger, RingsAreNeverReadWhileEmpty)
     ProcessorRig rig (100.0, 16);
     rig.set ("trigger", 2.0f);
     rig.set ("threshold", 0.1f);
-    rig.processor.outputATMIDI = hitNote + 1;
-    rig.processor.useMonitor = true;
+    rig.processor.options.outputATMIDI = hitNote + 1;
+    rig.processor.options.useMonitor = true;
     rig.run (64);
-    ASSERT_EQ (rig.processor.latencySize, 0);
-    ASSERT_TRUE (rig.processor.latencyInL.empty());
+    ASSERT_EQ (rig.processor.detector.latencySize(), 0);
+    ASSERT_EQ (rig.processor.detector.ringLength(), 0u);
 
     const auto out = rig.run (64, clicks ({ { 80, 0.8f } }));
     EXPECT_EQ (out.audio[0][80 - 64], 0.8f);
@@ -289,7 +288,7 @@ TEST (AudioTrigger, LatencyChangeWhilePlayingRaisesTheWarningUntilStop)
     pumpMessages();
     rig.run (512);
     EXPECT_TRUE (rig.processor.showLatencyWarning);
-    EXPECT_EQ (rig.processor.latencySize, latency);
+    EXPECT_EQ (rig.processor.detector.latencySize(), latency);
 
     rig.stop();
     rig.run (512);
@@ -327,7 +326,7 @@ TEST (AudioTrigger, LatencyReachesTheHostFromTheMessageThread)
         rig.set ("trigger", step.trigger);
         blockOnAnAudioThread();
         EXPECT_TRUE (reports.seen.empty()) << step.trigger << ": told from the audio thread";
-        EXPECT_EQ (rig.processor.latencySize, step.before) << step.trigger;
+        EXPECT_EQ (rig.processor.detector.latencySize(), step.before) << step.trigger;
 
         // a request from another thread waits for the message thread's next poll
         for (int wait = 0; wait < 200 && reports.seen.empty(); ++wait)
@@ -337,7 +336,7 @@ TEST (AudioTrigger, LatencyReachesTheHostFromTheMessageThread)
         reports.seen.clear();
 
         blockOnAnAudioThread();
-        EXPECT_EQ (rig.processor.latencySize, step.after) << step.trigger;
+        EXPECT_EQ (rig.processor.detector.latencySize(), step.after) << step.trigger;
         EXPECT_TRUE (rig.processor.showLatencyWarning) << step.trigger << ": changed while playing";
     }
 

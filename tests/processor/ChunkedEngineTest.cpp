@@ -162,10 +162,10 @@ Render render (const Scenario& s, bool reference)
         clock += n;
     }
 
-    for (size_t i = 0; i < h.processor.preSamples.size(); ++i)
+    for (size_t i = 0; i < h.processor.engine.preSamples.size(); ++i)
     {
-        out.pre.push_back (h.processor.preSamples[i]);
-        out.post.push_back (h.processor.postSamples[i]);
+        out.pre.push_back (h.processor.engine.preSamples[i]);
+        out.post.push_back (h.processor.engine.postSamples[i]);
     }
 
     return out;
@@ -201,7 +201,7 @@ Scenario audioHits (const char* name, double rate, float offset, const std::vect
         h.set ("sync", (float) sync1_4);
         h.set ("phase", 0.2f);
         h.set ("offset", offset);
-        h.processor.outputATMIDI = hitNote + 1;
+        h.processor.options.outputATMIDI = hitNote + 1;
 
         if (more)
             more (h);
@@ -270,12 +270,12 @@ TEST (ChunkedEngine, RendersWhatThePerSampleProcedureRenders)
     const Scenario scenarios[] = {
         { "every point type", [] (EngineHarness& h) { h.set ("sync", (float) sync1_4); } },
         { "Rate Hz, smoothed", [] (EngineHarness& h) { h.set ("sync", (float) syncRateHz); h.set ("rate", 7.0f); h.set ("smooth", 0.2f);
-                                                       h.processor.dualSmooth = false; } },
+                                                       h.processor.options.dualSmooth = false; } },
         { "dual tension and dual smoothing",
           [] (EngineHarness& h)
           {
               h.set ("sync", (float) sync1_4);
-              h.processor.dualTension = true;
+              h.processor.options.dualTension = true;
               h.set ("tensionatk", 0.4f);
               h.set ("tensionrel", -0.7f);
               h.set ("attack", 0.1f);
@@ -294,7 +294,7 @@ TEST (ChunkedEngine, RendersWhatThePerSampleProcedureRenders)
               h.head.loopEnd = 2.5;
           } },
         { "mono", [] (EngineHarness& h) { h.set ("sync", (float) sync1_4); }, {}, {}, true },
-        { "CV output", [] (EngineHarness& h) { h.set ("sync", (float) sync1_4); h.processor.outputCV = true; h.processor.outputCC = 3; } },
+        { "CV output", [] (EngineHarness& h) { h.set ("sync", (float) sync1_4); h.processor.options.outputCV = true; h.processor.options.outputCC = 3; } },
         { "switches queued from outside", [] (EngineHarness& h) { h.set ("sync", (float) sync1_16); },
           [] (KOLVEXAudioProcessor& p, int block) { if (block % 10 == 4) p.queuePattern (1 + block % 12); } },
         { "switches on the pattern grid", [] (EngineHarness& h) { h.set ("sync", (float) sync1_16); h.set ("patsync", 3.0f); },
@@ -302,13 +302,13 @@ TEST (ChunkedEngine, RendersWhatThePerSampleProcedureRenders)
         { "switches inside a block", [] (EngineHarness& h) { h.set ("sync", (float) sync1_4); }, {}, note (10, 60, 77) },
         { "MIDI trigger", [] (EngineHarness& h) { h.set ("trigger", (float) triggerMidi); h.set ("sync", (float) sync1_16);
                                                   h.set ("phase", 0.3f); }, {}, note (1, 40, 9) },
-        { "MIDI trigger, continuous", [] (EngineHarness& h) { h.set ("trigger", (float) triggerMidi); h.processor.alwaysPlaying = true; },
+        { "MIDI trigger, continuous", [] (EngineHarness& h) { h.set ("trigger", (float) triggerMidi); h.processor.options.alwaysPlaying = true; },
           {}, note (1, 40, 300) },
         { "Audio trigger", [] (EngineHarness& h)
           {
               h.set ("trigger", (float) triggerAudio);
               h.set ("threshold", 0.5f);
-              h.processor.outputATMIDI = hitNote + 1;
+              h.processor.options.outputATMIDI = hitNote + 1;
           }, {}, {}, false, true },
     };
 
@@ -334,15 +334,15 @@ TEST (ChunkedEngine, AudioTriggerRendersWhatThePerSampleProcedureRenders)
         audioHits ("offset 1", 48000.0, 1.0f, spread),
         audioHits ("44.1 kHz", 44100.0, 0.5f, spread),
         audioHits ("96 kHz", 96000.0, 0.0f, spreadWide),
-        audioHits ("sidechain", 48000.0, 0.0f, spread, [] (EngineHarness& h) { h.processor.useSidechain = true; }, false, true),
-        audioHits ("monitor", 48000.0, 0.0f, spread, [] (EngineHarness& h) { h.processor.useMonitor = true; }),
+        audioHits ("sidechain", 48000.0, 0.0f, spread, [] (EngineHarness& h) { h.processor.options.useSidechain = true; }, false, true),
+        audioHits ("monitor", 48000.0, 0.0f, spread, [] (EngineHarness& h) { h.processor.options.useMonitor = true; }),
         audioHits ("mono", 48000.0, 0.0f, spread, {}, true),
-        audioHits ("mono with the sidechain", 48000.0, 0.0f, spread, [] (EngineHarness& h) { h.processor.useSidechain = true; },
+        audioHits ("mono with the sidechain", 48000.0, 0.0f, spread, [] (EngineHarness& h) { h.processor.options.useSidechain = true; },
                    true, true),
         audioHits ("two in one chunk at 600 Hz", 600.0, 0.0f, pairs),
         audioHits ("hits ignored while a run plays", 48000.0, 0.0f, spread,
-                   [] (EngineHarness& h) { h.processor.audioIgnoreHitsWhilePlaying = true; }),
-        audioHits ("continuous play", 48000.0, -0.5f, spread, [] (EngineHarness& h) { h.processor.alwaysPlaying = true; }),
+                   [] (EngineHarness& h) { h.processor.options.audioIgnoreHitsWhilePlaying = true; }),
+        audioHits ("continuous play", 48000.0, -0.5f, spread, [] (EngineHarness& h) { h.processor.options.alwaysPlaying = true; }),
         { "detection filters, Drums", [] (EngineHarness& h)
           {
               h.set ("trigger", (float) triggerAudio);
@@ -350,7 +350,7 @@ TEST (ChunkedEngine, AudioTriggerRendersWhatThePerSampleProcedureRenders)
               h.set ("threshold", 0.1f);
               h.set ("lowcut", 200.0f);
               h.set ("highcut", 5000.0f);
-              h.processor.outputATMIDI = hitNote + 1;
+              h.processor.options.outputATMIDI = hitNote + 1;
           }, {}, {}, false, true },
     };
 

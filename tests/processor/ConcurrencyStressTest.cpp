@@ -68,7 +68,7 @@ void audioBlock (EngineHarness& h, juce::AudioBuffer<float>& buffer, juce::Rando
     h.process (buffer, midi);
     ++figures.blocks;
 
-    Pattern& playing = *processor.pattern;
+    Pattern& playing = *processor.patterns.pattern;
     for (int i = 0; i < 64; ++i)
     {
         const double y = playing.get_y_at (i / 64.0);
@@ -89,9 +89,9 @@ void audioBlock (EngineHarness& h, juce::AudioBuffer<float>& buffer, juce::Rando
         if (wasOpen)
             processor.setUIMode (UIMode::Normal);
 
-        Pattern* next = processor.patterns[(size_t) random.nextInt (12)].get();
-        processor.pattern = next;
-        processor.viewPattern = next;
+        Pattern* next = processor.patterns[(size_t) random.nextInt (12)];
+        processor.patterns.pattern = next;
+        processor.patterns.viewPattern = next;
         ++figures.switches;
     }
 
@@ -104,7 +104,7 @@ void audioBlock (EngineHarness& h, juce::AudioBuffer<float>& buffer, juce::Rando
 int paintFrame (KOLVEXAudioProcessor& processor)
 {
     constexpr int columns = KOLVEXAudioProcessor::displayBufferSize;
-    Pattern& shown = *processor.viewPattern.load();
+    Pattern& shown = *processor.patterns.viewPattern.load();
     int badValues = 0;
 
     for (int i = 0; i < columns; ++i)
@@ -113,10 +113,10 @@ int paintFrame (KOLVEXAudioProcessor& processor)
         badValues += ! (y >= 0.0 && y <= 1.0);
     }
 
-    double levels = processor.playheadX.load() + processor.playheadY.load() + processor.audioHistoryPos.load();
+    double levels = processor.engine.playheadX.load() + processor.engine.playheadY.load() + processor.detector.audioHistoryPos.load();
 
     for (size_t i = 0; i < (size_t) columns; ++i)
-        levels += processor.preSamples[i] + processor.postSamples[i] + processor.audioHistory[i];
+        levels += processor.engine.preSamples[i] + processor.engine.postSamples[i] + processor.detector.audioHistory[i];
 
     badValues += ! std::isfinite (levels);
     return badValues;
@@ -148,7 +148,7 @@ void windowStep (KOLVEXAudioProcessor& processor, juce::Random& random, int step
 
         case 5:
         {
-            Pattern& shown = *processor.viewPattern.load();
+            Pattern& shown = *processor.patterns.viewPattern.load();
             Pattern::UndoStep step (shown);
             shown.loadRandom (8);
             processor.createUndoPointFromSnapshot (step);
@@ -157,7 +157,7 @@ void windowStep (KOLVEXAudioProcessor& processor, juce::Random& random, int step
 
         case 6:
         {
-            Pattern& shown = *processor.viewPattern.load();   // drawing
+            Pattern& shown = *processor.patterns.viewPattern.load();   // drawing
             for (int i = 0; i < 32; ++i)
                 shown.get_y_at (i / 32.0);
             break;
@@ -239,6 +239,6 @@ TEST (ConcurrencyStress, WindowEditsAndSwitchesWhileAudioRuns)
         EXPECT_TRUE (segmentsMatchPoints (*pattern)) << "pattern " << pattern->index;
     }
 
-    for (auto& paint : processor.paintPatterns)
+    for (auto& paint : processor.patterns.paintPatterns)
         EXPECT_TRUE (segmentsMatchPoints (*paint)) << "paint pattern " << paint->index;
 }

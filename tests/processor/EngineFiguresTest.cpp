@@ -15,7 +15,7 @@ constexpr int syncRateHz = 0, sync1_4 = 3, sync1_1 = 5, sync1_1Dotted = 17;
 std::vector<double> positionTrace (EngineHarness& h, size_t length)
 {
     h.setRamp();
-    h.processor.outputCV = true;
+    h.processor.options.outputCV = true;
     return h.runLeft (std::vector<double> (length, 0.0));
 }
 } // namespace
@@ -52,9 +52,9 @@ TEST (EngineFigures, RateHzLinesHoldTenSeconds)
     EngineHarness h (44100.0);
     h.set ("sync", (float) syncRateHz);
     h.prepare();
-    EXPECT_EQ (h.processor.delayL.size, 44100);
-    EXPECT_EQ (h.processor.delayR.size, 44100);
-    EXPECT_EQ (h.processor.delayL.buf.size(), 441000u);
+    EXPECT_EQ (h.processor.engine.state().delayL.size, 44100);
+    EXPECT_EQ (h.processor.engine.state().delayR.size, 44100);
+    EXPECT_EQ (h.processor.engine.state().delayL.buf.size(), 441000u);
 }
 
 TEST (EngineFigures, LoopWrapMovesTheSyncPositionBack)
@@ -83,12 +83,12 @@ TEST (EngineFigures, SmootherFollowsWithItsCoefficients)
     EngineHarness h;
     h.set ("attack", 0.5f);
     h.prepare();
-    EXPECT_DOUBLE_EQ (h.processor.smoother->rise, 1.0 / 3001.0);
-    EXPECT_EQ (h.processor.smoother->fall, 1.0);
+    EXPECT_DOUBLE_EQ (h.processor.engine.state().smoother.rise, 1.0 / 3001.0);
+    EXPECT_EQ (h.processor.engine.state().smoother.fall, 1.0);
 
     // Stopped transport: the envelope glides from 0 to the target instead of starting on it.
     h.setFlat (1.0);
-    h.processor.outputCV = true;
+    h.processor.options.outputCV = true;
     const auto rising = h.runLeft (std::vector<double> (3001, 0.0));
     EXPECT_DOUBLE_EQ (rising[0], 1.0 / 3001.0);
     EXPECT_NEAR (rising[3000], 1.0 - std::pow (1.0 - 1.0 / 3001.0, 3001.0), 1e-12);   // about 1 - 1/e at 62.5 ms
@@ -97,11 +97,11 @@ TEST (EngineFigures, SmootherFollowsWithItsCoefficients)
     h.setFlat (0.0);
     EXPECT_EQ (h.runLeft (std::vector<double> (1, 0.0))[0], 0.0);   // release 0 falls at once
 
-    h.processor.dualSmooth = false;
+    h.processor.options.dualSmooth = false;
     h.set ("smooth", 0.5f);
     h.runLeft (std::vector<double> (1, 0.0));
-    EXPECT_DOUBLE_EQ (h.processor.smoother->rise, 1.0 / 3001.0);
-    EXPECT_DOUBLE_EQ (h.processor.smoother->fall, 1.0 / 3001.0);
+    EXPECT_DOUBLE_EQ (h.processor.engine.state().smoother.rise, 1.0 / 3001.0);
+    EXPECT_DOUBLE_EQ (h.processor.engine.state().smoother.fall, 1.0 / 3001.0);
 }
 
 TEST (EngineFigures, HalfCycleDelayAndMix)
@@ -118,7 +118,7 @@ TEST (EngineFigures, HalfCycleDelayAndMix)
         h.play (120.0);
 
         const auto out = h.run (input, { 512 });
-        EXPECT_EQ (h.processor.delayL.size, 24000);
+        EXPECT_EQ (h.processor.engine.state().delayL.size, 24000);
 
         for (size_t ch = 0; ch < out.size(); ++ch)
         {
@@ -164,7 +164,7 @@ TEST (EngineFigures, CrossfadeAfterAJumpPerAntiNoiseMode)
         h.runLeft (before);
         h.set ("max", 0.625f);
         const auto out = h.runLeft (after);
-        EXPECT_EQ (h.processor.antiNoiseSamples, c.length);
+        EXPECT_EQ (h.processor.options.antiNoiseSamples, c.length);
 
         const double oldTap = (double) jumpAt - 6000.0;   // delay 0.25 * 24000 + 1 at the jump, held on its slot
 
@@ -199,7 +199,7 @@ TEST (EngineFigures, ControlVoltageOnEveryChannel)
     h.prepare();
     h.play (120.0);
     h.setRamp();
-    h.processor.outputCV = true;
+    h.processor.options.outputCV = true;
 
     const auto out = h.run (noise (2048), { 512 });
     ASSERT_EQ (out.size(), 2u);
@@ -211,7 +211,7 @@ TEST (EngineFigures, ControlVoltageOnEveryChannel)
         ASSERT_LE (out[0][n], 0.75);
     }
 
-    EXPECT_EQ (out[0].back(), h.processor.ypos);
+    EXPECT_EQ (out[0].back(), h.processor.engine.state().ypos);
     EXPECT_GT (out[0].back(), out[0].front());
 }
 
@@ -266,9 +266,9 @@ TEST (EngineFigures, MidiModeRestsAtTheEndPositionBeforeATrigger)
 
         const double endPos = phase == 0.0f ? 1.0 : (double) phase;
         const auto trace = positionTrace (h, 1024);
-        EXPECT_EQ (h.processor.xpos, endPos) << "phase " << phase;
-        EXPECT_FALSE (h.processor.midiRunActive);
-        EXPECT_FALSE (h.processor.showPlayhead.load());
+        EXPECT_EQ (h.processor.engine.state().xpos, endPos) << "phase " << phase;
+        EXPECT_FALSE (h.processor.engine.state().midiRunActive);
+        EXPECT_FALSE (h.processor.engine.showPlayhead.load());
 
         for (const double y : trace)
             ASSERT_NEAR (y, endPos, 1e-12) << "phase " << phase;

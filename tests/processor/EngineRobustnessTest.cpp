@@ -117,7 +117,7 @@ TEST (EngineRobustness, EveryParameterAtItsEndsGivesFiniteOutput)
             setBusyPattern (h);
             h.prepare();
             h.play (120.0);
-            h.processor.alwaysPlaying = continuous;
+            h.processor.options.alwaysPlaying = continuous;
 
             for (auto* parameter : h.processor.getParameters())
             {
@@ -150,7 +150,7 @@ TEST (EngineRobustness, EnvelopeBelowZeroReadsAtOneSample)
 
     const auto input = noise (4096);
     const auto out = h.run (input, { 512 });
-    EXPECT_EQ (h.processor.ypos, -1.0);
+    EXPECT_EQ (h.processor.engine.state().ypos, -1.0);
 
     for (size_t n = 100; n < input.size(); ++n)   // past the crossfade from the first sample
         ASSERT_EQ (out[0][n], input[n]) << "sample " << n;
@@ -174,14 +174,14 @@ TEST (EngineRobustness, UnusableHostTempoKeepsTheLastValidOne)
         h.prepare();
         h.play (120.0);
         h.runLeft (noise (1024));
-        ASSERT_EQ (h.processor.delayL.size, 24000);
+        ASSERT_EQ (h.processor.engine.state().delayL.size, 24000);
 
         h.head.bpm = bad;
         const auto out = h.run (noise (4096), { 512 });
-        EXPECT_EQ (h.processor.bpm, 120.0) << bad;
-        EXPECT_EQ (h.processor.beatsPerSample, 120.0 / (60.0 * 48000.0)) << bad;
-        EXPECT_EQ (h.processor.delayL.size, 24000) << bad;
-        EXPECT_EQ (h.processor.delayR.size, 24000) << bad;
+        EXPECT_EQ (h.processor.engine.state().bpm, 120.0) << bad;
+        EXPECT_EQ (h.processor.engine.state().beatsPerSample, 120.0 / (60.0 * 48000.0)) << bad;
+        EXPECT_EQ (h.processor.engine.state().delayL.size, 24000) << bad;
+        EXPECT_EQ (h.processor.engine.state().delayR.size, 24000) << bad;
         EXPECT_TRUE (allFinite (out)) << bad;
     }
 
@@ -194,8 +194,8 @@ TEST (EngineRobustness, UnusableHostTempoKeepsTheLastValidOne)
         h.play (120.0);
         h.head.bpm = first;
         EXPECT_TRUE (allFinite (h.run (noise (2048), { 512 })));
-        EXPECT_EQ (h.processor.bpm, 60.0);
-        EXPECT_EQ (h.processor.delayL.size, 48000);
+        EXPECT_EQ (h.processor.engine.state().bpm, 60.0);
+        EXPECT_EQ (h.processor.engine.state().delayL.size, 48000);
     }
 }
 
@@ -205,16 +205,16 @@ TEST (EngineRobustness, SongPositionThatIsNotFiniteKeepsTheLastOne)
     setBusyPattern (h);
     h.prepare();
     h.play (120.0, 2.0);
-    h.processor.outputCV = true;   // the envelope itself, which a bad position would poison for good
+    h.processor.options.outputCV = true;   // the envelope itself, which a bad position would poison for good
     h.runLeft (noise (512));
 
     h.head.ppq = std::numeric_limits<double>::quiet_NaN();
     EXPECT_TRUE (allFinite (h.run (noise (512), { 512 })));
-    EXPECT_EQ (h.processor.ppqPos, 2.0);
+    EXPECT_EQ (h.processor.engine.state().ppqPos, 2.0);
 
     h.head.ppq = 3.0;
     EXPECT_TRUE (allFinite (h.run (noise (512), { 512 })));
-    EXPECT_TRUE (std::isfinite (h.processor.ypos));
+    EXPECT_TRUE (std::isfinite (h.processor.engine.state().ypos));
 }
 
 TEST (EngineRobustness, AntiNoiseChangeDuringACrossfadeKeepsItsWeights)
@@ -267,12 +267,12 @@ TEST (EngineRobustness, DisplayColumnsStayInsideTheBuffers)
         EngineHarness h;
         h.prepare();
         h.play (120.0, 1.0);   // the cycle position lies in 0.25..0.3: every column clamps to one end
-        h.processor.displayWidth = c.width;
+        h.processor.engine.displayWidth = c.width;
         h.runLeft (std::vector<double> (8192, 0.5));
 
-        EXPECT_EQ (h.processor.displayColumn, (int) c.column) << c.width;
-        EXPECT_EQ (h.processor.preSamples[c.column], 0.5) << c.width;
-        EXPECT_EQ (h.processor.preSamples.size(), 1920u);
+        EXPECT_EQ (h.processor.engine.state().displayColumn, (int) c.column) << c.width;
+        EXPECT_EQ (h.processor.engine.preSamples[c.column], 0.5) << c.width;
+        EXPECT_EQ (h.processor.engine.preSamples.size(), 1920u);
     }
 }
 
@@ -294,7 +294,7 @@ TEST (EngineRobustness, SteadyStateProcessingDoesNotAllocate)
         setBusyPattern (h);
         h.prepare();
         h.play (120.0);
-        h.processor.alwaysPlaying = c.continuous;
+        h.processor.options.alwaysPlaying = c.continuous;
 
         juce::AudioBuffer<float> single (h.bufferChannels(), 512);
         juce::AudioBuffer<double> twice (h.bufferChannels(), 512);
@@ -344,7 +344,7 @@ TEST (EngineRobustness, ACycleLongerThanTheLinesIsHeldToThemUntilLongerOnesAreMa
     h.set ("sync", (float) sync4_1);
     h.setFlat (0.5);
     h.prepare();
-    const int held = h.processor.delayL.capacity();
+    const int held = h.processor.engine.state().delayL.capacity();
     ASSERT_EQ (held, 768000) << "the cycle at the tempo a new instance assumes, 60 bpm";
 
     h.play (30.0);
@@ -363,11 +363,11 @@ TEST (EngineRobustness, ACycleLongerThanTheLinesIsHeldToThemUntilLongerOnesAreMa
         EXPECT_EQ (counter.count(), 0u);
     }
 
-    EXPECT_EQ (h.processor.delayL.size, held);
-    EXPECT_EQ (h.processor.delayR.size, held);
+    EXPECT_EQ (h.processor.engine.state().delayL.size, held);
+    EXPECT_EQ (h.processor.engine.state().delayR.size, held);
 
     pumpMessages();
     h.process (buffer);
-    EXPECT_EQ (h.processor.delayL.size, 1536000);
-    EXPECT_EQ (h.processor.delayR.size, 1536000);
+    EXPECT_EQ (h.processor.engine.state().delayL.size, 1536000);
+    EXPECT_EQ (h.processor.engine.state().delayR.size, 1536000);
 }

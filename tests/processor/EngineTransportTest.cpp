@@ -40,7 +40,7 @@ TEST (EngineTransport, PlaybackStartsOnTheCurve)
     h.setFlat (1.0);
     h.prepare();
     h.play (120.0);
-    h.processor.outputCV = true;
+    h.processor.options.outputCV = true;
     EXPECT_EQ (h.runLeft (std::vector<double> (4, 0.0))[0], 1.0) << "no glide from 0 at the start";
 }
 
@@ -52,10 +52,10 @@ TEST (EngineTransport, EmptyBlockStillReadsTheTransport)
 
     juce::AudioBuffer<float> empty (h.bufferChannels(), 0);
     h.process (empty);
-    EXPECT_TRUE (h.processor.isPlaying);
-    EXPECT_EQ (h.processor.bpm, 150.0);
-    EXPECT_EQ (h.processor.ppqPos, 3.0);
-    EXPECT_TRUE (h.processor.showPlayhead.load());
+    EXPECT_TRUE (h.processor.engine.state().isPlaying);
+    EXPECT_EQ (h.processor.engine.state().bpm, 150.0);
+    EXPECT_EQ (h.processor.engine.state().ppqPos, 3.0);
+    EXPECT_TRUE (h.processor.engine.showPlayhead.load());
 }
 
 TEST (EngineTransport, LatencyAndDetectionFiltersFollowTheParameters)
@@ -71,13 +71,13 @@ TEST (EngineTransport, LatencyAndDetectionFiltersFollowTheParameters)
     highPass.setHighPass (1000.0, 48000.0);
     lowPass.setLowPass (5000.0, 48000.0);
 
-    for (const auto* f : { &h.processor.lowCutL, &h.processor.lowCutR })
+    for (const auto* f : { &h.processor.detector.lowCut (0), &h.processor.detector.lowCut (1) })
     {
         EXPECT_EQ (f->b0, highPass.b0);
         EXPECT_EQ (f->a1, highPass.a1);
     }
 
-    for (const auto* f : { &h.processor.highCutL, &h.processor.highCutR })
+    for (const auto* f : { &h.processor.detector.highCut (0), &h.processor.detector.highCut (1) })
     {
         EXPECT_EQ (f->b0, lowPass.b0);
         EXPECT_EQ (f->a2, lowPass.a2);

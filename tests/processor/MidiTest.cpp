@@ -19,7 +19,7 @@ Timed noteOn (juce::int64 at, int channel, int note, int velocity = 100)
 
 int playingIndex (const KOLVEXAudioProcessor& processor)
 {
-    return processor.pattern->index;
+    return processor.patterns.pattern->index;
 }
 
 std::vector<Timed> notesOf (const ProcessorRig::Output& out, bool on)
@@ -34,10 +34,7 @@ std::vector<Timed> notesOf (const ProcessorRig::Output& out, bool on)
 
 TEST (PatternQueue, CountdownToTheNextBoundaryOfThePatsyncGrid)
 {
-    ProcessorRig rig;
-    auto& processor = rig.processor;
-    processor.isPlaying = true;
-    processor.samplesPerBeat = 24000;   // 120 bpm at 48000 Hz
+    const int samplesPerBeat = 24000;   // 120 bpm at 48000 Hz
 
     struct Case { int patsync; juce::int64 samplePos, countdown; };
     const Case cases[] = {
@@ -52,19 +49,19 @@ TEST (PatternQueue, CountdownToTheNextBoundaryOfThePatsyncGrid)
     };
 
     for (const auto& c : cases)
-    {
-        rig.set ("patsync", (float) c.patsync);
-        processor.samplePos = c.samplePos;
-        EXPECT_EQ (processor.samplesToNextSwitch(), c.countdown) << c.patsync << " at " << c.samplePos;
-    }
+        EXPECT_EQ (EnvelopeEngine::samplesToNextSwitch (true, c.samplePos, samplesPerBeat, c.patsync), c.countdown)
+            << c.patsync << " at " << c.samplePos;
 
-    processor.isPlaying = false;
-    EXPECT_EQ (processor.samplesToNextSwitch(), 0);   // stopped: at once, whatever "patsync" says
+    // stopped: at once, whatever "patsync" says
+    EXPECT_EQ (EnvelopeEngine::samplesToNextSwitch (false, 30000, samplesPerBeat, 3), 0);
 
-    processor.isPlaying = true;
-    processor.samplesPerBeat = 3;   // a tempo so high that the quarter grid is empty
-    rig.set ("patsync", 1.0f);
-    EXPECT_EQ (processor.samplesToNextSwitch(), 0);
+    // a tempo so high that the quarter grid is empty
+    EXPECT_EQ (EnvelopeEngine::samplesToNextSwitch (true, 30000, 3, 1), 0);
+
+    // the processor's engine reads "patsync" and its transport: stopped, at once
+    ProcessorRig rig;
+    rig.set ("patsync", 3.0f);
+    EXPECT_EQ (rig.processor.engine.samplesToNextSwitch(), 0);
 }
 
 TEST (PatternSelect, ByNoteAndChannel)
@@ -87,12 +84,12 @@ TEST (PatternSelect, ByNoteAndChannel)
     for (const auto& c : cases)
     {
         ProcessorRig rig;
-        rig.processor.pattern = rig.processor.patterns[7].get();
-        rig.processor.triggerChn = c.triggerChn;
+        rig.processor.patterns.pattern = rig.processor.patterns[7];
+        rig.processor.options.triggerChn = c.triggerChn;
         rig.set ("patsync", 3.0f);   // ignored while the transport is stopped
         rig.run (101, {}, { c.event });   // the note's own sample is the block's last
         EXPECT_EQ (playingIndex (rig.processor), c.playing < 0 ? 7 : c.playing) << c.event.message.getDescription();
-        EXPECT_EQ (rig.processor.queuedPattern.load(), 0);
+        EXPECT_EQ (rig.processor.patterns.queuedPattern.load(), 0);
     }
 }
 
@@ -111,7 +108,7 @@ TEST (PatternSelect, PatsyncWaitsForTheBeatWhilePlaying)
         EXPECT_EQ (playingIndex (rig.processor), 0) << c.note;
         rig.run (1, {}, notes);
         EXPECT_EQ (playingIndex (rig.processor), 4) << c.note;
-        EXPECT_EQ (rig.processor.viewPattern.load(), rig.processor.pattern);
+        EXPECT_EQ (rig.processor.patterns.viewPattern.load(), rig.processor.patterns.pattern);
     }
 }
 
@@ -164,14 +161,14 @@ TEST (PatternSwitch, ClosesAnOpenSequencerOrWaitsForIt)
     seq.open();
     processor.uiMode = (int) UIMode::Seq;
 
-    PatternEditing::PointsLockHolder stall (*processor.paintPatterns[2]);
+    PatternEditing::PointsLockHolder stall (*processor.patterns.paintPatterns[2]);
     std::thread window ([&] { seq.build(); });
     std::this_thread::sleep_for (std::chrono::milliseconds (100));
 
     rig.run (100, {}, { noteOn (10, 10, 62) });
     EXPECT_EQ (playingIndex (processor), 0);   // deferred sample by sample
     EXPECT_TRUE (seq.isOpen);
-    EXPECT_EQ (processor.queuedPattern.load(), 3);
+    EXPECT_EQ (processor.patterns.queuedPattern.load(), 3);
 
     stall.release();
     window.join();
@@ -182,7 +179,7 @@ TEST (PatternSwitch, ClosesAnOpenSequencerOrWaitsForIt)
     EXPECT_TRUE (samePoints (processor.patterns[0]->getPoints(), own));
     pumpMessages();
     EXPECT_EQ (processor.uiMode, (int) UIMode::Normal);
-    EXPECT_EQ (processor.viewPattern.load(), processor.patterns[2].get());
+    EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns[2]);
 }
 
 TEST (MidiTrigger, RunsFromTheRestPositionAndBack)
@@ -194,18 +191,18 @@ TEST (MidiTrigger, RunsFromTheRestPositionAndBack)
     rig.play (120.0);
 
     rig.run (1000, {}, { noteOn (500, 2, 60) });   // another channel: no run
-    EXPECT_FALSE (rig.processor.midiRunActive);
-    EXPECT_EQ (rig.processor.xpos, 1.0);
+    EXPECT_FALSE (rig.processor.engine.state().midiRunActive);
+    EXPECT_EQ (rig.processor.engine.state().xpos, 1.0);
 
     rig.run (1, {}, { noteOn (1000, 1, 60) });
-    EXPECT_TRUE (rig.processor.midiRunActive);
-    EXPECT_NEAR (rig.processor.xpos, 1.0 / 24000.0, 1e-12);
+    EXPECT_TRUE (rig.processor.engine.state().midiRunActive);
+    EXPECT_NEAR (rig.processor.engine.state().xpos, 1.0 / 24000.0, 1e-12);
 
     rig.run (23998);
-    EXPECT_TRUE (rig.processor.midiRunActive);
+    EXPECT_TRUE (rig.processor.engine.state().midiRunActive);
     rig.run (1);
-    EXPECT_FALSE (rig.processor.midiRunActive);
-    EXPECT_EQ (rig.processor.xpos, 1.0);
+    EXPECT_FALSE (rig.processor.engine.state().midiRunActive);
+    EXPECT_EQ (rig.processor.engine.state().xpos, 1.0);
 }
 
 TEST (MidiTrigger, ANoteThatSelectsAndTriggersStartsTheRunAtTheSwitch)
@@ -213,20 +210,20 @@ TEST (MidiTrigger, ANoteThatSelectsAndTriggersStartsTheRunAtTheSwitch)
     ProcessorRig rig;
     rig.set ("trigger", 1.0f);
     rig.set ("patsync", 3.0f);
-    rig.processor.triggerChn = 16;
-    rig.processor.midiTriggerChn = 16;
+    rig.processor.options.triggerChn = 16;
+    rig.processor.options.midiTriggerChn = 16;
     rig.play (120.0);
 
     const std::vector<Timed> notes { noteOn (30000, 3, 61) };
     rig.run (48000, {}, notes);
-    EXPECT_TRUE (rig.processor.midiTriggerPending);
-    EXPECT_FALSE (rig.processor.midiRunActive);
+    EXPECT_TRUE (rig.processor.midiInOut.midiTriggerPending);
+    EXPECT_FALSE (rig.processor.engine.state().midiRunActive);
 
     rig.run (1);
     EXPECT_EQ (playingIndex (rig.processor), 1);
-    EXPECT_FALSE (rig.processor.midiTriggerPending);
-    EXPECT_TRUE (rig.processor.midiRunActive);
-    EXPECT_NEAR (rig.processor.midiRunPos, 1.0 / 96000.0, 1e-12);   // one step of the default "1/1"
+    EXPECT_FALSE (rig.processor.midiInOut.midiTriggerPending);
+    EXPECT_TRUE (rig.processor.engine.state().midiRunActive);
+    EXPECT_NEAR (rig.processor.engine.state().midiRunPos, 1.0 / 96000.0, 1e-12);   // one step of the default "1/1"
 }
 
 TEST (MidiOut, ControllerFollowsTheEnvelope)
@@ -235,9 +232,9 @@ TEST (MidiOut, ControllerFollowsTheEnvelope)
     for (const auto& c : { Case { false, 0.5f, 0, 64 }, Case { true, 0.0f, 64, 64 }, Case { true, 0.5f, 64, 127 } })
     {
         ProcessorRig rig;
-        rig.processor.outputCC = 1;       // controller 0
-        rig.processor.outputCCChan = 3;
-        rig.processor.bipolarCC = c.bipolar;
+        rig.processor.options.outputCC = 1;       // controller 0
+        rig.processor.options.outputCCChan = 3;
+        rig.processor.options.bipolarCC = c.bipolar;
         rig.set ("min", c.level);
         rig.set ("max", c.level);
 
@@ -267,7 +264,7 @@ struct HitRig : ProcessorRig
         set ("trigger", 2.0f);
         set ("threshold", threshold);
         set ("sense", sense);
-        processor.outputATMIDI = 61;   // note 60
+        processor.options.outputATMIDI = 61;   // note 60
         prepare();
     }
 
@@ -368,7 +365,7 @@ TEST (PatternSwitch, ANumberQueuedDuringASwitchStaysQueued)
             processor.queuePattern (number);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (1);
 
-            while (processor.viewPattern.load() != processor.patterns[(size_t) number - 1].get())
+            while (processor.patterns.viewPattern.load() != processor.patterns[(size_t) number - 1])
                 if (std::chrono::steady_clock::now() > deadline)
                 {
                     ++lost;
@@ -391,7 +388,7 @@ TEST (MidiOut, SteadyOperationDoesNotAllocate)
     // hit notes with their queued note-offs, the controller and incoming notes that
     // neither select nor trigger, block after block
     HitRig rig;
-    rig.processor.outputCC = 1;
+    rig.processor.options.outputCC = 1;
     rig.play (120.0);
 
     juce::AudioBuffer<float> buffer (rig.bufferChannels(), 512);

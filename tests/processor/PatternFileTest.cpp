@@ -160,7 +160,7 @@ TEST_F (PatternFile, LinesAreReadUpToTheTwelfthAndPatternsWithoutOneKeepTheirPoi
 TEST_F (PatternFile, ImportGivesThePatternsTheTensionsOfItsStart)
 {
     setParameter (processor, "tension", 0.5f);
-    processor.dualTension = false;
+    processor.options.dualTension = false;
     tensions = { -0.25, 0.125, -0.375, true };
 
     ASSERT_EQ (import (crlfLines (std::vector<std::string> (12, "0 0 0 1 1 1 0 1 "))), PatternManager::ReadResult::imported);

@@ -17,8 +17,8 @@ TEST (ProcessorFrame, FixedAnswers)
 TEST (ProcessorFrame, NewInstancePlaysAFlatFirstPattern)
 {
     KOLVEXAudioProcessor processor;
-    EXPECT_EQ (processor.pattern, processor.patterns[0].get());
-    EXPECT_EQ (processor.viewPattern.load(), processor.patterns[0].get());
+    EXPECT_EQ (processor.patterns.pattern, processor.patterns[0]);
+    EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns[0]);
 
     for (const auto& pattern : processor.patterns)
     {
@@ -32,13 +32,13 @@ TEST (ProcessorFrame, NewInstancePlaysAFlatFirstPattern)
         }
     }
 
-    for (size_t i = 8; i < processor.paintPatterns.size(); ++i)
+    for (size_t i = 8; i < processor.patterns.paintPatterns.size(); ++i)
     {
-        const auto& points = processor.paintPatterns[i]->getPoints();
+        const auto& points = processor.patterns.paintPatterns[i]->getPoints();
         ASSERT_EQ (points.size(), 2u);
         EXPECT_EQ (points[1].y, 1.0);
         EXPECT_EQ (points[0].type, Curve);
-        EXPECT_EQ (processor.paintPatterns[i]->index, 100 + (int) i);
+        EXPECT_EQ (processor.patterns.paintPatterns[i]->index, 100 + (int) i);
     }
 }
 

@@ -54,7 +54,7 @@ TEST_F (ProgramsTest, NumbersAndNames)
     EXPECT_EQ (processor.getProgramName (8), "Stutter 6");
     EXPECT_EQ (processor.getProgramName (78), "Chaos 12");
     EXPECT_EQ (processor.getCurrentProgram(), 0);   // none loaded yet
-    EXPECT_EQ (processor.currentProgram, -1);
+    EXPECT_EQ (processor.options.currentProgram, -1);
 }
 
 TEST_F (ProgramsTest, InitFlattensEveryPatternAndDropsHistory)
@@ -92,7 +92,7 @@ TEST_F (ProgramsTest, SingleProgramGoesToThePlayingPatternOnly)
 {
     scribble (processor);
     const auto before = shapeOf (processor.patterns[0]->getPoints());
-    processor.pattern = processor.patterns[3].get();
+    processor.patterns.pattern = processor.patterns[3];
     processor.patterns[3]->tension = 0.4;   // a tension copy, which loading leaves alone
 
     processor.loadProgram (67);
@@ -113,11 +113,11 @@ TEST_F (ProgramsTest, SingleProgramGoesToThePlayingPatternOnly)
 TEST_F (ProgramsTest, QuirkyTextsLoadAsRead)
 {
     processor.loadProgram (50);   // "Basic 10": the last group lacks its type
-    EXPECT_EQ (shapeOf (processor.pattern->getPoints()),
+    EXPECT_EQ (shapeOf (processor.patterns.pattern->getPoints()),
                (std::vector<Shape> { { 0, 0, 0, Hold }, { 0.5, 0.25, 0, Hold }, { 0.75, 0.375, 0, Hold }, { 0.875, 0.125, 0, Hold } }));
 
     processor.loadProgram (8);    // "Stutter 6": equal x in the order of the text
-    const auto& points = processor.pattern->getPoints();
+    const auto& points = processor.patterns.pattern->getPoints();
     ASSERT_EQ (points.size(), 11u);
     EXPECT_TRUE ((Shape { points[2].x, points[2].y, points[2].tension, points[2].type } == Shape { 0.25, 0.25, 0, Hold }));
     EXPECT_TRUE ((Shape { points[3].x, points[3].y, points[3].tension, points[3].type } == Shape { 0.25, 0, -0.238, Stairs }));
@@ -125,24 +125,24 @@ TEST_F (ProgramsTest, QuirkyTextsLoadAsRead)
     for (int program : { 34, 35, 39, 41 })
     {
         processor.loadProgram (program);
-        EXPECT_EQ (shapeOf (processor.pattern->getPoints()), (std::vector<Shape> { { 0, 0, 0, Hold } })) << program;
-        EXPECT_EQ (processor.pattern->get_y_at (0.7), 0.0);
+        EXPECT_EQ (shapeOf (processor.patterns.pattern->getPoints()), (std::vector<Shape> { { 0, 0, 0, Hold } })) << program;
+        EXPECT_EQ (processor.patterns.pattern->get_y_at (0.7), 0.0);
     }
 }
 
 TEST_F (ProgramsTest, SameProgramAgainChangesNothing)
 {
     processor.setCurrentProgram (20);
-    PatternEditing::addPointWithUndo (*processor.pattern, 0.3, 0.3);
-    const auto edited = shapeOf (processor.pattern->getPoints());
+    PatternEditing::addPointWithUndo (*processor.patterns.pattern, 0.3, 0.3);
+    const auto edited = shapeOf (processor.patterns.pattern->getPoints());
 
     processor.setCurrentProgram (processor.getCurrentProgram());
 
-    EXPECT_EQ (shapeOf (processor.pattern->getPoints()), edited);
-    EXPECT_EQ (processor.pattern->history().undoSteps(), 1u);
+    EXPECT_EQ (shapeOf (processor.patterns.pattern->getPoints()), edited);
+    EXPECT_EQ (processor.patterns.pattern->history().undoSteps(), 1u);
 
     processor.setCurrentProgram (21);
-    EXPECT_EQ (shapeOf (processor.pattern->getPoints()), programShape (21));
+    EXPECT_EQ (shapeOf (processor.patterns.pattern->getPoints()), programShape (21));
 }
 
 TEST_F (ProgramsTest, LoadingSendsAChangeMessageAndEndsInNormalMode)
@@ -179,18 +179,18 @@ TEST_F (ProgramsTest, RestorePaintPatternsResetsTheFirstEightOnly)
 {
     for (size_t i : { 0u, 7u, 8u })
     {
-        auto& paint = *processor.paintPatterns[i];
+        auto& paint = *processor.patterns.paintPatterns[i];
         PatternEditing::addPointWithUndo (paint, 0.5, 0.1);
         paint.tension = 0.25;
     }
-    const auto edited8 = shapeOf (processor.paintPatterns[8]->getPoints());
+    const auto edited8 = shapeOf (processor.patterns.paintPatterns[8]->getPoints());
 
     processor.restorePaintPatterns();
 
-    EXPECT_EQ (shapeOf (processor.paintPatterns[0]->getPoints()), (std::vector<Shape> { { 0, 0, 0, Curve }, { 1, 1, 0, Curve } }));
-    EXPECT_FALSE (processor.paintPatterns[0]->history().canUndo());
-    EXPECT_EQ (processor.paintPatterns[0]->tension.load(), 0.25);
-    EXPECT_EQ (shapeOf (processor.paintPatterns[7]->getPoints()), shapeOf (Presets::parsePreset (Presets::getPaintPresets()[7])));
-    EXPECT_EQ (shapeOf (processor.paintPatterns[8]->getPoints()), edited8);
-    EXPECT_EQ (processor.paintPatterns[8]->history().undoSteps(), 1u);
+    EXPECT_EQ (shapeOf (processor.patterns.paintPatterns[0]->getPoints()), (std::vector<Shape> { { 0, 0, 0, Curve }, { 1, 1, 0, Curve } }));
+    EXPECT_FALSE (processor.patterns.paintPatterns[0]->history().canUndo());
+    EXPECT_EQ (processor.patterns.paintPatterns[0]->tension.load(), 0.25);
+    EXPECT_EQ (shapeOf (processor.patterns.paintPatterns[7]->getPoints()), shapeOf (Presets::parsePreset (Presets::getPaintPresets()[7])));
+    EXPECT_EQ (shapeOf (processor.patterns.paintPatterns[8]->getPoints()), edited8);
+    EXPECT_EQ (processor.patterns.paintPatterns[8]->history().undoSteps(), 1u);
 }

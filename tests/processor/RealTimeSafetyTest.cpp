@@ -110,7 +110,7 @@ TEST (RealTimeSafety, PlayedProcessingDoesNotAllocate)
               }
 
               // at a host's pace, so the message thread has time to make the longer lines
-              if (block > 100 && h.processor.delayL.size < longestCycle)
+              if (block > 100 && h.processor.engine.state().delayL.size < longestCycle)
                   std::this_thread::sleep_for (std::chrono::milliseconds (1));
           },
           longestCycle },
@@ -125,8 +125,8 @@ TEST (RealTimeSafety, PlayedProcessingDoesNotAllocate)
         h.set ("trigger", (float) c.trigger);
         h.set ("sync", (float) sync1_4);
         giveEveryPatternACurve (processor);
-        processor.outputCC = 1;
-        processor.outputATMIDI = 61;
+        processor.options.outputCC = 1;
+        processor.options.outputATMIDI = 61;
         processor.sequencer->cells = { flatCell (0.0, 0.5, 0.3), flatCell (0.5, 1.0, 0.8) };
         h.prepare();
         h.play (120.0);
@@ -205,7 +205,7 @@ TEST (RealTimeSafety, PlayedProcessingDoesNotAllocate)
 
         if (c.lineLength > 0)
         {
-            EXPECT_EQ (processor.delayL.size, c.lineLength) << c.name << ": the longer lines were made and taken";
+            EXPECT_EQ (processor.engine.state().delayL.size, c.lineLength) << c.name << ": the longer lines were made and taken";
         }
     }
 }
@@ -299,7 +299,7 @@ TEST (RealTimeSafety, BlocksReturnWhileTheMessageThreadHoldsALock)
     reference.playBlocks (60);
     pumpMessages();
     reference.playBlocks (10);
-    ASSERT_EQ (reference.h.processor.pattern->index, 3);
+    ASSERT_EQ (reference.h.processor.patterns.pattern->index, 3);
 
     for (const auto& c : cases)
     {
@@ -321,7 +321,7 @@ TEST (RealTimeSafety, BlocksReturnWhileTheMessageThreadHoldsALock)
         rig.playBlocks (10);
 
         auto& processor = rig.h.processor;
-        EXPECT_EQ (processor.pattern->index, 3) << c.name;
+        EXPECT_EQ (processor.patterns.pattern->index, 3) << c.name;
         EXPECT_FALSE (processor.sequencer->isOpen) << c.name;
         EXPECT_EQ (processor.patterns[3]->tension.load(), reference.h.processor.patterns[3]->tension.load()) << c.name;
         EXPECT_NEAR (processor.patterns[3]->tension.load(), 0.7, 1e-6) << c.name;

@@ -101,7 +101,7 @@ const BuildCase buildCases[] = {
 TEST_F (SequencerTest, BuildTurnsCellsIntoPoints)
 {
     // paint pattern 9: a rising ramp whose first point carries a tension of its own
-    PatternEditing::setPoints (*processor.paintPatterns[9], { { 0, 0.0, 0.0, 0.7, Curve }, { 0, 1.0, 1.0, 0.0, Curve } });
+    PatternEditing::setPoints (*processor.patterns.paintPatterns[9], { { 0, 0.0, 0.0, 0.7, Curve }, { 0, 1.0, 1.0, 0.0, Curve } });
     seq().open();
 
     for (const auto& c : buildCases)
@@ -162,7 +162,7 @@ TEST_F (SequencerTest, ClosingAfterASwitchRestoresThePatternItWasOpenedOn)
     seq().open();
     const auto other = processor.patterns[3]->getPoints();
 
-    processor.pattern = processor.patterns[3].get();
+    processor.patterns.pattern = processor.patterns[3];
     seq().close();
 
     EXPECT_FALSE (seq().isOpen);
@@ -181,7 +181,7 @@ TEST_F (SequencerTest, BuildWritesThePlayingPatternOnlyWhileOpenOnIt)
     // a switch closes it on the audio thread; a late edit from the window follows
     seq().open();
     ASSERT_TRUE (seq().tryClose());
-    processor.pattern = processor.patterns[3].get();
+    processor.patterns.pattern = processor.patterns[3];
     const auto switchedTo = processor.patterns[3]->getPoints();
     seq().cells.push_back (makeCell (CellShape::Flat, 0.5, 0.75, 0.0, 0.3));
     seq().build();
@@ -195,7 +195,7 @@ TEST_F (SequencerTest, TryCloseGivesUpWhileTheLockIsHeld)
     // a build that stalls on the paint pattern it reads holds the sequencer's lock
     seq().cells = { withPaintTool (makeCell (CellShape::PaintPattern, 0.0, 0.5, 0.0, 1.0), 2) };
     seq().open();
-    auto& paint = *processor.paintPatterns[2];
+    auto& paint = *processor.patterns.paintPatterns[2];
 
     PatternEditing::PointsLockHolder stall (paint);
     std::thread window ([&] { seq().build(); });

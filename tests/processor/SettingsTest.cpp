@@ -44,9 +44,9 @@ TEST_F (Settings, NoFileGivesTheDefaults)
 
     const auto& presets = Presets::getPaintPresets();
     for (size_t i = 0; i < presets.size(); ++i)
-        EXPECT_EQ (textOf (*processor.paintPatterns[i]), Pattern::toText (Presets::parsePreset (presets[i]))) << i;
-    for (size_t i = presets.size(); i < processor.paintPatterns.size(); ++i)
-        EXPECT_EQ (textOf (*processor.paintPatterns[i]), "0 0 0 1 1 1 0 1 ") << i;
+        EXPECT_EQ (textOf (*processor.patterns.paintPatterns[i]), Pattern::toText (Presets::parsePreset (presets[i]))) << i;
+    for (size_t i = presets.size(); i < processor.patterns.paintPatterns.size(); ++i)
+        EXPECT_EQ (textOf (*processor.patterns.paintPatterns[i]), "0 0 0 1 1 1 0 1 ") << i;
 
     EXPECT_FALSE (file.exists());
 }
@@ -58,7 +58,7 @@ TEST_F (Settings, SavedValuesComeBackInANewInstance)
         processor.scale = 1.1f;
         processor.width = 800;
         processor.height = 1000;
-        processor.paintPatterns[5]->loadText ("0 0 0 1 0.5 1 0.2 2 0.5 0.25 0 0 1 0 0 1 ");   // an equal-x pair
+        processor.patterns.paintPatterns[5]->loadText ("0 0 0 1 0.5 1 0.2 2 0.5 0.25 0 0 1 0 0 1 ");   // an equal-x pair
         processor.saveSettings();
     }
 
@@ -68,8 +68,8 @@ TEST_F (Settings, SavedValuesComeBackInANewInstance)
     EXPECT_EQ (processor.scale, 1.1f);
     EXPECT_EQ (processor.width, 800);
     EXPECT_EQ (processor.height, 1000);
-    EXPECT_EQ (textOf (*processor.paintPatterns[5]), "0 0 0 1 0.5 1 0.2 2 0.5 0.25 0 0 1 0 0 1 ");
-    EXPECT_EQ (textOf (*processor.paintPatterns[6]), Pattern::toText (Presets::parsePreset (Presets::getPaintPresets()[6])));
+    EXPECT_EQ (textOf (*processor.patterns.paintPatterns[5]), "0 0 0 1 0.5 1 0.2 2 0.5 0.25 0 0 1 0 0 1 ");
+    EXPECT_EQ (textOf (*processor.patterns.paintPatterns[6]), Pattern::toText (Presets::parsePreset (Presets::getPaintPresets()[6])));
 }
 
 TEST_F (Settings, ThePaintPatternsTakeTheCurrentTensions)
@@ -78,30 +78,30 @@ TEST_F (Settings, ThePaintPatternsTakeTheCurrentTensions)
 
     KOLVEXAudioProcessor processor;
     processor.params.getParameter ("tension")->setValueNotifyingHost (0.75f);   // 0.5 in -1..1
-    processor.dualTension = true;
+    processor.options.dualTension = true;
     processor.loadSettings();
 
-    EXPECT_DOUBLE_EQ (processor.paintPatterns[9]->tension.load(), 0.5);
-    EXPECT_TRUE (processor.paintPatterns[9]->dualTension);
-    EXPECT_FALSE (processor.paintPatterns[10]->dualTension);   // not in the file: left alone
+    EXPECT_DOUBLE_EQ (processor.patterns.paintPatterns[9]->tension.load(), 0.5);
+    EXPECT_TRUE (processor.patterns.paintPatterns[9]->dualTension);
+    EXPECT_FALSE (processor.patterns.paintPatterns[10]->dualTension);   // not in the file: left alone
 }
 
 TEST_F (Settings, APaintPatternSavedEmptyComesBackAsItsFactoryShape)
 {
     {
         KOLVEXAudioProcessor processor;
-        processor.paintPatterns[3]->clear();
-        processor.paintPatterns[20]->clear();
+        processor.patterns.paintPatterns[3]->clear();
+        processor.patterns.paintPatterns[20]->clear();
         processor.saveSettings();
         processor.loadSettings();
-        EXPECT_TRUE (processor.paintPatterns[3]->getPoints().empty());   // the instance that emptied it keeps it empty
+        EXPECT_TRUE (processor.patterns.paintPatterns[3]->getPoints().empty());   // the instance that emptied it keeps it empty
     }
 
     EXPECT_TRUE (file.loadFileAsString().contains ("name=\"paintpat3\" val=\"\""));
 
     KOLVEXAudioProcessor processor;
-    EXPECT_EQ (textOf (*processor.paintPatterns[3]), Pattern::toText (Presets::parsePreset (Presets::getPaintPresets()[3])));
-    EXPECT_EQ (textOf (*processor.paintPatterns[20]), "0 0 0 1 1 1 0 1 ");
+    EXPECT_EQ (textOf (*processor.patterns.paintPatterns[3]), Pattern::toText (Presets::parsePreset (Presets::getPaintPresets()[3])));
+    EXPECT_EQ (textOf (*processor.patterns.paintPatterns[20]), "0 0 0 1 1 1 0 1 ");
 }
 
 TEST_F (Settings, LoadingSeesWhatAnotherInstanceSavedLast)
@@ -109,12 +109,12 @@ TEST_F (Settings, LoadingSeesWhatAnotherInstanceSavedLast)
     KOLVEXAudioProcessor reader;
     KOLVEXAudioProcessor writer;
     writer.width = 1200;
-    writer.paintPatterns[5]->loadText ("0 0.5 0 0 ");
+    writer.patterns.paintPatterns[5]->loadText ("0 0.5 0 0 ");
     writer.saveSettings();
 
     reader.loadSettings();
     EXPECT_EQ (reader.width, 1200);
-    EXPECT_EQ (textOf (*reader.paintPatterns[5]), "0 0.5 0 0 ");
+    EXPECT_EQ (textOf (*reader.patterns.paintPatterns[5]), "0 0.5 0 0 ");
 }
 
 // The file is the user's: values that do not read give the defaults, and the
@@ -149,7 +149,7 @@ TEST_F (Settings, GarbageFileGivesTheDefaultsAndIsReplacedOnSave)
 
     KOLVEXAudioProcessor processor;
     EXPECT_EQ (processor.width, 640);
-    EXPECT_EQ (textOf (*processor.paintPatterns[0]), Pattern::toText (Presets::parsePreset (Presets::getPaintPresets()[0])));
+    EXPECT_EQ (textOf (*processor.patterns.paintPatterns[0]), Pattern::toText (Presets::parsePreset (Presets::getPaintPresets()[0])));
 
     processor.width = 700;
     processor.saveSettings();
@@ -192,13 +192,13 @@ TEST_F (Settings, FileLivesInTheXdgConfigFolderElseInDotConfig)
     {
         setenv ("XDG_CONFIG_HOME", value.toRawUTF8(), 1);
         KOLVEXAudioProcessor processor;
-        EXPECT_EQ (processor.settings.getUserSettings()->getFile(), expected) << value;
+        EXPECT_EQ (processor.codec.settingsFile(), expected) << value;
     }
 
     unsetenv ("XDG_CONFIG_HOME");
     {
         KOLVEXAudioProcessor processor;
-        EXPECT_EQ (processor.settings.getUserSettings()->getFile(), dotConfig);
+        EXPECT_EQ (processor.codec.settingsFile(), dotConfig);
     }
 
     setenv ("XDG_CONFIG_HOME", xdg.toRawUTF8(), 1);

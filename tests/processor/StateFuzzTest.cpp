@@ -192,10 +192,10 @@ TEST (StateFuzz, MutatedStateBlocksKeepTheInstanceWorking)
         instance.processor.setStateInformation (bytes.data(), (int) bytes.size());
 
         auto& p = instance.processor;
-        ASSERT_TRUE (juce::isPositiveAndBelow (p.paintTool, 32)) << "case " << n;
-        ASSERT_TRUE (juce::isPositiveAndBelow (p.paintPage, 4)) << "case " << n;
-        ASSERT_TRUE (juce::isPositiveAndBelow (p.pointMode, 8)) << "case " << n;
-        ASSERT_TRUE (juce::isPositiveAndBelow ((int) p.antiNoise, 4)) << "case " << n;
+        ASSERT_TRUE (juce::isPositiveAndBelow (p.options.paintTool, 32)) << "case " << n;
+        ASSERT_TRUE (juce::isPositiveAndBelow (p.options.paintPage, 4)) << "case " << n;
+        ASSERT_TRUE (juce::isPositiveAndBelow (p.options.pointMode, 8)) << "case " << n;
+        ASSERT_TRUE (juce::isPositiveAndBelow ((int) p.options.antiNoise, 4)) << "case " << n;
         for (const auto& cell : p.sequencer->cells)
             ASSERT_TRUE (juce::isPositiveAndBelow (cell.paintTool, 32)) << "case " << n;
         for (auto* parameter : p.getParameters())
@@ -221,8 +221,8 @@ TEST (StateFuzz, MutatedSettingsFilesKeepTheInstanceWorking)
         KOLVEXAudioProcessor source;
         source.scale = 1.5f;
         source.width = 1000;
-        source.paintPatterns[3]->loadText (richPatternText (1));
-        source.paintPatterns[9]->loadText (richPatternText (9));
+        source.patterns.paintPatterns[3]->loadText (richPatternText (1));
+        source.patterns.paintPatterns[9]->loadText (richPatternText (9));
         source.saveSettings();
     }
     const auto valid = file.loadFileAsString().toStdString();

@@ -105,25 +105,25 @@ TEST_F (Rich, RestoreGivesBackEveryOptionPatternAndCell)
     KOLVEXAudioProcessor restored;
     load (restored, stateOf (source));
 
-    EXPECT_EQ (restored.currentProgram, 7);
-    EXPECT_TRUE (restored.alwaysPlaying);
-    EXPECT_FALSE (restored.dualSmooth);
-    EXPECT_TRUE (restored.dualTension);
-    EXPECT_EQ (restored.triggerChn, 3);
-    EXPECT_TRUE (restored.useMonitor);
-    EXPECT_TRUE (restored.useSidechain);
-    EXPECT_EQ (restored.outputCC, 12);
-    EXPECT_EQ (restored.outputCCChan, 4);
-    EXPECT_TRUE (restored.outputCV);
-    EXPECT_EQ (restored.outputATMIDI, 61);
-    EXPECT_TRUE (restored.bipolarCC);
-    EXPECT_EQ (restored.paintTool, 5);
-    EXPECT_EQ (restored.paintPage, 2);
-    EXPECT_EQ (restored.pointMode, Stairs);
-    EXPECT_EQ (restored.antiNoise, (int) AntiNoiseMode::Linear);
-    EXPECT_TRUE (restored.audioIgnoreHitsWhilePlaying);
-    EXPECT_EQ (restored.linkSeqToGrid, 0);
-    EXPECT_EQ (restored.midiTriggerChn, 16);
+    EXPECT_EQ (restored.options.currentProgram, 7);
+    EXPECT_TRUE (restored.options.alwaysPlaying);
+    EXPECT_FALSE (restored.options.dualSmooth);
+    EXPECT_TRUE (restored.options.dualTension);
+    EXPECT_EQ (restored.options.triggerChn, 3);
+    EXPECT_TRUE (restored.options.useMonitor);
+    EXPECT_TRUE (restored.options.useSidechain);
+    EXPECT_EQ (restored.options.outputCC, 12);
+    EXPECT_EQ (restored.options.outputCCChan, 4);
+    EXPECT_TRUE (restored.options.outputCV);
+    EXPECT_EQ (restored.options.outputATMIDI, 61);
+    EXPECT_TRUE (restored.options.bipolarCC);
+    EXPECT_EQ (restored.options.paintTool, 5);
+    EXPECT_EQ (restored.options.paintPage, 2);
+    EXPECT_EQ (restored.options.pointMode, Stairs);
+    EXPECT_EQ (restored.options.antiNoise, (int) AntiNoiseMode::Linear);
+    EXPECT_TRUE (restored.options.audioIgnoreHitsWhilePlaying);
+    EXPECT_EQ (restored.options.linkSeqToGrid, 0);
+    EXPECT_EQ (restored.options.midiTriggerChn, 16);
     EXPECT_FLOAT_EQ (restored.getParam ("mix"), 0.5f);
     EXPECT_FLOAT_EQ (restored.getParam ("lowcut"), 200.0f);
 
@@ -155,7 +155,7 @@ TEST_F (Rich, RestoreGivesBackEveryOptionPatternAndCell)
 
 TEST_F (Rich, OpenSequencerSavesThePatternsOwnPoints)
 {
-    source.pattern = source.patterns[2].get();
+    source.patterns.pattern = source.patterns[2];
     source.patterns[2]->loadText ("0 0.5 0 0 1 0.5 0 0 ");
     source.sequencer->open();
     ASSERT_NE (Pattern::toText (source.patterns[2]->getPoints()), "0 0.5 0 0 1 0.5 0 0 ");   // the built points
@@ -167,11 +167,11 @@ TEST_F (Rich, OpenSequencerSavesThePatternsOwnPoints)
 
 TEST_F (Rich, QueuesTheStoredPatternAndSetsTheParameter)
 {
-    source.pattern = source.patterns[4].get();
+    source.patterns.pattern = source.patterns[4];
     KOLVEXAudioProcessor restored;
     load (restored, stateOf (source));
 
-    EXPECT_EQ (restored.queuedPattern.load(), 5);
+    EXPECT_EQ (restored.patterns.queuedPattern.load(), 5);
     EXPECT_EQ ((int) restored.getParam ("pattern"), 5);
 }
 
@@ -204,7 +204,7 @@ TEST (State, RecordsThePatternChosenLastAndRestoringPlaysIt)
         EngineHarness source;
         source.prepare();
         choose (source);
-        ASSERT_EQ (source.processor.pattern->index, 0) << how;   // the switch still waits
+        ASSERT_EQ (source.processor.patterns.pattern->index, 0) << how;   // the switch still waits
 
         const auto state = stateOf (source.processor);
         EXPECT_EQ (xmlOf (state)->getIntAttribute ("currpattern"), 7) << how;
@@ -213,7 +213,7 @@ TEST (State, RecordsThePatternChosenLastAndRestoringPlaysIt)
         restored.prepare();
         load (restored.processor, state);
         block (restored);
-        EXPECT_EQ (restored.processor.pattern->index, 6) << how;
+        EXPECT_EQ (restored.processor.patterns.pattern->index, 6) << how;
         EXPECT_EQ ((int) restored.processor.getParam ("pattern"), 7) << how;
     }
 }
@@ -227,7 +227,7 @@ TEST (State, WithoutCurrpatternQueuesThePatternTheParameterNames)
 
     KOLVEXAudioProcessor restored;
     load (restored, blockOf (*xml));
-    EXPECT_EQ (restored.queuedPattern.load(), 9);
+    EXPECT_EQ (restored.patterns.queuedPattern.load(), 9);
 }
 
 TEST (State, MissingAttributesReadAsTheirDefaults)
@@ -240,21 +240,21 @@ TEST (State, MissingAttributesReadAsTheirDefaults)
 
     KOLVEXAudioProcessor restored;
     makeRich (restored);
-    restored.antiNoise = (int) AntiNoiseMode::High;
+    restored.options.antiNoise = (int) AntiNoiseMode::High;
     load (restored, blockOf (*xml));
 
-    EXPECT_EQ (restored.currentProgram, 0);
-    EXPECT_FALSE (restored.alwaysPlaying);
-    EXPECT_FALSE (restored.dualSmooth);
-    EXPECT_FALSE (restored.dualTension);
-    EXPECT_EQ (restored.triggerChn, 0);
-    EXPECT_FALSE (restored.useSidechain);
-    EXPECT_EQ (restored.outputCC, 0);
-    EXPECT_EQ (restored.paintTool, 0);
-    EXPECT_EQ (restored.pointMode, Hold);
-    EXPECT_EQ (restored.antiNoise, (int) AntiNoiseMode::High);   // kept
-    EXPECT_EQ (restored.linkSeqToGrid, 1);
-    EXPECT_EQ (restored.midiTriggerChn, 0);
+    EXPECT_EQ (restored.options.currentProgram, 0);
+    EXPECT_FALSE (restored.options.alwaysPlaying);
+    EXPECT_FALSE (restored.options.dualSmooth);
+    EXPECT_FALSE (restored.options.dualTension);
+    EXPECT_EQ (restored.options.triggerChn, 0);
+    EXPECT_FALSE (restored.options.useSidechain);
+    EXPECT_EQ (restored.options.outputCC, 0);
+    EXPECT_EQ (restored.options.paintTool, 0);
+    EXPECT_EQ (restored.options.pointMode, Hold);
+    EXPECT_EQ (restored.options.antiNoise, (int) AntiNoiseMode::High);   // kept
+    EXPECT_EQ (restored.options.linkSeqToGrid, 1);
+    EXPECT_EQ (restored.options.midiTriggerChn, 0);
     for (const auto& pattern : restored.patterns)
         EXPECT_TRUE (pattern->getPoints().empty());
     EXPECT_EQ (restored.sequencer->cells.size(), richCells().size());   // kept
@@ -267,9 +267,9 @@ TEST (State, ProgramNeverLoadedRestoresAsNone)
     ASSERT_EQ (xmlOf (stateOf (source))->getStringAttribute ("currentProgram"), "-1");
 
     KOLVEXAudioProcessor restored;
-    restored.currentProgram = 12;
+    restored.options.currentProgram = 12;
     load (restored, stateOf (source));
-    EXPECT_EQ (restored.currentProgram, -1);
+    EXPECT_EQ (restored.options.currentProgram, -1);
     EXPECT_EQ (restored.getCurrentProgram(), 0);
 }
 
@@ -286,13 +286,13 @@ TEST (State, WithoutVersionRestoresTheParametersOnly)
 
     EXPECT_FLOAT_EQ (restored.getParam ("mix"), 0.5f);
     EXPECT_FLOAT_EQ (restored.getParam ("tension"), 0.25f);
-    EXPECT_EQ (restored.currentProgram, -1);
-    EXPECT_FALSE (restored.alwaysPlaying);
-    EXPECT_EQ (restored.triggerChn, 9);
-    EXPECT_EQ (restored.antiNoise, (int) AntiNoiseMode::Normal);
+    EXPECT_EQ (restored.options.currentProgram, -1);
+    EXPECT_FALSE (restored.options.alwaysPlaying);
+    EXPECT_EQ (restored.options.triggerChn, 9);
+    EXPECT_EQ (restored.options.antiNoise, (int) AntiNoiseMode::Normal);
     EXPECT_TRUE (samePoints (restored.patterns[0]->getPoints(), patternBefore));
     EXPECT_TRUE (restored.sequencer->cells.empty());
-    EXPECT_EQ (restored.queuedPattern.load(), 0);
+    EXPECT_EQ (restored.patterns.queuedPattern.load(), 0);
 }
 
 TEST (State, AntiNoiseLengthFollowsModeAndSampleRate)
@@ -306,13 +306,13 @@ TEST (State, AntiNoiseLengthFollowsModeAndSampleRate)
     for (const auto& c : cases)
     {
         KOLVEXAudioProcessor source;
-        source.antiNoise = c.mode;
+        source.options.antiNoise = c.mode;
         const auto block = stateOf (source);
 
         KOLVEXAudioProcessor restored;
         restored.setRateAndBufferSizeDetails (c.rate, 512);
         load (restored, block);
-        EXPECT_EQ (restored.antiNoiseSamples, c.samples) << c.rate << " Hz, mode " << c.mode;
+        EXPECT_EQ (restored.options.antiNoiseSamples, c.samples) << c.rate << " Hz, mode " << c.mode;
     }
 }
 
@@ -362,7 +362,7 @@ TEST (State, BadBlocksChangeNothing)
     {
         load (target, block);
         EXPECT_EQ (stateOf (target), before) << name;
-        EXPECT_EQ (target.queuedPattern.load(), 0) << name;
+        EXPECT_EQ (target.patterns.queuedPattern.load(), 0) << name;
     }
 }
 
@@ -375,7 +375,7 @@ TEST (State, LengthBeyondTheBlockReadsTheBytesGiven)
 
     KOLVEXAudioProcessor restored;
     load (restored, block);
-    EXPECT_EQ (restored.paintTool, 5);
+    EXPECT_EQ (restored.options.paintTool, 5);
     EXPECT_EQ (xmlText (stateOf (restored)), xmlText (stateOf (source)));
 }
 
@@ -463,7 +463,7 @@ TEST (State, OutOfRangeCurrpatternFallsBackToTheParameter)
 
         KOLVEXAudioProcessor restored;
         load (restored, blockOf (*xml));
-        EXPECT_EQ (restored.queuedPattern.load(), 4) << text;
+        EXPECT_EQ (restored.patterns.queuedPattern.load(), 4) << text;
         EXPECT_EQ ((int) restored.getParam ("pattern"), 4) << text;
     }
 }
@@ -524,7 +524,7 @@ TEST (State, DocumentWithCommentsAndQuotedBracketsReads)
 
     KOLVEXAudioProcessor restored;
     load (restored, wrap (text));
-    EXPECT_EQ (restored.paintTool, 5);
+    EXPECT_EQ (restored.options.paintTool, 5);
 }
 
 // Stored points are held to where every writer keeps them; a huge value would

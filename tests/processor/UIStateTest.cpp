@@ -34,7 +34,7 @@ protected:
         pumpMessages();
     }
 
-    Pattern& playing() { return *processor.pattern; }
+    Pattern& playing() { return *processor.patterns.pattern; }
 
     KOLVEXAudioProcessor processor;
     std::vector<PPoint> ownPoints;
@@ -48,7 +48,7 @@ TEST_F (UIState, SeqThenNormalGivesThePatternItsOwnPointsBack)
     setMode (UIMode::Seq);
     EXPECT_TRUE (processor.sequencer->isOpen);
     EXPECT_EQ (playing().getPoints().size(), 4u);   // two flat cells of two points each
-    EXPECT_EQ (processor.viewPattern.load(), processor.patterns[0].get());
+    EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns[0]);
     EXPECT_TRUE (processor.showSequencer);
     EXPECT_FALSE (processor.showPaintWidget);
     EXPECT_EQ (processor.uiMode, (int) UIMode::Seq);
@@ -83,10 +83,10 @@ TEST_F (UIState, SeqAgainClosesAndReopens)
 TEST_F (UIState, PaintEditShowsThePaintPatternAndLeavesTheSequencerOpen)
 {
     setMode (UIMode::Seq);
-    processor.paintTool = 5;
+    processor.options.paintTool = 5;
     setMode (UIMode::PaintEdit);
 
-    EXPECT_EQ (processor.viewPattern.load()->index, 105);
+    EXPECT_EQ (processor.patterns.viewPattern.load()->index, 105);
     EXPECT_TRUE (processor.showPaintWidget);
     EXPECT_FALSE (processor.showSequencer);
     EXPECT_TRUE (processor.sequencer->isOpen);
@@ -95,16 +95,16 @@ TEST_F (UIState, PaintEditShowsThePaintPatternAndLeavesTheSequencerOpen)
     setMode (UIMode::Paint);
     EXPECT_FALSE (processor.sequencer->isOpen);
     EXPECT_TRUE (samePoints (playing().getPoints(), ownPoints));
-    EXPECT_EQ (processor.viewPattern.load(), processor.patterns[0].get());
+    EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns[0]);
     EXPECT_TRUE (processor.showPaintWidget);
     EXPECT_EQ (processor.prevUIMode, (int) UIMode::PaintEdit);
 }
 
 TEST_F (UIState, PaintEditWithAStoredOutOfRangePaintToolStaysInRange)
 {
-    processor.paintTool = 77;
+    processor.options.paintTool = 77;
     setMode (UIMode::PaintEdit);
-    EXPECT_EQ (processor.viewPattern.load()->index, 131);
+    EXPECT_EQ (processor.patterns.viewPattern.load()->index, 131);
 }
 
 TEST_F (UIState, SeqShowsThePaintStripForThePaintPatternShape)
@@ -129,14 +129,14 @@ TEST_F (UIState, ModeChangesTakeEffectLaterAndInPostingOrder)
 TEST_F (UIState, ASwitchedPatternIsShownWhenTheModeReturns)
 {
     setMode (UIMode::Paint);
-    processor.pattern = processor.patterns[4].get();
+    processor.patterns.pattern = processor.patterns[4];
     setMode (UIMode::Normal);
-    EXPECT_EQ (processor.viewPattern.load(), processor.patterns[4].get());
+    EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns[4]);
 }
 
 TEST_F (UIState, AnUnchangedSnapshotRecordsNothing)
 {
-    Pattern& shown = *processor.viewPattern.load();
+    Pattern& shown = *processor.patterns.viewPattern.load();
     PatternEditing::addPointWithUndo (shown);
     shown.undo();   // one redo step
     ChangeCounter changes (processor);
@@ -153,7 +153,7 @@ TEST_F (UIState, AnUnchangedSnapshotRecordsNothing)
 
 TEST_F (UIState, AChangedSnapshotRecordsOneStepAndLeavesThePointsAlone)
 {
-    Pattern& shown = *processor.viewPattern.load();
+    Pattern& shown = *processor.patterns.viewPattern.load();
     ChangeCounter changes (processor);
 
     struct Case
@@ -197,15 +197,15 @@ TEST_F (UIState, AChangedSnapshotRecordsOneStepAndLeavesThePointsAlone)
 
 TEST_F (UIState, SnapshotsInPaintEditGoToThePaintPattern)
 {
-    processor.paintTool = 3;
+    processor.options.paintTool = 3;
     setMode (UIMode::PaintEdit);
-    ASSERT_EQ (processor.viewPattern.load(), processor.paintPatterns[3].get());
+    ASSERT_EQ (processor.patterns.viewPattern.load(), processor.patterns.paintPatterns[3]);
 
-    Pattern::UndoStep step (*processor.viewPattern.load());
-    processor.viewPattern.load()->edit ([] (std::vector<PPoint>& points) { points[0].y = 0.42; });
+    Pattern::UndoStep step (*processor.patterns.viewPattern.load());
+    processor.patterns.viewPattern.load()->edit ([] (std::vector<PPoint>& points) { points[0].y = 0.42; });
     processor.createUndoPointFromSnapshot (step);
 
-    EXPECT_EQ (processor.paintPatterns[3]->history().undoSteps(), 1u);
+    EXPECT_EQ (processor.patterns.paintPatterns[3]->history().undoSteps(), 1u);
     EXPECT_FALSE (processor.patterns[0]->history().canUndo());
 }
 
@@ -213,21 +213,21 @@ TEST_F (UIState, ThePatternParameterQueuesOnlyANewNumber)
 {
     // patterns[0], number 1, plays
     setRawParameter (processor, "pattern", 5.0f);
-    EXPECT_EQ (processor.queuedPattern.load(), 5);
+    EXPECT_EQ (processor.patterns.queuedPattern.load(), 5);
 
-    processor.queuedPattern = 3;
-    processor.queuedPatternCountdown = 777;
+    processor.patterns.queuedPattern = 3;
+    processor.patterns.queuedPatternCountdown = 777;
     setRawParameter (processor, "pattern", 3.0f);   // already queued: the countdown runs on
-    EXPECT_EQ (processor.queuedPattern.load(), 3);
-    EXPECT_EQ (processor.queuedPatternCountdown.load(), 777);
+    EXPECT_EQ (processor.patterns.queuedPattern.load(), 3);
+    EXPECT_EQ (processor.patterns.queuedPatternCountdown.load(), 777);
 
     setRawParameter (processor, "pattern", 4.0f);   // replaces the queued one, countdown restarted
-    EXPECT_EQ (processor.queuedPattern.load(), 4);
-    EXPECT_NE (processor.queuedPatternCountdown.load(), 777);
+    EXPECT_EQ (processor.patterns.queuedPattern.load(), 4);
+    EXPECT_NE (processor.patterns.queuedPatternCountdown.load(), 777);
 
-    processor.queuedPattern = 0;
+    processor.patterns.queuedPattern = 0;
     setRawParameter (processor, "pattern", 1.0f);   // the one that plays
-    EXPECT_EQ (processor.queuedPattern.load(), 0);
+    EXPECT_EQ (processor.patterns.queuedPattern.load(), 0);
 }
 
 TEST_F (UIState, AnyParameterChangeMarksTheParametersChanged)
@@ -243,8 +243,8 @@ TEST_F (UIState, AnyParameterChangeMarksTheParametersChanged)
 
 TEST_F (UIState, TensionsReachThePlayingPatternAndThePaintPatternsOnly)
 {
-    processor.pattern = processor.patterns[4].get();
-    processor.dualTension = true;
+    processor.patterns.pattern = processor.patterns[4];
+    processor.options.dualTension = true;
     setRawParameter (processor, "tension", 0.5f);
     setRawParameter (processor, "tensionatk", -0.25f);
     setRawParameter (processor, "tensionrel", 0.75f);
@@ -253,8 +253,8 @@ TEST_F (UIState, TensionsReachThePlayingPatternAndThePaintPatternsOnly)
 
     processor.onTensionChange();
 
-    std::vector<Pattern*> reached { processor.patterns[4].get() };
-    for (auto& paint : processor.paintPatterns)
+    std::vector<Pattern*> reached { processor.patterns[4] };
+    for (auto& paint : processor.patterns.paintPatterns)
         reached.push_back (paint.get());
 
     for (auto* p : reached)

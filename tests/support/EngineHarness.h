@@ -11,6 +11,17 @@
 // A host transport the tests steer: it reports a fixed tempo and advances its
 // song position by the samples of each processed block, wrapping at the loop end
 // like a looping host.
+// The processor with a switch to the plain per-sample procedure for every sample:
+// the reference the chunked engine has to match.
+class ReferenceSwitchProcessor : public KOLVEXAudioProcessor
+{
+public:
+    bool perSampleReference = false;
+
+protected:
+    bool runsInChunks() const noexcept override { return ! perSampleReference; }
+};
+
 class FakePlayHead : public juce::AudioPlayHead
 {
 public:
@@ -197,5 +208,5 @@ public:
     double rate;
     int maxBlock;
     FakePlayHead head;
-    KOLVEXAudioProcessor processor;
+    ReferenceSwitchProcessor processor;
 };

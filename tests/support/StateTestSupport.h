@@ -99,25 +99,25 @@ inline void makeRich (KOLVEXAudioProcessor& processor)
     setParameter (processor, "grid", 4.0f);
     setParameter (processor, "lowcut", 200.0f);
 
-    processor.currentProgram = 7;
-    processor.alwaysPlaying = true;
-    processor.dualSmooth = false;
-    processor.dualTension = true;
-    processor.triggerChn = 3;
-    processor.useMonitor = true;
-    processor.useSidechain = true;
-    processor.outputCC = 12;
-    processor.outputCCChan = 4;
-    processor.outputCV = true;
-    processor.outputATMIDI = 61;
-    processor.bipolarCC = true;
-    processor.paintTool = 5;
-    processor.paintPage = 2;
-    processor.pointMode = Stairs;
-    processor.antiNoise = (int) AntiNoiseMode::Linear;
-    processor.audioIgnoreHitsWhilePlaying = true;
-    processor.linkSeqToGrid = 0;
-    processor.midiTriggerChn = 16;
+    processor.options.currentProgram = 7;
+    processor.options.alwaysPlaying = true;
+    processor.options.dualSmooth = false;
+    processor.options.dualTension = true;
+    processor.options.triggerChn = 3;
+    processor.options.useMonitor = true;
+    processor.options.useSidechain = true;
+    processor.options.outputCC = 12;
+    processor.options.outputCCChan = 4;
+    processor.options.outputCV = true;
+    processor.options.outputATMIDI = 61;
+    processor.options.bipolarCC = true;
+    processor.options.paintTool = 5;
+    processor.options.paintPage = 2;
+    processor.options.pointMode = Stairs;
+    processor.options.antiNoise = (int) AntiNoiseMode::Linear;
+    processor.options.audioIgnoreHitsWhilePlaying = true;
+    processor.options.linkSeqToGrid = 0;
+    processor.options.midiTriggerChn = 16;
 
     for (int i = 0; i < (int) processor.patterns.size(); ++i)
         processor.patterns[(size_t) i]->loadText (richPatternText (i));

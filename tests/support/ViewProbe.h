@@ -8,7 +8,7 @@
 // the bench that need ticks at a pace of their own.
 struct ViewProbe
 {
-    static void tick (View& view) { view.timerCallback(); }
+    static void tick (View& view) { view.tick(); }
 };
 
 // Records what a component asks to repaint: installed as its cached image, it is

@@ -12,13 +12,13 @@ namespace
         void SetUp() override
         {
             display.setBounds (0, 0, 200, 50);
-            processor.audioHistoryPos = 5.3;
+            processor.detector.audioHistoryPos = 5.3;
             setRawParameter (processor, "threshold", 0.5f);
         }
 
         void TearDown() override { pumpMessages (10); }
 
-        void setColumn (int column, double v) { processor.audioHistory.store ((size_t) ((5 + column) % 200), v); }
+        void setColumn (int column, double v) { processor.detector.audioHistory.store ((size_t) ((5 + column) % 200), v); }
 
         static bool isYellow (juce::Colour c) { return c.getAlpha() > 60 && c.getRed() > 200 && c.getGreen() > 170 && c.getBlue() < 90; }
         static bool isGrey (juce::Colour c) { return c.getAlpha() > 60 && std::abs (c.getRed() - 0x7f) < 8 && c.getRed() == c.getBlue(); }
@@ -86,17 +86,17 @@ TEST_F (AudioDisplayTest, ThresholdZeroRunsAlongTheBottomEdge)
 TEST_F (AudioDisplayTest, WidthBecomesTheRingsLength)
 {
     pumpMessages();
-    EXPECT_EQ (processor.audioHistorySize, 200);
+    EXPECT_EQ (processor.detector.audioHistorySize, 200);
 
     display.setSize (640, 50);
-    EXPECT_EQ (processor.audioHistorySize, 200);
+    EXPECT_EQ (processor.detector.audioHistorySize, 200);
     pumpMessages();
-    EXPECT_EQ (processor.audioHistorySize, 640);
+    EXPECT_EQ (processor.detector.audioHistorySize, 640);
 
     {
         AudioDisplay other (processor);
         other.setSize (300, 50);
     }
     pumpMessages();
-    EXPECT_EQ (processor.audioHistorySize, 640);
+    EXPECT_EQ (processor.detector.audioHistorySize, 640);
 }

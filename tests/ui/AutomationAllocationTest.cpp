@@ -75,7 +75,7 @@ TEST (AutomationAllocation, ListenersAllocateNothingOnTheAutomationThread)
 {
     OpenEditor w;
     auto probe = w.probe();
-    ASSERT_NE (w.processor.linkSeqToGrid.load(), 0);
+    ASSERT_NE (w.processor.options.linkSeqToGrid.load(), 0);
     AutomationThread automation (w.processor);
 
     auto& rateDial = probe["rateDial"];

@@ -39,7 +39,7 @@ TEST (EditorControls, RotateByOneGridCell)
     {
         OpenEditor w;
         auto probe = w.probe();
-        auto& pattern = *w.processor.viewPattern.load();
+        auto& pattern = *w.processor.patterns.viewPattern.load();
         const auto before = knownPoints (pattern);
         setRawParameter (w.processor, "grid", (float) c.gridIndex);
 
@@ -97,7 +97,7 @@ TEST (EditorControls, UndoAndRedoWithEmptyStacksChangeNothing)
 {
     OpenEditor w;
     auto probe = w.probe();
-    auto& pattern = *w.processor.viewPattern.load();
+    auto& pattern = *w.processor.patterns.viewPattern.load();
     const auto before = knownPoints (pattern);
 
     probe.click ("undoButton");
@@ -176,11 +176,11 @@ TEST (EditorControls, AudioKnobsIconTwiceRestoresTheState)
 // Each option button flips its processor field; the re-layout shows it as the toggle.
 TEST (EditorControls, OptionButtons)
 {
-    struct Case { const char* button; RelaxedAtomic<bool> KOLVEXAudioProcessor::*field; bool showsToggle; };
+    struct Case { const char* button; RelaxedAtomic<bool> Options::*field; bool showsToggle; };
 
-    for (auto c : { Case { "sidechainButton", &KOLVEXAudioProcessor::useSidechain, true },
-                    Case { "monitorButton", &KOLVEXAudioProcessor::useMonitor, true },
-                    Case { "loopButton", &KOLVEXAudioProcessor::alwaysPlaying, false } })
+    for (auto c : { Case { "sidechainButton", &Options::useSidechain, true },
+                    Case { "monitorButton", &Options::useMonitor, true },
+                    Case { "loopButton", &Options::alwaysPlaying, false } })
     {
         OpenEditor w;
         auto probe = w.probe();
@@ -188,7 +188,7 @@ TEST (EditorControls, OptionButtons)
         for (bool expected : { true, false })
         {
             probe.click (c.button);
-            EXPECT_EQ (w.processor.*c.field, expected) << c.button;
+            EXPECT_EQ (w.processor.options.*c.field, expected) << c.button;
             if (c.showsToggle)
             {
                 EXPECT_EQ (probe.button (c.button).getToggleState(), expected) << c.button;
@@ -214,11 +214,11 @@ TEST (EditorControls, PointMenuSetsTheTypeOfNewPoints)
     OpenEditor w;
     auto probe = w.probe();
     auto& menu = probe.combo ("pointMenu");
-    EXPECT_EQ (menu.getSelectedId(), w.processor.pointMode + 1);
+    EXPECT_EQ (menu.getSelectedId(), w.processor.options.pointMode + 1);
 
     menu.setSelectedId (PointType::Stairs + 1);
     pumpMessages();
-    EXPECT_EQ (w.processor.pointMode, (int) PointType::Stairs);
+    EXPECT_EQ (w.processor.options.pointMode, (int) PointType::Stairs);
 }
 
 TEST (EditorControls, MenusHoldTheirItems)
@@ -293,7 +293,7 @@ TEST (EditorControls, PostedActionsDoNothingOnceTheWindowIsGone)
 {
     OpenEditor w;
     auto probe = w.probe();
-    auto& pattern = *w.processor.viewPattern.load();
+    auto& pattern = *w.processor.patterns.viewPattern.load();
     const auto before = knownPoints (pattern);
 
     probe.button ("rotRightButton").onClick();
@@ -304,7 +304,7 @@ TEST (EditorControls, PostedActionsDoNothingOnceTheWindowIsGone)
 
     EXPECT_TRUE (samePoints (pattern.getPoints(), before));
     EXPECT_FALSE (pattern.history().canUndo());
-    EXPECT_FALSE (w.processor.useSidechain);
+    EXPECT_FALSE (w.processor.options.useSidechain);
 }
 
 // A key may reach the window while none of its components has JUCE's keyboard
@@ -326,7 +326,7 @@ TEST (EditorControls, KeysAtTheTopOfTheWindowReachThePatternView)
         SCOPED_TRACE (c.name);
         OpenEditor w;
         auto& view = dynamic_cast<View&> (w.probe()["view"]);
-        for (const auto& p : knownPoints (*w.processor.viewPattern.load()))
+        for (const auto& p : knownPoints (*w.processor.patterns.viewPattern.load()))
             view.multiselect.selectionPoints.push_back ({ p.id, p.x, p.y, 0.0, 0.0 });
 
         juce::Component wrapper;
@@ -335,12 +335,12 @@ TEST (EditorControls, KeysAtTheTopOfTheWindowReachThePatternView)
         wrapper.addToDesktop (0);
         wrapper.setVisible (true);
         // the view takes input once its timer has seen the new points
-        for (int tries = 0; tries < 100 && view.patternVersion != w.processor.viewPattern.load()->versionID; ++tries)
+        for (int tries = 0; tries < 100 && view.patternVersion != w.processor.patterns.viewPattern.load()->versionID; ++tries)
             pumpMessages (20);
         juce::Component::unfocusAllComponents();
 
         EXPECT_EQ (wrapper.getPeer()->handleKeyPress (c.key), c.used);
-        EXPECT_EQ (w.processor.viewPattern.load()->getPoints().size(), c.used ? 0u : 3u);
-        EXPECT_EQ (w.processor.viewPattern.load()->history().undoSteps(), c.used ? 1u : 0u);
+        EXPECT_EQ (w.processor.patterns.viewPattern.load()->getPoints().size(), c.used ? 0u : 3u);
+        EXPECT_EQ (w.processor.patterns.viewPattern.load()->history().undoSteps(), c.used ? 1u : 0u);
     }
 }

@@ -370,7 +370,7 @@ TEST (EditorLayout, PaintStripControls)
     for (auto c : { Case { UIMode::Normal, 0, false, false, "1-8" }, Case { UIMode::Paint, 1, true, false, "9-16" },
                     Case { UIMode::PaintEdit, 3, true, true, "25-32" } })
     {
-        w.processor.paintPage = c.page;
+        w.processor.options.paintPage = c.page;
         w.processor.setUIMode (c.mode);
         pumpMessages();
 
@@ -405,13 +405,13 @@ TEST (EditorLayout, PatternButtonLightsOnlyAfterTheSwitch)
     ASSERT_TRUE (probe.patternButton (0).getToggleState());
 
     probe.clickPattern (2);
-    EXPECT_EQ (w.processor.queuedPattern.load(), 3);
+    EXPECT_EQ (w.processor.patterns.queuedPattern.load(), 3);
     EXPECT_FALSE (probe.patternButton (2).getToggleState());
     EXPECT_TRUE (probe.patternButton (0).getToggleState());
 
     w.processBlock();
     pumpMessages();
-    EXPECT_EQ (w.processor.pattern->index, 2);
+    EXPECT_EQ (w.processor.patterns.pattern->index, 2);
     EXPECT_TRUE (probe.patternButton (2).getToggleState());
     EXPECT_FALSE (probe.patternButton (0).getToggleState());
 }

@@ -48,7 +48,7 @@ TEST (EditorPaint, IconsFollowTheTriggerMode)
     for (const auto& c : cases)
     {
         OpenEditor w;
-        w.processor.alwaysPlaying = c.alwaysPlaying;
+        w.processor.options.alwaysPlaying = c.alwaysPlaying;
         w.setParameter ("trigger", (float) c.trigger);
         const auto image = w.probe().ownPaint();
 

@@ -14,22 +14,16 @@ struct EditorProbe
 {
     KOLVEXAudioProcessorEditor& e;
 
+    // The editor's children, by the names the editor gives them (their member names).
     std::map<std::string, juce::Component*> children() const
     {
-        return { { "titleLabel", &e.titleLabel }, { "syncMenu", &e.syncMenu }, { "rateDial", e.rateDial.get() },
-                 { "triggerLabel", &e.triggerLabel }, { "triggerMenu", &e.triggerMenu }, { "algoMenu", &e.algoMenu },
-                 { "audioKnobsButton", &e.audioKnobsButton }, { "settingsButton", e.settingsButton.get() },
-                 { "mixDial", e.mixDial.get() }, { "patSyncLabel", &e.patSyncLabel }, { "patSyncMenu", &e.patSyncMenu },
-                 { "thresholdKnob", e.thresholdKnob.get() }, { "senseKnob", e.senseKnob.get() },
-                 { "lowCutKnob", e.lowCutKnob.get() }, { "highCutKnob", e.highCutKnob.get() },
-                 { "offsetKnob", e.offsetKnob.get() }, { "audioDisplay", e.audioDisplay.get() },
-                 { "sidechainButton", &e.sidechainButton }, { "monitorButton", &e.monitorButton },
-                 { "paintButton", &e.paintButton }, { "seqButton", &e.seqButton }, { "pointLabel", &e.pointLabel },
-                 { "pointMenu", &e.pointMenu }, { "loopButton", &e.loopButton }, { "snapButton", &e.snapButton },
-                 { "gridSelector", e.gridSelector.get() }, { "rotRightButton", &e.rotRightButton },
-                 { "rotLeftButton", &e.rotLeftButton }, { "redoButton", &e.redoButton }, { "undoButton", &e.undoButton },
-                 { "paintWidget", e.paintWidget.get() }, { "sequencerWidget", e.sequencerWidget.get() },
-                 { "view", e.view.get() }, { "about", e.about.get() }, { "latencyWarning", &e.latencyWarning } };
+        std::map<std::string, juce::Component*> all;
+
+        for (auto* child : e.getChildren())
+            if (child->getName().isNotEmpty() && ! child->getName().startsWith ("pattern"))
+                all.emplace (child->getName().toStdString(), child);
+
+        return all;
     }
 
     juce::Component& operator[] (const std::string& name) const
@@ -43,10 +37,16 @@ struct EditorProbe
 
     juce::TextButton& button (const std::string& name) const { return dynamic_cast<juce::TextButton&> ((*this)[name]); }
     juce::ComboBox& combo (const std::string& name) const { return dynamic_cast<juce::ComboBox&> ((*this)[name]); }
-    juce::TextButton& patternButton (int i) const { return *e.patternButtons[(size_t) i]; }
-    SettingsButton& settings() const { return *e.settingsButton; }
-    PaintToolWidget& paintWidget() const { return *e.paintWidget; }
-    juce::LookAndFeel* look() const { return e.customLookAndFeel.get(); }
+    juce::TextButton& patternButton (int i) const
+    {
+        for (auto* child : e.getChildren())
+            if (child->getName() == "pattern" + juce::String (i + 1))
+                return dynamic_cast<juce::TextButton&> (*child);
+        throw std::invalid_argument ("no pattern button " + std::to_string (i + 1));
+    }
+    SettingsButton& settings() const { return dynamic_cast<SettingsButton&> ((*this)["settingsButton"]); }
+    PaintToolWidget& paintWidget() const { return dynamic_cast<PaintToolWidget&> ((*this)["paintWidget"]); }
+    juce::LookAndFeel* look() const { return &e.getLookAndFeel(); }
 
     // A click through the button's own click path (a synthesised mouse-up does not
     // count as a click: JUCE asks the real pointer whether it is over the button).

@@ -23,7 +23,7 @@ TEST_F (GridSelectorTest, WritesTheSizeOfItsOwnParameter)
     GridSelector grid (processor, false), step (processor, true);
     grid.setBounds (0, 0, 80, 20);
     step.setBounds (0, 0, 80, 20);
-    processor.linkSeqToGrid = 0;
+    processor.options.linkSeqToGrid = 0;
     setRawParameter (processor, "grid", 2);
     setRawParameter (processor, "seqstep", 8);
 
@@ -76,7 +76,7 @@ TEST_F (GridSelectorTest, MenuOffersTheNineSizesUnderTwoHeaders)
 // nothing; a choice whose selector has gone by the time it runs does nothing.
 TEST_F (GridSelectorTest, MenuResultSetsTheOwnParameter)
 {
-    processor.linkSeqToGrid = 0;
+    processor.options.linkSeqToGrid = 0;
     auto selector = std::make_unique<GridSelector> (processor, true);
     ParameterWatch watch (param ("seqstep"));
 
@@ -136,7 +136,7 @@ TEST_F (GridSelectorTest, WithoutTheLinkOrTheSelectorsTheParametersStayApart)
 {
     {
         GridSelector grid (processor, false), step (processor, true);
-        processor.linkSeqToGrid = 0;
+        processor.options.linkSeqToGrid = 0;
         setRawParameter (processor, "grid", 7);
         setRawParameter (processor, "seqstep", 0);
         pumpMessages (50);
@@ -144,7 +144,7 @@ TEST_F (GridSelectorTest, WithoutTheLinkOrTheSelectorsTheParametersStayApart)
         EXPECT_EQ (raw ("seqstep"), 0.0f);
     }
 
-    processor.linkSeqToGrid = 1;
+    processor.options.linkSeqToGrid = 1;
     setRawParameter (processor, "grid", 5);
     pumpMessages (50);
     EXPECT_EQ (raw ("seqstep"), 0.0f) << "no window, no link";

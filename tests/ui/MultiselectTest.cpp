@@ -212,13 +212,13 @@ TEST_F (SelectionTest, APatternReplacedMidDragIsNotWritten)
     struct Row { const char* what; std::function<void()> replace; };
     const Row rows[] = {
         { "undo restores the same ids", [&] { shown.replacePoints (original); } },
-        { "another pattern shown", [&] { processor.viewPattern = processor.patterns[1].get(); } },
+        { "another pattern shown", [&] { processor.patterns.viewPattern = processor.patterns[1]; } },
     };
 
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        processor.viewPattern = &shown;
+        processor.patterns.viewPattern = &shown;
         shown.replacePoints (original);
         selectAllByBand();
         const auto other = processor.patterns[1]->getPoints();

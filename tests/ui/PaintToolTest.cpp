@@ -8,12 +8,12 @@
 struct PaintToolTest : ToolFixture<PaintTool>
 {
     PaintTool& stamp = tool;
-    Pattern& paint = *processor.paintPatterns[0];
+    Pattern& paint = *processor.patterns.paintPatterns[0];
 
     PaintToolTest()
     {
         setRawParameter (processor, "grid", 0.0f);   // 4: cells of 100 x 50 px
-        processor.paintTool = 0;
+        processor.options.paintTool = 0;
         loadPositions (paint, { { 0.0, 0.2 }, { 0.5, 1.0 }, { 1.0, 0.4 } });
         loadPositions (shown, { { 0.0, 0.0 }, { 0.6, 0.5 }, { 1.0, 0.0 } });
     }
@@ -205,10 +205,10 @@ TEST_F (PaintToolTest, APatternReplacedOrSwitchedMidGestureIsNotWritten)
     const auto otherBefore = other.getPoints();
 
     mouse.down (115, 75);
-    processor.viewPattern = &other;   // a pattern switch
+    processor.patterns.viewPattern = &other;   // a pattern switch
     mouse.up (115, 75);
 
-    processor.viewPattern = &shown;
+    processor.patterns.viewPattern = &shown;
     mouse.down (115, 75);
     shown.replacePoints (shownBefore);   // an undo or a load
     mouse.up (115, 75);
@@ -218,19 +218,19 @@ TEST_F (PaintToolTest, APatternReplacedOrSwitchedMidGestureIsNotWritten)
 
     // another paint pattern chosen during a tension drag: neither is changed
     const auto paintBefore = paint.getPoints();
-    const auto nextBefore = processor.paintPatterns[1]->getPoints();
+    const auto nextBefore = processor.patterns.paintPatterns[1]->getPoints();
     mouse.down (100, 100, rightButton);
-    processor.paintTool = 1;
+    processor.options.paintTool = 1;
     mouse.drag (140, 100);
     mouse.up (140, 100);
     EXPECT_TRUE (samePoints (paint.getPoints(), paintBefore));
-    EXPECT_TRUE (samePoints (processor.paintPatterns[1]->getPoints(), nextBefore));
+    EXPECT_TRUE (samePoints (processor.patterns.paintPatterns[1]->getPoints(), nextBefore));
 }
 
 TEST_F (PaintToolTest, PaintNumberOutOfRangeUsesTheLastPaintPattern)
 {
-    processor.paintTool = 99;
-    EXPECT_EQ (&stamp.selectedPaintPattern(), processor.paintPatterns[31].get());
+    processor.options.paintTool = 99;
+    EXPECT_EQ (&stamp.selectedPaintPattern(), processor.patterns.paintPatterns[31]);
     click (115, 75);   // no crash, stamps paint pattern 32
 }
 

@@ -57,18 +57,18 @@ TEST_F (PaintStripTest, PagesShowPaintPatternsOneToEightUpToTwentyFiveToThirtyTw
 
     for (int page = 0; page < 4; ++page)
     {
-        processor.paintPage = page;
+        processor.options.paintPage = page;
         clickThumbnail (0);
-        const int first = processor.paintTool + 1;
+        const int first = processor.options.paintTool + 1;
         clickThumbnail (7);
-        EXPECT_EQ (std::make_pair (first, processor.paintTool + 1), expected[page]) << "page " << page;
+        EXPECT_EQ (std::make_pair (first, processor.options.paintTool + 1), expected[page]) << "page " << page;
     }
 }
 
 TEST_F (PaintStripTest, ArrowsWrapAroundAndSendAChangeMessage)
 {
     ChangeCounter changes (processor);
-    const auto press = [this] (juce::Button& b) { b.triggerClick(); pumpMessages(); return processor.paintPage; };
+    const auto press = [this] (juce::Button& b) { b.triggerClick(); pumpMessages(); return processor.options.paintPage; };
 
     EXPECT_EQ (press (strip->prevButton), 3);
     EXPECT_EQ (press (strip->nextButton), 0);
@@ -83,28 +83,28 @@ TEST_F (PaintStripTest, PageChangeAfterTheStripIsGoneSendsNothing)
     strip->onNextPageButton();
     strip.reset();
     pumpMessages();
-    EXPECT_EQ (processor.paintPage, 1);
+    EXPECT_EQ (processor.options.paintPage, 1);
     EXPECT_EQ (changes.count, 0);
 }
 
 TEST_F (PaintStripTest, ThumbnailPicksTheStampAndInPaintEditShowsIt)
 {
     setMode (UIMode::Paint);
-    Pattern* playing = processor.pattern;
+    Pattern* playing = processor.patterns.pattern;
     ChangeCounter changes (processor);
 
     clickThumbnail (3);
-    EXPECT_EQ (processor.paintTool, 3);
-    EXPECT_EQ (processor.viewPattern.load(), playing);
+    EXPECT_EQ (processor.options.paintTool, 3);
+    EXPECT_EQ (processor.patterns.viewPattern.load(), playing);
     pumpMessages();
     EXPECT_EQ (changes.count, 0);
 
     setMode (UIMode::PaintEdit);
-    EXPECT_EQ (processor.viewPattern.load(), processor.paintPatterns[3].get());
-    processor.paintPage = 1;
+    EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns.paintPatterns[3]);
+    processor.options.paintPage = 1;
     clickThumbnail (5);
-    EXPECT_EQ (processor.paintTool, 13);
-    EXPECT_EQ (processor.viewPattern.load(), processor.paintPatterns[13].get());
+    EXPECT_EQ (processor.options.paintTool, 13);
+    EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns.paintPatterns[13]);
     pumpMessages();
     EXPECT_EQ (changes.count, 2);   // the mode change and the choice
 }
@@ -112,17 +112,17 @@ TEST_F (PaintStripTest, ThumbnailPicksTheStampAndInPaintEditShowsIt)
 TEST_F (PaintStripTest, EditButtonEntersAndLeavesPaintEdit)
 {
     setMode (UIMode::Paint);
-    processor.paintTool = 6;
+    processor.options.paintTool = 6;
 
     strip->editButton.triggerClick();
     pumpMessages();
     EXPECT_EQ (processor.uiMode, (int) UIMode::PaintEdit);
-    EXPECT_EQ (processor.viewPattern.load(), processor.paintPatterns[6].get());
+    EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns.paintPatterns[6]);
 
     strip->editButton.triggerClick();
     pumpMessages();
     EXPECT_EQ (processor.uiMode, (int) UIMode::Paint);
-    EXPECT_EQ (processor.viewPattern.load(), processor.pattern.load());
+    EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns.pattern.load());
 
     // two quick presses enter PaintEdit twice; the next press still leaves it
     strip->onPaintEditButton();
@@ -136,7 +136,7 @@ TEST_F (PaintStripTest, EditButtonEntersAndLeavesPaintEdit)
 
 TEST_F (PaintStripTest, TensionDragOnThePaintPatternBendsItsThumbnail)
 {
-    loadPositions (*processor.paintPatterns[0], { { 0.0, 0.0 }, { 1.0, 1.0 } });   // a straight line
+    loadPositions (*processor.patterns.paintPatterns[0], { { 0.0, 0.0 }, { 1.0, 1.0 } });   // a straight line
     // the row of the thumbnail curve in the middle column of thumbnail 0 (x 115 .. 173)
     const auto curveRow = [this]
     {
@@ -164,8 +164,8 @@ TEST_F (PaintStripTest, TensionDragOnThePaintPatternBendsItsThumbnail)
 TEST_F (PaintStripTest, DrawsThumbnailsSelectionAndArrows)
 {
     // thumbnail 1 selected and flat at the top, so its curve runs along y = 4
-    PatternEditing::setPoints (*processor.paintPatterns[1], { { 1, 0.0, 0.0, 0.0, Hold }, { 2, 1.0, 0.0, 0.0, Hold } });
-    processor.paintTool = 1;
+    PatternEditing::setPoints (*processor.patterns.paintPatterns[1], { { 1, 0.0, 0.0, 0.0, Hold }, { 2, 1.0, 0.0, 0.0, Hold } });
+    processor.options.paintTool = 1;
     const auto grey = juce::Colour (0xff666666);
 
     const auto probe = [this] (UIMode mode)

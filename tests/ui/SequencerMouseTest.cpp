@@ -139,14 +139,14 @@ protected:
     }
 
     Sequencer& seq() { return *processor.sequencer; }
-    Pattern& playing() { return *processor.pattern; }
+    Pattern& playing() { return *processor.patterns.pattern; }
 
     void setUp (int grid, int step, bool snap, SeqEditMode mode, CellShape shape, std::vector<Cell> cells)
     {
         setRawParameter (processor, "grid", (float) grid);
         setRawParameter (processor, "seqstep", (float) step);
         setRawParameter (processor, "snap", snap ? 1.0f : 0.0f);
-        processor.paintTool = shape == CellShape::PaintPattern ? 3 : 0;
+        processor.options.paintTool = shape == CellShape::PaintPattern ? 3 : 0;
         seq().editMode = mode;
         seq().selectedShape = shape;
         seq().cells = std::move (cells);
@@ -248,7 +248,7 @@ TEST_F (SequencerMouseTest, GestureEndsWhenTheSequencerClosesAndKeepsItsUndoStep
     const auto painted = seq().cells;
 
     seq().close();
-    processor.pattern = processor.patterns[1].get();
+    processor.patterns.pattern = processor.patterns[1];
     const auto otherPoints = processor.patterns[1]->getPoints();
 
     dragTo ({ 0.4f, 0.5f });

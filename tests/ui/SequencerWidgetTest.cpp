@@ -145,7 +145,7 @@ TEST_F (SequencerWidgetTest, DieDotsAndClearTakeTheToolsColour)
 
 TEST_F (SequencerWidgetTest, ShapeIconsAndLinkAreDrawnAsTheStateSays)
 {
-    processor.linkSeqToGrid = 0;
+    processor.options.linkSeqToGrid = 0;
     widget->repaint();
     auto unlinked = snapshotOf (*widget);
     writePng (unlinked, juce::File ("/tmp/seqwidget-unlinked.png"));
@@ -248,7 +248,7 @@ TEST_F (SequencerWidgetTest, ResetEmptiesThePatternAndSelectsPaint)
     click (widget->resetButton);
 
     EXPECT_TRUE (seq().cells.empty());
-    EXPECT_TRUE (processor.pattern->getPoints().empty());
+    EXPECT_TRUE (processor.patterns.pattern->getPoints().empty());
     EXPECT_EQ (seq().editMode, SeqEditMode::EditMax);
     EXPECT_TRUE (widget->paintModeButton.getToggleState());
 
@@ -259,16 +259,16 @@ TEST_F (SequencerWidgetTest, ResetEmptiesThePatternAndSelectsPaint)
 TEST_F (SequencerWidgetTest, ApplyKeepsTheBuiltPointsAndOneUndoGivesTheOwnOnesBack)
 {
     paintCells (twoCells);
-    const auto built = processor.pattern->getPoints();
+    const auto built = processor.patterns.pattern->getPoints();
 
     click (widget->applyButton);
     pumpMessages (10);
     EXPECT_EQ (processor.uiMode, (int) UIMode::Normal);
     EXPECT_FALSE (seq().isOpen);
-    EXPECT_TRUE (samePoints (processor.pattern->getPoints(), built));
+    EXPECT_TRUE (samePoints (processor.patterns.pattern->getPoints(), built));
 
-    processor.pattern->undo();
-    EXPECT_TRUE (samePoints (processor.pattern->getPoints(), ownPoints));
+    processor.patterns.pattern->undo();
+    EXPECT_TRUE (samePoints (processor.patterns.pattern->getPoints(), ownPoints));
 }
 
 // A pattern switch has closed the sequencer before the click: the pattern it
@@ -277,8 +277,8 @@ TEST_F (SequencerWidgetTest, ApplyAfterTheSequencerClosedRecordsNothing)
 {
     paintCells (twoCells);
     seq().close();
-    processor.pattern = processor.patterns[1].get();
-    processor.viewPattern = processor.patterns[1].get();
+    processor.patterns.pattern = processor.patterns[1];
+    processor.patterns.viewPattern = processor.patterns[1];
     const auto otherPoints = processor.patterns[1]->getPoints();
 
     click (widget->applyButton);
@@ -291,25 +291,25 @@ TEST_F (SequencerWidgetTest, ApplyAfterTheSequencerClosedRecordsNothing)
 
 TEST_F (SequencerWidgetTest, TurningTheLinkOnCopiesTheGridIntoTheStepSize)
 {
-    processor.linkSeqToGrid = 0;
+    processor.options.linkSeqToGrid = 0;
     setRawParameter (processor, "grid", 3.0f);
     setRawParameter (processor, "seqstep", 1.0f);
 
     click (widget->linkButton);
-    EXPECT_EQ (processor.linkSeqToGrid, 1);
+    EXPECT_EQ (processor.options.linkSeqToGrid, 1);
     pumpMessages (10);
     EXPECT_EQ (processor.getParam ("seqstep"), 3.0f);
 
     setRawParameter (processor, "seqstep", 1.0f);
     click (widget->linkButton);
     pumpMessages (10);
-    EXPECT_EQ (processor.linkSeqToGrid, 0);
+    EXPECT_EQ (processor.options.linkSeqToGrid, 0);
     EXPECT_EQ (processor.getParam ("seqstep"), 1.0f) << "turning it off only clears the flag";
 }
 
 TEST_F (SequencerWidgetTest, PostedLinkCopyDoesNothingOnceTheWidgetIsGone)
 {
-    processor.linkSeqToGrid = 0;
+    processor.options.linkSeqToGrid = 0;
     setRawParameter (processor, "grid", 3.0f);
     setRawParameter (processor, "seqstep", 1.0f);
 
@@ -360,14 +360,14 @@ TEST (SequencerWidgetLink, IconIsDrawnAgainWhenTheLinkChanges)
     // the view takes input once its timer has seen the shown pattern
     const auto shiftWheel = [] (KOLVEXAudioProcessor& p, View& view)
     {
-        for (int tries = 0; tries < 50 && p.linkSeqToGrid != 0; ++tries)
+        for (int tries = 0; tries < 50 && p.options.linkSeqToGrid != 0; ++tries)
         {
             Mouse (view).wheel (300, 200, -1.0f, juce::ModifierKeys::shiftModifier);
             pumpMessages (20);
         }
     };
     const Case cases[] { { "Shift + wheel on the view", shiftWheel },
-                         { "another writer", [] (KOLVEXAudioProcessor& p, View&) { p.linkSeqToGrid = 0; } } };
+                         { "another writer", [] (KOLVEXAudioProcessor& p, View&) { p.options.linkSeqToGrid = 0; } } };
 
     for (const auto& c : cases)
     {
@@ -382,7 +382,7 @@ TEST (SequencerWidgetLink, IconIsDrawnAgainWhenTheLinkChanges)
         window.setBounds (100, 100, 640, 640);
 
         Watched widget (processor);
-        widget.processorLink = [&processor] { return processor.linkSeqToGrid.load(); };
+        widget.processorLink = [&processor] { return processor.options.linkSeqToGrid.load(); };
         View view (processor);
         window.addAndMakeVisible (widget);
         widget.setBounds (15, 245, 610, 60);
@@ -391,12 +391,12 @@ TEST (SequencerWidgetLink, IconIsDrawnAgainWhenTheLinkChanges)
         window.addToDesktop (0);
         window.setVisible (true);
         pumpMessages (100);
-        ASSERT_EQ (processor.linkSeqToGrid.load(), 1);
+        ASSERT_EQ (processor.options.linkSeqToGrid.load(), 1);
         ASSERT_FALSE (widget.iconPaints.empty()) << "the first paint";
 
         widget.iconPaints.clear();
         c.unlink (processor, view);
-        ASSERT_EQ (processor.linkSeqToGrid.load(), 0);
+        ASSERT_EQ (processor.options.linkSeqToGrid.load(), 0);
         pumpMessages (200);
         ASSERT_FALSE (widget.iconPaints.empty());
         EXPECT_EQ (widget.iconPaints.back(), 0);

@@ -82,7 +82,7 @@ struct SettingsMenu : testing::Test
         pumpMessages (waitMs);
     }
 
-    Pattern& view() { return *processor.viewPattern.load(); }
+    Pattern& view() { return *processor.patterns.viewPattern.load(); }
 
     void enterSeq()
     {
@@ -156,18 +156,18 @@ TEST_F (SettingsMenu, ChannelControllerAndNoteItemsTickAndStoreTheirValues)
 {
     struct Tick { const char* what; std::function<void()> set; int id; const char* text; };
     const Tick ticks[] = {
-        { "MIDI trigger off", [&] { processor.midiTriggerChn = -1; }, 3010, "Off" },
-        { "MIDI trigger any", [&] { processor.midiTriggerChn = 16; }, 3027, "Any" },
-        { "MIDI trigger 1", [&] { processor.midiTriggerChn = 0; }, 3011, "1" },
+        { "MIDI trigger off", [&] { processor.options.midiTriggerChn = -1; }, 3010, "Off" },
+        { "MIDI trigger any", [&] { processor.options.midiTriggerChn = 16; }, 3027, "Any" },
+        { "MIDI trigger 1", [&] { processor.options.midiTriggerChn = 0; }, 3011, "1" },
         { "pattern select default", [] {}, 20, "10" },
-        { "CC off", [&] { processor.outputCC = 0; }, 300, "Off" },
-        { "CC 0", [&] { processor.outputCC = 1; }, 301, "0" },
-        { "CC 127", [&] { processor.outputCC = 128; }, 428, "127" },
-        { "CC channel 16", [&] { processor.outputCCChan = 15; }, 465, "16" },
-        { "note off", [&] { processor.outputATMIDI = 0; }, 500, "Off" },
-        { "note 0", [&] { processor.outputATMIDI = 1; }, 501, "0 C-1" },
-        { "note 70", [&] { processor.outputATMIDI = 71; }, 571, "70 A#4" },
-        { "note 127", [&] { processor.outputATMIDI = 128; }, 628, "127 G9" },
+        { "CC off", [&] { processor.options.outputCC = 0; }, 300, "Off" },
+        { "CC 0", [&] { processor.options.outputCC = 1; }, 301, "0" },
+        { "CC 127", [&] { processor.options.outputCC = 128; }, 428, "127" },
+        { "CC channel 16", [&] { processor.options.outputCCChan = 15; }, 465, "16" },
+        { "note off", [&] { processor.options.outputATMIDI = 0; }, 500, "Off" },
+        { "note 0", [&] { processor.options.outputATMIDI = 1; }, 501, "0 C-1" },
+        { "note 70", [&] { processor.options.outputATMIDI = 71; }, 571, "70 A#4" },
+        { "note 127", [&] { processor.options.outputATMIDI = 128; }, 628, "127 G9" },
     };
 
     for (const auto& t : ticks)
@@ -180,12 +180,12 @@ TEST_F (SettingsMenu, ChannelControllerAndNoteItemsTickAndStoreTheirValues)
     }
 
     struct Choice { int id; RelaxedAtomic<int>* member; int stored; };
-    const Choice choices[] = { { 3010, &processor.midiTriggerChn, -1 }, { 3027, &processor.midiTriggerChn, 16 },
-                               { 3016, &processor.midiTriggerChn, 5 }, { 10, &processor.triggerChn, -1 },
-                               { 11, &processor.triggerChn, 0 }, { 27, &processor.triggerChn, 16 },
-                               { 428, &processor.outputCC, 128 }, { 300, &processor.outputCC, 0 },
-                               { 450, &processor.outputCCChan, 0 }, { 465, &processor.outputCCChan, 15 },
-                               { 561, &processor.outputATMIDI, 61 }, { 500, &processor.outputATMIDI, 0 } };
+    const Choice choices[] = { { 3010, &processor.options.midiTriggerChn, -1 }, { 3027, &processor.options.midiTriggerChn, 16 },
+                               { 3016, &processor.options.midiTriggerChn, 5 }, { 10, &processor.options.triggerChn, -1 },
+                               { 11, &processor.options.triggerChn, 0 }, { 27, &processor.options.triggerChn, 16 },
+                               { 428, &processor.options.outputCC, 128 }, { 300, &processor.options.outputCC, 0 },
+                               { 450, &processor.options.outputCCChan, 0 }, { 465, &processor.options.outputCCChan, 15 },
+                               { 561, &processor.options.outputATMIDI, 61 }, { 500, &processor.options.outputATMIDI, 0 } };
     for (const auto& c : choices)
     {
         choose (c.id, 0);
@@ -203,12 +203,12 @@ TEST_F (SettingsMenu, AntiNoiseLengthsFollowTheSampleRate)
     for (const auto& c : cases)
     {
         processor.setRateAndBufferSizeDetails (c.rate, 512);
-        processor.antiNoise = -1;
+        processor.options.antiNoise = -1;
         button.handleMenuResult (c.id);
-        EXPECT_EQ (processor.antiNoise, -1) << "posted, not at once: " << c.id;
+        EXPECT_EQ (processor.options.antiNoise, -1) << "posted, not at once: " << c.id;
         pumpMessages (10);
-        EXPECT_EQ (processor.antiNoise, c.mode) << c.rate << " " << c.id;
-        EXPECT_EQ (processor.antiNoiseSamples, c.samples) << c.rate << " " << c.id;
+        EXPECT_EQ (processor.options.antiNoise, c.mode) << c.rate << " " << c.id;
+        EXPECT_EQ (processor.options.antiNoiseSamples, c.samples) << c.rate << " " << c.id;
         EXPECT_EQ (tickedIds (subMenu (button.buildMenu(), "Options/Anti-noise")), std::vector<int> { c.id });
     }
 }
@@ -291,7 +291,7 @@ TEST_F (SettingsMenu, ShapeLoadsLeaveTheHistoriesAlone)
 
 TEST_F (SettingsMenu, ScalesSaveAndCallBackEvenWhenAlreadyChosen)
 {
-    const auto settingsFile = processor.settings.getStorageParameters().getDefaultFile();
+    const auto settingsFile = processor.codec.settingsFile();
     const float scales[] { 1.0f, 1.25f, 1.5f, 1.75f, 2.0f };
 
     for (int id : { 1, 3, 3, 5 })
@@ -310,27 +310,27 @@ TEST_F (SettingsMenu, ScalesSaveAndCallBackEvenWhenAlreadyChosen)
 
 TEST_F (SettingsMenu, TogglesFlipTheirOptionAndCallBack)
 {
-    processor.outputCV = false;
-    processor.bipolarCC = false;
-    processor.dualSmooth = true;
-    processor.dualTension = false;
-    processor.audioIgnoreHitsWhilePlaying = false;
+    processor.options.outputCV = false;
+    processor.options.bipolarCC = false;
+    processor.options.dualSmooth = true;
+    processor.options.dualTension = false;
+    processor.options.audioIgnoreHitsWhilePlaying = false;
 
     choose (700, 0);
     choose (701, 0);
     choose (30, 0);
-    EXPECT_TRUE (processor.outputCV);
-    EXPECT_TRUE (processor.bipolarCC);
-    EXPECT_FALSE (processor.dualSmooth);
+    EXPECT_TRUE (processor.options.outputCV);
+    EXPECT_TRUE (processor.options.bipolarCC);
+    EXPECT_FALSE (processor.options.dualSmooth);
     EXPECT_EQ (uiToggles, 1);
 
     button.handleMenuResult (31);
     button.handleMenuResult (32);
-    EXPECT_FALSE (processor.dualTension);   // posted
+    EXPECT_FALSE (processor.options.dualTension);   // posted
     pumpMessages();
-    EXPECT_TRUE (processor.dualTension);
-    EXPECT_TRUE (processor.pattern->dualTension.load());   // the tensions were handed on
-    EXPECT_TRUE (processor.audioIgnoreHitsWhilePlaying);
+    EXPECT_TRUE (processor.options.dualTension);
+    EXPECT_TRUE (processor.patterns.pattern->dualTension.load());   // the tensions were handed on
+    EXPECT_TRUE (processor.options.audioIgnoreHitsWhilePlaying);
     EXPECT_EQ (uiToggles, 2);
 
     const auto menu = button.buildMenu();
@@ -357,11 +357,11 @@ TEST_F (SettingsMenu, BankItemsAndInitLoadTheirFactoryPrograms)
     for (int bank = 0; bank < 6; ++bank)
     {
         const int loadAll = 2000 + 13 * bank;
-        const int programBefore = processor.currentProgram;
+        const int programBefore = processor.options.currentProgram;
         button.handleMenuResult (loadAll);
-        EXPECT_EQ (processor.currentProgram, programBefore) << "posted, not at once";
+        EXPECT_EQ (processor.options.currentProgram, programBefore) << "posted, not at once";
         pumpMessages();
-        EXPECT_EQ (processor.currentProgram, loadAll - 1999);
+        EXPECT_EQ (processor.options.currentProgram, loadAll - 1999);
         for (int j = 0; j < 12; ++j)
             EXPECT_EQ (Pattern::toText (processor.patterns[(size_t) j]->getPoints()), presetText (loadAll - 1999 + 1 + j))
                 << "bank " << bank << ", pattern " << j;
@@ -369,13 +369,13 @@ TEST_F (SettingsMenu, BankItemsAndInitLoadTheirFactoryPrograms)
         const int single = loadAll + 1 + (bank * 5) % 12;
         processor.patterns[1]->loadText ("0 0.5 0 0 ");
         choose (single);
-        EXPECT_EQ (Pattern::toText (processor.pattern->getPoints()), presetText (single - 1999)) << single;
+        EXPECT_EQ (Pattern::toText (processor.patterns.pattern->getPoints()), presetText (single - 1999)) << single;
         EXPECT_EQ (Pattern::toText (processor.patterns[1]->getPoints()), "0 0.5 0 0 ") << single;
     }
 
     PatternEditing::addPointWithUndo (*processor.patterns[3]);
     choose (109, 0);
-    EXPECT_EQ (processor.currentProgram, 0);
+    EXPECT_EQ (processor.options.currentProgram, 0);
     for (auto& pattern : processor.patterns)
     {
         EXPECT_EQ (Pattern::toText (pattern->getPoints()), "0 0 0 0 1 0 0 0 ");
@@ -385,9 +385,9 @@ TEST_F (SettingsMenu, BankItemsAndInitLoadTheirFactoryPrograms)
 
 TEST_F (SettingsMenu, RestorePaintPatternsAndUnsetCallbacks)
 {
-    processor.paintPatterns[0]->loadText ("0 0.5 0 0 ");
+    processor.patterns.paintPatterns[0]->loadText ("0 0.5 0 0 ");
     choose (150, 0);
-    EXPECT_EQ (Pattern::toText (processor.paintPatterns[0]->getPoints()), "0 0 0 1 1 1 0 1 ");
+    EXPECT_EQ (Pattern::toText (processor.patterns.paintPatterns[0]->getPoints()), "0 0 0 1 1 1 0 1 ");
 
     SettingsButton bare (processor);
     for (int id : { 0, 1, 30, 31, 1000 })
@@ -406,9 +406,9 @@ TEST_F (SettingsMenu, PostedActionsOfAClosedWindowDoNothing)
     closing.reset();
     pumpMessages();
 
-    EXPECT_EQ (processor.currentProgram, -1);
-    EXPECT_FALSE (processor.dualTension);
-    EXPECT_EQ (processor.antiNoise, (int) AntiNoiseMode::Normal);
+    EXPECT_EQ (processor.options.currentProgram, -1);
+    EXPECT_FALSE (processor.options.dualTension);
+    EXPECT_EQ (processor.options.antiNoise, (int) AntiNoiseMode::Normal);
 }
 
 // Import and export close the sequencer, open their dialog and return the window
@@ -459,11 +459,11 @@ TEST_F (SettingsMenu, APressOpensTheRealMenuBelowTheButton)
     EXPECT_NEAR (menuWindow->getScreenX(), corner.x - 110, 3);
     writePng (snapshotOf (*menuWindow), juce::File ("/tmp/kolvex-settings-menu.png"));
 
-    const auto programBefore = processor.currentProgram;
+    const auto programBefore = processor.options.currentProgram;
     juce::PopupMenu::dismissAllActiveMenus();
     pumpMessages (100);
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), before);
-    EXPECT_EQ (processor.currentProgram, programBefore);
+    EXPECT_EQ (processor.options.currentProgram, programBefore);
 }
 
 // The window's pop-up menus, opened in a window drawn at 150 %, are drawn at

@@ -26,7 +26,7 @@ struct ToolSurface : juce::Component
 
     void mouseDown (const juce::MouseEvent& e) override
     {
-        snapshot.emplace (*processor.viewPattern.load());
+        snapshot.emplace (*processor.patterns.viewPattern.load());
         tool.mouseDown (e);
     }
 
@@ -38,7 +38,7 @@ struct ToolSurface : juce::Component
         e.source.enableUnboundedMouseMovement (false);
         tool.mouseUp (e);
 
-        if (snapshot && &snapshot->pattern() == processor.viewPattern.load())
+        if (snapshot && &snapshot->pattern() == processor.patterns.viewPattern.load())
             processor.createUndoPointFromSnapshot (*snapshot);
 
         snapshot.reset();
@@ -58,7 +58,7 @@ struct ToolFixture : ::testing::Test
     Tool tool { processor };
     ToolSurface<Tool> surface { processor, tool };
     Mouse mouse { surface };
-    Pattern& shown = *processor.viewPattern.load();
+    Pattern& shown = *processor.patterns.viewPattern.load();
 
     ToolFixture()
     {

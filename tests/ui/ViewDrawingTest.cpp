@@ -130,10 +130,10 @@ TEST (ViewDrawing, PaintEditIsTintedWithoutWaveformsOrPlayCursor)
 {
     ViewRig rig;
     rig.setPoints ({ { 0.0, 0.0, Hold }, { 1.0, 0.0, Hold } });
-    rig.processor.preSamples.fill (0.5);
-    rig.processor.postSamples.fill (0.5);
-    rig.processor.playheadX = (220.5 - 15) / 400;   // the line fills pixel column 220
-    rig.processor.showPlayhead = true;
+    rig.processor.engine.preSamples.fill (0.5);
+    rig.processor.engine.postSamples.fill (0.5);
+    rig.processor.engine.playheadX = (220.5 - 15) / 400;   // the line fills pixel column 220
+    rig.processor.engine.showPlayhead = true;
 
     const juce::Point<int> inWave { 60, 380 }, aboveWave { 60, 190 }, inBand { 160, 190 }, onCursor { 220, 310 }, besideCursor { 224, 310 };
 
@@ -166,7 +166,7 @@ TEST (ViewDrawing, HalfOpacityWhileASwitchIsQueued)
     for (const int queued : { 5, 0 })
     {
         SCOPED_TRACE (queued);
-        rig.processor.queuedPattern = queued;
+        rig.processor.patterns.queuedPattern = queued;
         rig.tick();
         const auto pixel = snapshotOf (window).getPixelAt (60, 190);
         EXPECT_NEAR (pixel.getAlpha(), queued != 0 ? 128 : 255, 2);

@@ -167,7 +167,7 @@ TEST (ViewEditing, DoubleClicksDeleteResetOrInsertAndAltClickInserts)
     {
         SCOPED_TRACE (c.name);
         ViewRig rig;
-        rig.processor.pointMode = Stairs;
+        rig.processor.options.pointMode = Stairs;
         rig.setPoints (c.before);
 
         if (c.doubleClick)
@@ -489,7 +489,7 @@ TEST (ViewEditing, WheelStepsTheGridWithinItsTwoRows)
         rig.mouse.wheel (200, 200, c.deltaY, c.mods);
         EXPECT_EQ ((int) rig.processor.getParam ("grid"), c.grid);
         EXPECT_EQ ((int) rig.processor.getParam ("seqstep"), c.seqstep);
-        EXPECT_EQ (rig.processor.linkSeqToGrid, c.link);
+        EXPECT_EQ (rig.processor.options.linkSeqToGrid, c.link);
         rig.processor.uiMode = normal;
     }
 }
@@ -505,7 +505,7 @@ TEST (ViewEditing, InputIsIgnoredWhileASwitchIsQueuedAndUntilTheNextTick)
     };
 
     const Case cases[] {
-        { "a queued switch", [] (ViewRig& rig) { rig.processor.queuedPattern = 3; rig.tick(); } },
+        { "a queued switch", [] (ViewRig& rig) { rig.processor.patterns.queuedPattern = 3; rig.tick(); } },
         { "undo", [] (ViewRig& rig) { PatternEditing::addPointWithUndo (rig.pattern(), 0.25); rig.pattern().undo(); } },
         { "paste", [] (ViewRig& rig) { rig.pattern().copy(); rig.pattern().paste(); } },
         { "a load", [] (ViewRig& rig) { rig.pattern().loadText ("0.5 0.5 0 1 "); } },
@@ -530,7 +530,7 @@ TEST (ViewEditing, InputIsIgnoredWhileASwitchIsQueuedAndUntilTheNextTick)
         EXPECT_TRUE (samePoints (rig.pattern().getPoints(), before));
         EXPECT_EQ ((int) rig.processor.getParam ("grid"), 2);
 
-        rig.processor.queuedPattern = 0;
+        rig.processor.patterns.queuedPattern = 0;
         rig.tick();
         EXPECT_TRUE (rig.view->isEnabled());
         rig.mouse.doubleClick (315, 125);
@@ -569,7 +569,7 @@ TEST (ViewEditing, PostedWorkAndMenuHandlersOutliveTheView)
     rig.setPoints ({ { 0.5, 0.5 } });
     rig.view->setSize (640, 530);
     pumpMessages (20);
-    EXPECT_EQ (rig.processor.displayWidth, 610);
+    EXPECT_EQ (rig.processor.engine.displayWidth, 610);
 
     auto contextHandler = rig.view->contextMenuHandler();
     auto pointHandler = rig.view->pointTool.pointMenuHandler (0);
@@ -579,7 +579,7 @@ TEST (ViewEditing, PostedWorkAndMenuHandlersOutliveTheView)
 
     contextHandler (3);
     pointHandler (2);
-    EXPECT_EQ (rig.processor.displayWidth, 610);
+    EXPECT_EQ (rig.processor.engine.displayWidth, 610);
     EXPECT_EQ (rig.pattern().getPoints().size(), 1u);
     EXPECT_EQ (rig.pattern().getPoints()[0].type, Curve);
 }

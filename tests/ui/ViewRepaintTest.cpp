@@ -48,7 +48,7 @@ struct ScreenView
 
     void setPoints (const std::vector<std::tuple<double, double, int, double>>& points)
     {
-        auto& p = *rig.processor.viewPattern.load();
+        auto& p = *rig.processor.patterns.viewPattern.load();
         p.clear();
 
         for (const auto& [x, y, type, tension] : points)
@@ -285,16 +285,20 @@ TEST (ViewRepaint, AnEditorThatCannotBeSeenPaintsNothing)
     {
         const char* name;
         bool embedded;   // in a window of the host's, as a plug-in editor is
+        // The About overlay is translucent: whenever the window paints it (an
+        // expose, however late), what lies under it is painted too. Only the
+        // repaints the editor asks for itself are its own cost there.
+        bool paintedOnlyWhenAsked;
         std::function<void (KOLVEXAudioProcessorEditor&, std::uintptr_t hostWindow)> hide, show;
     };
 
     const auto peerWindow = [] (juce::Component& c) { return (std::uintptr_t) c.getPeer()->getNativeHandle(); };
 
     const Case cases[] {
-        { "the host's window unmapped", true, [&] (auto&, auto host) { x.unmap (host); }, [&] (auto&, auto host) { x.map (host); } },
-        { "its own window unmapped", false, [&] (auto& e, auto) { x.unmap (peerWindow (e)); }, [&] (auto& e, auto) { x.map (peerWindow (e)); } },
-        { "the editor hidden", false, [] (auto& e, auto) { e.setVisible (false); }, [] (auto& e, auto) { e.setVisible (true); } },
-        { "the About overlay over it", false, [] (auto& e, auto) { EditorProbe { e }["about"].setVisible (true); },
+        { "the host's window unmapped", true, false, [&] (auto&, auto host) { x.unmap (host); }, [&] (auto&, auto host) { x.map (host); } },
+        { "its own window unmapped", false, false, [&] (auto& e, auto) { x.unmap (peerWindow (e)); }, [&] (auto& e, auto) { x.map (peerWindow (e)); } },
+        { "the editor hidden", false, false, [] (auto& e, auto) { e.setVisible (false); }, [] (auto& e, auto) { e.setVisible (true); } },
+        { "the About overlay over it", false, true, [] (auto& e, auto) { EditorProbe { e }["about"].setVisible (true); },
           [] (auto& e, auto) { EditorProbe { e }["about"].setVisible (false); } },
     };
 
@@ -325,10 +329,10 @@ TEST (ViewRepaint, AnEditorThatCannotBeSeenPaintsNothing)
             for (int i = 0; i < ticks; ++i)
             {
                 phase = std::fmod (phase + 0.01, 1.0);
-                w.processor.playheadX = phase;
-                w.processor.playheadY = 0.5;
-                w.processor.showPlayhead = true;
-                w.processor.preSamples.store ((size_t) (phase * 600.0), 0.5 + 0.4 * phase);
+                w.processor.engine.playheadX = phase;
+                w.processor.engine.playheadY = 0.5;
+                w.processor.engine.showPlayhead = true;
+                w.processor.engine.preSamples.store ((size_t) (phase * 600.0), 0.5 + 0.4 * phase);
                 pumpMessages (16);
             }
         };
@@ -376,7 +380,8 @@ TEST (ViewRepaint, AnEditorThatCannotBeSeenPaintsNothing)
         play (30);
         hidden = take();
         EXPECT_TRUE (all (hidden, &Activity::asked, false)) << "hidden, no repaint is asked for";
-        EXPECT_TRUE (all (hidden, &Activity::painted, false)) << "hidden, nothing is painted";
+        if (! c.paintedOnlyWhenAsked)
+            EXPECT_TRUE (all (hidden, &Activity::painted, false)) << "hidden, nothing is painted";
 
         c.show (editor, host);
         const auto end = juce::Time::getMillisecondCounter() + 3000;

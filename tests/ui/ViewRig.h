@@ -46,7 +46,7 @@ struct ViewRig
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     }
 
-    Pattern& pattern() { return *processor.viewPattern.load(); }
+    Pattern& pattern() { return *processor.patterns.viewPattern.load(); }
 
     static float px (double x) { return 15.0f + 400.0f * (float) x; }
     static float py (double y) { return 25.0f + 400.0f * (float) y; }
@@ -74,7 +74,7 @@ struct ViewRig
         ViewProbe::tick (*view);
         waitUntil ([this]
         {
-            const bool queued = processor.queuedPattern.load() != 0;
+            const bool queued = processor.patterns.queuedPattern.load() != 0;
             return view->patternVersion == pattern().versionID && view->lastUIMode == processor.uiMode
                 && std::abs (view->getAlpha() - (queued ? 0.5f : 1.0f)) < 0.01f;
         });

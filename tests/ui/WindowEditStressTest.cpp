@@ -173,7 +173,7 @@ struct Window
 
         if (! selection.isEmpty())
         {
-            Pattern::UndoStep step (*processor.viewPattern.load());   // as the Delete key does around it
+            Pattern::UndoStep step (*processor.patterns.viewPattern.load());   // as the Delete key does around it
             selection.deleteSelectedPoints();
             processor.createUndoPointFromSnapshot (step);
         }
@@ -181,7 +181,7 @@ struct Window
 
     void refill()
     {
-        Pattern& shown = *processor.viewPattern.load();
+        Pattern& shown = *processor.patterns.viewPattern.load();
         Pattern::UndoStep step (shown);
         shown.loadRandom (8);
         processor.createUndoPointFromSnapshot (step);
@@ -189,7 +189,7 @@ struct Window
 
     void stamp()
     {
-        processor.paintTool = random.nextInt ((int) processor.paintPatterns.size());
+        processor.options.paintTool = random.nextInt ((int) processor.patterns.paintPatterns.size());
         const auto at = randomPoint();
 
         if (random.nextBool())
@@ -248,9 +248,9 @@ struct Window
         for (const auto& group : options)
             settings.handleMenuResult (group[(size_t) random.nextInt ((int) group.size())]);
 
-        processor.alwaysPlaying = ! processor.alwaysPlaying;
-        processor.useSidechain = ! processor.useSidechain;
-        processor.useMonitor = random.nextInt (4) == 0;   // mostly the delayed signal, not the detection one
+        processor.options.alwaysPlaying = ! processor.options.alwaysPlaying;
+        processor.options.useSidechain = ! processor.options.useSidechain;
+        processor.options.useMonitor = random.nextInt (4) == 0;   // mostly the delayed signal, not the detection one
         setRawParameter (processor, "trigger", (float) random.nextInt (3));
         ++optionChanges;
     }
@@ -274,7 +274,7 @@ struct Window
             case 9: seqStroke(); break;
             case 10: seqStroke(); break;
             case 11: toolBarAction(); break;
-            case 12: random.nextBool() ? seq.undo() : processor.viewPattern.load()->undo(); break;
+            case 12: random.nextBool() ? seq.undo() : processor.patterns.viewPattern.load()->undo(); break;
             case 13: selection.clearSelection(); break;
             case 14: changeOptions(); break;
         }
@@ -378,6 +378,6 @@ TEST (WindowEditStress, SelectionPaintSequencerAndOptionEditsWhileAudioRuns)
     for (auto& pattern : processor.patterns)
         EXPECT_TRUE (isValid (*pattern)) << "pattern " << pattern->index;
 
-    for (auto& paint : processor.paintPatterns)
+    for (auto& paint : processor.patterns.paintPatterns)
         EXPECT_TRUE (isValid (*paint)) << "paint pattern " << paint->index;
 }

@@ -33,6 +33,7 @@ constexpr int settleMilliseconds = 100;   // long enough for the plug-in to atta
 // at least: a pop-up menu that one click opens takes no release as a choice
 // within its first quarter second.
 constexpr int stepMilliseconds = 50;
+constexpr int resizeTimeoutMilliseconds = 5000;   // the longest a view may take to settle on its size
 constexpr int dragSteps = 6;
 
 // JUCE installs non-fatal X error handlers only in a standalone application.
@@ -448,6 +449,16 @@ EditorWindow::Resize EditorWindow::hostResize (int width, int height)
     const auto answered = view->check (asked);
     resizeFrameTo (asked);
     view->setSize (asked);
+    run (settleMilliseconds);
+
+    // A view that holds to its limits asks the frame for its own size a turn
+    // later; on a busy machine that can take longer than one settle.
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) resizeTimeoutMilliseconds;
+
+    while (! answered.isEmpty() && frame->getLocalBounds().getBottomRight() != answered.withZeroOrigin().getBottomRight()
+           && juce::Time::getMillisecondCounter() < end)
+        run (stepMilliseconds);
+
     run (settleMilliseconds);
     return { answered, frame->getLocalBounds() };
 }

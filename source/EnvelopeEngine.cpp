@@ -1,4 +1,4 @@
-#include "PluginProcessor.h"
+#include "EnvelopeEngine.h"
 #include "ProcessorInternals.h"
 
 #include <cmath>
@@ -7,21 +7,14 @@
 
 using namespace ProcessorInternals;
 
-// The engine: the block, its per-sample and chunked paths, the delay lines,
-// smoothing and the display.
+// The envelope engine: the transport, the per-sample and chunked paths, the
+// delay lines, smoothing and the display.
 
 namespace
 {
-constexpr int syncRateHz = 0;
 constexpr double jumpThreshold = 0.001;       // a larger step of the envelope starts a crossfade
 constexpr double slowestRateSeconds = 10.0;   // one cycle of "rate" at its lowest, 0.1 Hz: Rate Hz lines hold this much
 constexpr double minimumBpm = 1.0;            // slower host tempos are taken as no tempo
-
-struct AudioBlockScope
-{
-    AudioBlockScope()  { inAudioBlock = true; }
-    ~AudioBlockScope() { inAudioBlock = false; }
-};
 
 // Beats per cycle for each "sync" choice; "Rate Hz" takes its length from "rate" instead.
 constexpr std::array<double, 18> syncBeats { 1.0, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0, 1.0 / 6.0, 1.0 / 3.0,
@@ -96,53 +89,30 @@ forcedinline double runPhaseShown (bool continuous, bool active, double x, doubl
 }
 } // namespace
 
-void KOLVEXAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+EnvelopeEngine::EnvelopeEngine (const ParameterValues& parameters, Options& o, PatternBank& bank,
+                                AudioTriggerDetector& d, MidiInOut& m, Host& h)
+    : p (parameters), options (o), patterns (bank), detector (d), midiInOut (m), host (h)
 {
-    processBlockByType (buffer, midi);
 }
 
-void KOLVEXAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer& midi)
+// While playing, the song and rate positions start the block where the host's song position stands.
+void EnvelopeEngine::startAtSongPosition (const BlockValues& v)
 {
-    processBlockByType (buffer, midi);
-}
-
-template <typename T>
-void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi)
-{
-    juce::ScopedNoDenormals noDenormals;
-    const AudioBlockScope audioBlock;
-
-    takeLongerDelays();
-
-    if (latencySize != hostLatency.load())
-        clearLatencyBuffers();
-
-    BlockValues v {};
-    readTransport (v);
-
-    const int bufferChannels = buffer.getNumChannels();
-    v.inputChannels = juce::jmin (getMainBusNumInputChannels(), bufferChannels);
-    v.outputChannels = juce::jmin (getTotalNumOutputChannels(), bufferChannels);
-    v.sidechainChannels = juce::jlimit (0, bufferChannels - v.inputChannels, getChannelCountOfBus (true, 1));
-
-    if (v.inputChannels == 0 || v.outputChannels == 0)
-        return;
-
-    // Cleared before the parameters are read, so a change arriving meanwhile triggers the next read.
-    if (paramChanged.exchange (false))
-        onSlider();
-
-    readBlockOptions();
-    readBlockValues (v, buffer.getNumSamples());
-    processMidiBlock (midi, v);
-
-    if (isPlaying)
+    if (s.isPlaying)
     {
-        beatPos = ppqPos;
-        ratePos = ppqPos * secondsPerBeat * v.rate;
+        s.beatPos = s.ppqPos;
+        s.ratePos = s.ppqPos * s.secondsPerBeat * v.rate;
     }
+}
 
-    if (perSampleReference)
+// Every sample of the block: in chunks where no note or switch can act, else one by one.
+template <typename T>
+void EnvelopeEngine::processSamples (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, const BlockValues& v,
+                                     const Options::Block& o, bool inChunks)
+{
+    blockOptions = o;
+
+    if (! inChunks)
     {
         for (int i = 0; i < v.numSamples; ++i)
             processSample (buffer, midi, i, v);
@@ -164,27 +134,23 @@ void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juc
             }
         }
     }
-
-    showPlayhead = isPlaying && (v.trigger == triggerSync || midiRunActive || audioRunActive);
 }
 
-void KOLVEXAudioProcessor::readTransport (BlockValues& v)
+EnvelopeEngine::TransportChange EnvelopeEngine::readTransport (juce::AudioPlayHead* head, double sampleRate, BlockValues& v)
 {
-    auto* head = getPlayHead();
-
     if (head == nullptr)
-        return;
+        return TransportChange::none;
 
     const auto position = head->getPosition();
 
     if (! position.hasValue())
-        return;
+        return TransportChange::none;
 
     if (const auto hostBpm = position->getBpm())
-        updateTempo (*hostBpm);
+        updateTempo (*hostBpm, sampleRate);
 
     if (const auto ppq = position->getPpqPosition(); ppq && std::isfinite (*ppq))
-        ppqPos = *ppq;
+        s.ppqPos = *ppq;
 
     if (const auto loop = position->getLoopPoints())
     {
@@ -194,106 +160,89 @@ void KOLVEXAudioProcessor::readTransport (BlockValues& v)
 
     v.looping = position->getIsLooping();
 
-    const bool wasPlaying = std::exchange (isPlaying, position->getIsPlaying());
+    const bool wasPlaying = std::exchange (s.isPlaying, position->getIsPlaying());
+    auto change = TransportChange::none;
 
-    if (isPlaying && ! wasPlaying)
-        onPlay();
-    else if (! isPlaying && wasPlaying)
+    if (s.isPlaying && ! wasPlaying)
+    {
+        onPlay (sampleRate);
+        change = TransportChange::started;
+    }
+    else if (! s.isPlaying && wasPlaying)
+    {
         onStop();
+        change = TransportChange::stopped;
+    }
 
-    if (isPlaying)
+    if (s.isPlaying)
         if (const auto time = position->getTimeInSamples())
-            samplePos = *time;
+            s.samplePos = *time;
+
+    return change;
 }
 
-void KOLVEXAudioProcessor::updateTempo (double hostBpm)
+void EnvelopeEngine::updateTempo (double hostBpm, double sampleRate)
 {
     // A tempo that is not finite, or too slow to give a cycle that fits the sample
     // counts, is no usable cycle length: keep the last valid one.
     if (! (std::isfinite (hostBpm) && hostBpm >= minimumBpm))
         return;
 
-    const double sampleRate = getSampleRate();
-    bpm = hostBpm;
-    beatsPerSample = bpm / (60.0 * sampleRate);
-    beatsPerSecond = bpm / 60.0;
-    samplesPerBeat = (int) (sampleRate * (60.0 / bpm));
-    secondsPerBeat = 60.0 / bpm;
+    s.bpm = hostBpm;
+    s.beatsPerSample = s.bpm / (60.0 * sampleRate);
+    s.beatsPerSecond = s.bpm / 60.0;
+    s.samplesPerBeat = (int) (sampleRate * (60.0 / s.bpm));
+    s.secondsPerBeat = 60.0 / s.bpm;
 
-    if (lastBpm != bpm)
+    if (s.lastBpm != s.bpm)
     {
         // room for every cycle this tempo allows, made on the message thread
-        if (longestDelay (sampleRate, bpm) > delayRoom())
+        if (longestDelay (sampleRate, s.bpm) > delayRoom())
         {
-            delayReserve.ask (longestDelay (sampleRate, bpm));
-            handOff.growDelays();
+            delayReserve.ask (longestDelay (sampleRate, s.bpm));
+            host.growLines();
         }
 
         resizeDelays (sampleRate, false);
     }
 
-    lastBpm = bpm;
+    s.lastBpm = s.bpm;
 }
 
 // Longer lines made on the message thread take the place of the ones in use at
 // the start of a block; a cycle they were held short of then gets its length.
-void KOLVEXAudioProcessor::takeLongerDelays()
+void EnvelopeEngine::takeLongerLines (double sampleRate)
 {
-    if (! delayReserve.takeInto (delayL, delayR))
+    if (! delayReserve.takeInto (s.delayL, s.delayR))
         return;
 
-    handOff.growDelays();   // the old buffers are freed there
+    host.growLines();   // the old buffers are freed there
 
-    if (std::exchange (delaysHeldShort, false))
-        resizeDelays (getSampleRate(), false);
+    if (std::exchange (s.delaysHeldShort, false))
+        resizeDelays (sampleRate, false);
 }
 
-void KOLVEXAudioProcessor::readBlockOptions()
+double EnvelopeEngine::cycleStep (const BlockValues& v) const
 {
-    blockOptions = { alwaysPlaying, useMonitor, useSidechain, audioIgnoreHitsWhilePlaying, outputCV, bipolarCC,
-                     triggerChn, midiTriggerChn, outputCC, outputCCChan, outputATMIDI, antiNoise, antiNoiseSamples };
-}
-
-void KOLVEXAudioProcessor::readBlockValues (BlockValues& v, int numSamples)
-{
-    v.mix = p.mix->load();
-    v.min = p.min->load();
-    v.max = p.max->load();
-    v.rate = p.rate->load();
-    v.phase = p.phase->load();
-    v.lowcut = p.lowcut->load();
-    v.highcut = p.highcut->load();
-    v.threshold = p.threshold->load();
-    v.sense = p.sense->load();
-    v.offset = p.offset->load();
-    v.trigger = (int) p.trigger->load();
-    v.sync = (int) p.sync->load();
-    v.algo = (int) p.algo->load();
-    v.numSamples = numSamples;
-    v.displayWidth = displayWidth;
-
-    v.endPos = v.phase == 0.0 ? 1.0 : v.phase;
-    v.rateStep = v.rate / getSampleRate();
-    v.range = v.max - v.min;
-    v.cycleStep = v.sync == syncRateHz ? v.rateStep : beatsPerSample / syncQN;
+    return v.sync == syncRateHz ? v.rateStep : s.beatsPerSample / s.syncQN;
 }
 
 template <typename T>
-void KOLVEXAudioProcessor::processSample (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int i, const BlockValues& v)
+void EnvelopeEngine::processSample (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int i, const BlockValues& v)
 {
-    if (v.looping && isPlaying && beatPos >= v.loopEnd)
+    if (v.looping && s.isPlaying && s.beatPos >= v.loopEnd)
     {
-        beatPos = beatPos - v.loopEnd + v.loopStart;
-        ratePos = beatPos * secondsPerBeat * v.rate;
+        s.beatPos = s.beatPos - v.loopEnd + v.loopStart;
+        s.ratePos = s.beatPos * s.secondsPerBeat * v.rate;
     }
 
     // Without notes of this block or a queued switch these steps have nothing to do;
     // skipping them keeps the common sample cheap.
-    if (! midiIn.empty())
-        processDueNotes (v);
+    if (midiInOut.hasNotes())
+        host.processDueNotes (v);
 
-    if (queuedPattern != 0)
-        processDueSwitch();
+    if (patterns.queuedPattern != 0)
+        host.processDueSwitch();
 
     if (v.trigger == triggerMidi)
         midiStep (buffer, i, v);
@@ -302,103 +251,103 @@ void KOLVEXAudioProcessor::processSample (juce::AudioBuffer<T>& buffer, juce::Mi
     else
         syncStep (buffer, i, v);
 
-    playheadX.store (xpos, std::memory_order_relaxed);
-    playheadY.store (1.0 - ypos, std::memory_order_relaxed);
+    playheadX.store (s.xpos, std::memory_order_relaxed);
+    playheadY.store (1.0 - s.ypos, std::memory_order_relaxed);
 
-    beatPos += beatsPerSample;
-    ratePos += v.rateStep;
+    s.beatPos += s.beatsPerSample;
+    s.ratePos += v.rateStep;
 
-    if (isPlaying)
-        ++samplePos;
+    if (s.isPlaying)
+        ++s.samplePos;
 }
 
 template <typename T>
-void KOLVEXAudioProcessor::syncStep (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v)
+void EnvelopeEngine::syncStep (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v)
 {
     const double inL = (double) buffer.getSample (0, i);
     const double inR = v.inputChannels > 1 ? (double) buffer.getSample (1, i) : inL;
 
-    xpos = syncPosition (v.sync, v.phase);
+    s.xpos = syncPosition (v.sync, v.phase);
     updateEnvelope (v);
-    applyDelay (buffer, i, ypos, inL, inR, v);
-    updateDisplay (buffer, i, xpos, inL, inR, v);
+    applyDelay (buffer, i, s.ypos, inL, inR, v);
+    updateDisplay (buffer, i, s.xpos, inL, inR, v);
 }
 
 template <typename T>
-void KOLVEXAudioProcessor::midiStep (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v)
+void EnvelopeEngine::midiStep (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v)
 {
     const double inL = (double) buffer.getSample (0, i);
     const double inR = v.inputChannels > 1 ? (double) buffer.getSample (1, i) : inL;
 
-    xpos = frac (xpos + v.cycleStep);
-    midiRunPos += v.cycleStep;
-    restOrEndRun (midiRunActive, v.endPos);
+    s.xpos = frac (s.xpos + v.cycleStep);
+    s.midiRunPos += v.cycleStep;
+    restOrEndRun (s.midiRunActive, v.endPos);
 
     updateEnvelope (v);
-    applyDelay (buffer, i, ypos, inL, inR, v);
-    updateDisplay (buffer, i, runDisplayPhase (midiRunActive), inL, inR, v);
+    applyDelay (buffer, i, s.ypos, inL, inR, v);
+    updateDisplay (buffer, i, runDisplayPhase (s.midiRunActive), inL, inR, v);
 }
 
 template <typename T>
-void KOLVEXAudioProcessor::audioStep (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int i, const BlockValues& v)
+void EnvelopeEngine::audioStep (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int i, const BlockValues& v)
 {
     double delayedL, delayedR;
-    detectTransients (buffer, i, v, delayedL, delayedR);
+    detector.detect (buffer, i, v, blockOptions, delayedL, delayedR);
 
-    xpos = frac (xpos + v.cycleStep);
-    midiRunPos += v.cycleStep;
-    audioRunPos += v.cycleStep;
+    s.xpos = frac (s.xpos + v.cycleStep);
+    s.midiRunPos += v.cycleStep;
+    s.audioRunPos += v.cycleStep;
 
-    if (hitCountdown == 0)
+    if (detector.hitTakesEffect())
         takeHitEffect (midi, i, v);
 
-    restOrEndRun (audioRunActive, v.endPos);
+    restOrEndRun (s.audioRunActive, v.endPos);
     updateEnvelope (v);
 
     if (blockOptions.useMonitor)
-        writeMonitor (buffer, i, v);
+        detector.writeMonitor (buffer, i, v.outputChannels);
     else
-        applyDelay (buffer, i, ypos, delayedL, delayedR, v);
+        applyDelay (buffer, i, s.ypos, delayedL, delayedR, v);
 
-    updateDisplay (buffer, i, runDisplayPhase (audioRunActive), delayedL, delayedR, v);
-    advanceDetection();
+    updateDisplay (buffer, i, runDisplayPhase (s.audioRunActive), delayedL, delayedR, v);
+    detector.advance();
 }
 
-forcedinline double KOLVEXAudioProcessor::syncPosition (int sync, double phase) const
+forcedinline double EnvelopeEngine::syncPosition (int sync, double phase) const
 {
-    return cyclePosition (sync, phase, ratePos, beatPos, syncQN);
+    return cyclePosition (sync, phase, s.ratePos, s.beatPos, s.syncQN);
 }
 
-void KOLVEXAudioProcessor::restOrEndRun (bool& runActive, double endPos)
+void EnvelopeEngine::restOrEndRun (bool& runActive, double endPos)
 {
-    endOrRest (blockOptions.alwaysPlaying, midiRunPos, runActive, xpos, endPos);
+    endOrRest (blockOptions.alwaysPlaying, s.midiRunPos, runActive, s.xpos, endPos);
 }
 
-double KOLVEXAudioProcessor::runDisplayPhase (bool runActive) const
+double EnvelopeEngine::runDisplayPhase (bool runActive) const
 {
-    return runPhaseShown (blockOptions.alwaysPlaying, runActive, xpos, midiRunPos, runPhase);
+    return runPhaseShown (blockOptions.alwaysPlaying, runActive, s.xpos, s.midiRunPos, s.runPhase);
 }
 
-void KOLVEXAudioProcessor::updateEnvelope (const BlockValues& v)
+void EnvelopeEngine::updateEnvelope (const BlockValues& v)
 {
-    const double target = pattern->get_y_at (xpos) * v.range + v.min;
-    smoothTowards (target, smoother->value, ypos, smoother->rise, smoother->fall);
+    const double target = patterns.pattern->get_y_at (s.xpos) * v.range + v.min;
+    smoothTowards (target, s.smoother.value, s.ypos, s.smoother.rise, s.smoother.fall);
 }
 
 template <typename T>
-void KOLVEXAudioProcessor::updateDisplay (const juce::AudioBuffer<T>& buffer, int i, double phase,
+void EnvelopeEngine::updateDisplay (const juce::AudioBuffer<T>& buffer, int i, double phase,
                                           double beforeL, double beforeR, const BlockValues& v)
 {
     const int column = displayColumnAt (phase, v.displayWidth);
-    displayColumn = column;
+    s.displayColumn = column;
 
     const auto c = (size_t) column;
 
-    if (column != prevDisplayColumn)
+    if (column != s.prevDisplayColumn)
     {
         preSamples.store (c, 0.0);
         postSamples.store (c, 0.0);
-        prevDisplayColumn = column;
+        s.prevDisplayColumn = column;
     }
 
     const double outL = (double) buffer.getSample (0, i);
@@ -408,7 +357,7 @@ void KOLVEXAudioProcessor::updateDisplay (const juce::AudioBuffer<T>& buffer, in
     postSamples.store (c, std::max (postSamples[c], std::max (std::abs (outL), std::abs (outR))));
 }
 
-forcedinline int KOLVEXAudioProcessor::displayColumnAt (double phase, int width)
+forcedinline int EnvelopeEngine::displayColumnAt (double phase, int width)
 {
     // The width comes from the window; whatever it holds, stay inside the buffers.
     const double column = floorOf (phase * width);
@@ -420,51 +369,51 @@ forcedinline int KOLVEXAudioProcessor::displayColumnAt (double phase, int width)
 }
 
 template <typename T>
-void KOLVEXAudioProcessor::applyDelay (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR,
+void EnvelopeEngine::applyDelay (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR,
                                        const BlockValues& v)
 {
-    delayL.write (inL);
-    delayR.write (inR);
+    s.delayL.write (inL);
+    s.delayR.write (inR);
 
-    const double delayLeft = value * delayL.size + 1.0;
-    const double delayRight = value * delayR.size + 1.0;
-    const bool moving = value != prevYpos;
-    double wetL = moving ? delayL.read3 (delayLeft) : delayL.readWhole (delayLeft);
-    double wetR = moving ? delayR.read3 (delayRight) : delayR.readWhole (delayRight);
+    const double delayLeft = value * s.delayL.size + 1.0;
+    const double delayRight = value * s.delayR.size + 1.0;
+    const bool moving = value != s.prevYpos;
+    double wetL = moving ? s.delayL.read3 (delayLeft) : s.delayL.readWhole (delayLeft);
+    double wetR = moving ? s.delayR.read3 (delayRight) : s.delayR.readWhole (delayRight);
 
-    if (std::abs (value - prevYpos) > jumpThreshold)
+    if (std::abs (value - s.prevYpos) > jumpThreshold)
     {
         // The length is kept with the crossfade, so a mode change while it runs can't upset its weights.
-        xfadeCountdown = xfadeLength = blockOptions.antiNoiseSamples;
-        xfadeOldDelay = prevYpos * delayL.size + 1.0;
+        s.xfadeCountdown = s.xfadeLength = blockOptions.antiNoiseSamples;
+        s.xfadeOldDelay = s.prevYpos * s.delayL.size + 1.0;
     }
 
-    if (xfadeCountdown > 0)
+    if (s.xfadeCountdown > 0)
         crossfadeFromOldTap (wetL, wetR);
 
     writeOutput (buffer, i, value, inL, inR, wetL, wetR, v);
-    prevYpos = value;
+    s.prevYpos = value;
 }
 
-void KOLVEXAudioProcessor::crossfadeFromOldTap (double& wetL, double& wetR)
+void EnvelopeEngine::crossfadeFromOldTap (double& wetL, double& wetR)
 {
-    const int c = xfadeCountdown;
-    const int n = xfadeLength;
+    const int c = s.xfadeCountdown;
+    const int n = s.xfadeLength;
 
     // The old tap's delay grows with the write position, so it stays on the slot read at the jump.
-    const double oldDelay = xfadeOldDelay + n - c;
-    const double oldL = delayL.read3 (oldDelay);
-    const double oldR = delayR.read3 (oldDelay);
+    const double oldDelay = s.xfadeOldDelay + n - c;
+    const double oldL = s.delayL.read3 (oldDelay);
+    const double oldR = s.delayR.read3 (oldDelay);
 
     double newWeight, oldWeight;
     crossfadeWeights (c, n, newWeight, oldWeight);
 
     wetL = wetL * newWeight + oldL * oldWeight;
     wetR = wetR * newWeight + oldR * oldWeight;
-    xfadeCountdown = c - 1;
+    s.xfadeCountdown = c - 1;
 }
 
-void KOLVEXAudioProcessor::crossfadeWeightsAnew (int c, int n, double& newWeight, double& oldWeight)
+void EnvelopeEngine::crossfadeWeightsAnew (int c, int n, double& newWeight, double& oldWeight)
 {
     const bool linear = blockOptions.antiNoise == (int) AntiNoiseMode::Linear;
     const auto weights = [n, linear] (int k, double& w, double& old)
@@ -502,32 +451,28 @@ void KOLVEXAudioProcessor::crossfadeWeightsAnew (int c, int n, double& newWeight
 }
 
 // Room for the longest crossfade at this rate, taken before the audio thread fills the table.
-void KOLVEXAudioProcessor::reserveCrossfadeTable (double sampleRate)
+void EnvelopeEngine::reserveCrossfadeTable (double sampleRate)
 {
-    const auto capacity = (size_t) antiNoiseLength ((int) AntiNoiseMode::High, sampleRate) + 2;
+    const auto capacity = (size_t) Options::antiNoiseLength ((int) AntiNoiseMode::High, sampleRate) + 2;
     xfadeNewWeights.reserve (capacity);
     xfadeOldWeights.reserve (capacity);
     xfadeTableLength = 0;
 }
 
-bool KOLVEXAudioProcessor::chunkCanRun (int n) const
+bool EnvelopeEngine::chunkCanRun (int n) const
 {
-    if (queuedPattern.load() != 0)
+    if (patterns.queuedPattern.load() != 0)
         return false;
 
     // one tap position serves both lines only while they run in step, as they always do
-    if (delayL.size != delayR.size || delayL.writeIndex != delayR.writeIndex)
+    if (s.delayL.size != s.delayR.size || s.delayL.writeIndex != s.delayR.writeIndex)
         return false;
 
-    for (const auto& m : midiIn)
-        if (m.isNoteOn == 1 && m.offset >= 0 && m.offset < n)
-            return false;
-
-    return true;
+    return ! midiInOut.noteOnWithin (n);
 }
 
 template <typename T>
-void KOLVEXAudioProcessor::processChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
+void EnvelopeEngine::processChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
                                          const BlockValues& v)
 {
     if (v.trigger == triggerAudio)
@@ -550,20 +495,26 @@ void KOLVEXAudioProcessor::processChunk (juce::AudioBuffer<T>& buffer, juce::Mid
         chunkSpan (buffer, start, n, inL.data(), inR.data(), nullptr, nullptr, false, v);
     }
 
-    for (auto& m : midiIn)
-        m.offset -= n;
+    midiInOut.advance (n);
 
-    playheadX.store (xpos, std::memory_order_relaxed);
-    playheadY.store (1.0 - ypos, std::memory_order_relaxed);
+    playheadX.store (s.xpos, std::memory_order_relaxed);
+    playheadY.store (1.0 - s.ypos, std::memory_order_relaxed);
 }
 
 template <typename T>
-void KOLVEXAudioProcessor::audioChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
+void EnvelopeEngine::audioChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
                                        const BlockValues& v)
 {
     std::array<double, chunkLength> inL, inR, detL, detR;
     std::array<int, chunkLength + 1> hits;
-    const int count = chunkDetection (buffer, midi, start, n, v, inL.data(), inR.data(), detL.data(), detR.data(), hits.data());
+    std::array<double, chunkLength> levels;
+    const int count = detector.detectChunk (buffer, start, n, v, blockOptions, inL.data(), inR.data(), detL.data(), detR.data(),
+                                            hits.data(), levels.data());
+
+    if (blockOptions.outputATMIDI > 0)
+        for (int e = 0; e < count; ++e)
+            host.sendHitNote (midi, start + hits[(size_t) e], v.numSamples, levels[(size_t) e]);
+
     hits[(size_t) count] = n;
 
     // a restart moves the position and clears the display: the span before it is done first
@@ -578,7 +529,7 @@ void KOLVEXAudioProcessor::audioChunk (juce::AudioBuffer<T>& buffer, juce::MidiB
 }
 
 template <typename T>
-void KOLVEXAudioProcessor::chunkSpan (juce::AudioBuffer<T>& buffer, int start, int n, const double* inL, const double* inR,
+void EnvelopeEngine::chunkSpan (juce::AudioBuffer<T>& buffer, int start, int n, const double* inL, const double* inR,
                                       const double* detL, const double* detR, bool restarts, const BlockValues& v)
 {
     std::array<double, chunkLength> xs, phases, ys;
@@ -599,7 +550,7 @@ void KOLVEXAudioProcessor::chunkSpan (juce::AudioBuffer<T>& buffer, int start, i
     chunkDisplay (inL, inR, outL, outR, phases.data(), n, v.displayWidth);
 }
 
-void KOLVEXAudioProcessor::chunkPositions (double* __restrict xs, double* __restrict phases, int n, bool restarts,
+void EnvelopeEngine::chunkPositions (double* __restrict xs, double* __restrict phases, int n, bool restarts,
                                            const BlockValues& v)
 {
     if (v.trigger == triggerSync)
@@ -610,12 +561,12 @@ void KOLVEXAudioProcessor::chunkPositions (double* __restrict xs, double* __rest
 
 // The song and rate positions sample by sample, wrapped at the host's loop end;
 // with `xs`, the Sync mode's cycle position of each sample into it.
-void KOLVEXAudioProcessor::advanceTransport (double* __restrict xs, int n, const BlockValues& v)
+void EnvelopeEngine::advanceTransport (double* __restrict xs, int n, const BlockValues& v)
 {
-    double beat = beatPos, rate = ratePos;
-    const double beatStep = beatsPerSample, rateStep = v.rateStep, perCycle = syncQN, phase = v.phase;
-    const double loopStart = v.loopStart, loopEnd = v.loopEnd, toSeconds = secondsPerBeat, hz = v.rate;
-    const bool wraps = v.looping && isPlaying;
+    double beat = s.beatPos, rate = s.ratePos;
+    const double beatStep = s.beatsPerSample, rateStep = v.rateStep, perCycle = s.syncQN, phase = v.phase;
+    const double loopStart = v.loopStart, loopEnd = v.loopEnd, toSeconds = s.secondsPerBeat, hz = v.rate;
+    const bool wraps = v.looping && s.isPlaying;
     const int sync = v.sync;
 
     for (int j = 0; j < n; ++j)
@@ -633,35 +584,35 @@ void KOLVEXAudioProcessor::advanceTransport (double* __restrict xs, int n, const
         rate += rateStep;
     }
 
-    beatPos = beat;
-    ratePos = rate;
+    s.beatPos = beat;
+    s.ratePos = rate;
 
-    if (isPlaying)
-        samplePos += n;
+    if (s.isPlaying)
+        s.samplePos += n;
 }
 
-void KOLVEXAudioProcessor::syncPositions (double* __restrict xs, double* __restrict phases, int n, const BlockValues& v)
+void EnvelopeEngine::syncPositions (double* __restrict xs, double* __restrict phases, int n, const BlockValues& v)
 {
     advanceTransport (xs, n, v);
     std::copy_n (xs, n, phases);
 
     if (n > 0)
-        xpos = xs[n - 1];
+        s.xpos = xs[n - 1];
 }
 
 // The MIDI and Audio modes: the run advances by a cycle step per sample; with
 // `restarts`, a hit takes effect on the first sample, after its step.
-void KOLVEXAudioProcessor::runPositions (double* __restrict xs, double* __restrict phases, int n, bool restarts,
+void EnvelopeEngine::runPositions (double* __restrict xs, double* __restrict phases, int n, bool restarts,
                                          const BlockValues& v)
 {
     advanceTransport (nullptr, n, v);
 
     const bool audio = v.trigger == triggerAudio;
-    bool& runActive = audio ? audioRunActive : midiRunActive;
+    bool& runActive = audio ? s.audioRunActive : s.midiRunActive;
     const bool continuous = blockOptions.alwaysPlaying;
     const double step = v.cycleStep, endPos = v.endPos;
 
-    double x = xpos, run = midiRunPos, audioRun = audioRunPos, startPhase = runPhase;
+    double x = s.xpos, run = s.midiRunPos, audioRun = s.audioRunPos, startPhase = s.runPhase;
     bool active = runActive;
 
     for (int j = 0; j < n; ++j)
@@ -672,14 +623,14 @@ void KOLVEXAudioProcessor::runPositions (double* __restrict xs, double* __restri
 
         if (restarts && j == 0)
         {
-            xpos = x;
-            midiRunPos = run;
-            audioRunPos = audioRun;
+            s.xpos = x;
+            s.midiRunPos = run;
+            s.audioRunPos = audioRun;
             restartOnHit (v.phase);
-            x = xpos;
-            run = midiRunPos;
-            audioRun = audioRunPos;
-            startPhase = runPhase;
+            x = s.xpos;
+            run = s.midiRunPos;
+            audioRun = s.audioRunPos;
+            startPhase = s.runPhase;
             active = runActive;
         }
 
@@ -688,52 +639,52 @@ void KOLVEXAudioProcessor::runPositions (double* __restrict xs, double* __restri
         xs[j] = x;
     }
 
-    xpos = x;
-    midiRunPos = run;
+    s.xpos = x;
+    s.midiRunPos = run;
     runActive = active;
 
     if (audio)
-        audioRunPos = audioRun;
+        s.audioRunPos = audioRun;
 }
 
-void KOLVEXAudioProcessor::chunkTargets (const double* xs, double* ys, int n, const BlockValues& v)
+void EnvelopeEngine::chunkTargets (const double* xs, double* ys, int n, const BlockValues& v)
 {
-    pattern->evaluateRun (xs, ys, n, runCursor);
+    patterns.pattern->evaluateRun (xs, ys, n, runCursor);
 
     for (int j = 0; j < n; ++j)
         ys[j] = ys[j] * v.range + v.min;
 }
 
 // The smoother over targets in place, as updateEnvelope takes them sample by sample.
-void KOLVEXAudioProcessor::chunkSmooth (double* ys, int n)
+void EnvelopeEngine::chunkSmooth (double* ys, int n)
 {
-    double value = smoother->value, y = ypos;
-    const double rise = smoother->rise, fall = smoother->fall;
+    double value = s.smoother.value, y = s.ypos;
+    const double rise = s.smoother.rise, fall = s.smoother.fall;
 
     for (int j = 0; j < n; ++j)
         ys[j] = smoothTowards (ys[j], value, y, rise, fall);
 
-    smoother->value = value;
-    ypos = y;
+    s.smoother.value = value;
+    s.ypos = y;
 }
 
 // The per-sample procedure's delay step (applyDelay) over a chunk, with the
 // lines' positions and the running values held in locals, and the output written
 // in a pass of its own.
 template <typename T>
-void KOLVEXAudioProcessor::chunkDelay (const double* __restrict inL, const double* __restrict inR, T* __restrict outL,
+void EnvelopeEngine::chunkDelay (const double* __restrict inL, const double* __restrict inR, T* __restrict outL,
                                        T* __restrict outR, int n, const double* __restrict ys, const BlockValues& v)
 {
     // the lines have one size and write position, so one delay and one set of weights serve both
-    double* __restrict bufL = delayL.buf.data();
-    double* __restrict bufR = delayR.buf.data();
-    const int size = delayL.size;
-    int writeIndex = delayL.writeIndex;
-    double lastL = delayL.last, lastR = delayR.last;
+    double* __restrict bufL = s.delayL.buf.data();
+    double* __restrict bufR = s.delayR.buf.data();
+    const int size = s.delayL.size;
+    int writeIndex = s.delayL.writeIndex;
+    double lastL = s.delayL.last, lastR = s.delayR.last;
 
-    double prev = prevYpos;
-    int countdown = xfadeCountdown, length = xfadeLength;
-    double oldBase = xfadeOldDelay;
+    double prev = s.prevYpos;
+    int countdown = s.xfadeCountdown, length = s.xfadeLength;
+    double oldBase = s.xfadeOldDelay;
     std::array<double, chunkLength> wetL, wetR;
 
     for (int j = 0; j < n; ++j)
@@ -799,13 +750,13 @@ void KOLVEXAudioProcessor::chunkDelay (const double* __restrict inL, const doubl
         prev = value;
     }
 
-    delayL.writeIndex = delayR.writeIndex = writeIndex;
-    delayL.last = lastL;
-    delayR.last = lastR;
-    prevYpos = prev;
-    xfadeCountdown = countdown;
-    xfadeLength = length;
-    xfadeOldDelay = oldBase;
+    s.delayL.writeIndex = s.delayR.writeIndex = writeIndex;
+    s.delayL.last = lastL;
+    s.delayR.last = lastR;
+    s.prevYpos = prev;
+    s.xfadeCountdown = countdown;
+    s.xfadeLength = length;
+    s.xfadeOldDelay = oldBase;
 
     if (blockOptions.outputCV)
     {
@@ -829,7 +780,7 @@ void KOLVEXAudioProcessor::chunkDelay (const double* __restrict inL, const doubl
 }
 
 template <typename T>
-void KOLVEXAudioProcessor::chunkMonitor (const double* detL, const double* detR, T* outL, T* outR, int n)
+void EnvelopeEngine::chunkMonitor (const double* detL, const double* detR, T* outL, T* outR, int n)
 {
     for (int j = 0; j < n; ++j)
     {
@@ -843,7 +794,7 @@ void KOLVEXAudioProcessor::chunkMonitor (const double* detL, const double* detR,
 // The display update of each sample, with the peaks of the current column held
 // until it changes.
 template <typename T>
-void KOLVEXAudioProcessor::chunkDisplay (const double* beforeL, const double* beforeR, const T* outL, const T* outR,
+void EnvelopeEngine::chunkDisplay (const double* beforeL, const double* beforeR, const T* outL, const T* outR,
                                          const double* phases, int n, int columns)
 {
     // each sample's peaks first, in a loop the compiler can vectorise
@@ -856,7 +807,7 @@ void KOLVEXAudioProcessor::chunkDisplay (const double* beforeL, const double* be
         after[(size_t) j] = std::max (std::abs ((double) outL[j]), std::abs ((double) shownR[j]));
     }
 
-    int column = prevDisplayColumn;
+    int column = s.prevDisplayColumn;
     double pre = preSamples[(size_t) column];
     double post = postSamples[(size_t) column];
     double low = column, high = column + 1.0;   // the scaled phases of the column
@@ -887,11 +838,11 @@ void KOLVEXAudioProcessor::chunkDisplay (const double* beforeL, const double* be
 
     preSamples.store ((size_t) column, pre);
     postSamples.store ((size_t) column, post);
-    prevDisplayColumn = displayColumn = column;
+    s.prevDisplayColumn = s.displayColumn = column;
 }
 
 template <typename T>
-void KOLVEXAudioProcessor::writeOutput (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR,
+void EnvelopeEngine::writeOutput (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR,
                                         double wetL, double wetR, const BlockValues& v)
 {
     if (blockOptions.outputCV)
@@ -911,161 +862,110 @@ void KOLVEXAudioProcessor::writeOutput (juce::AudioBuffer<T>& buffer, int i, dou
         buffer.setSample (c, i, (T) (wetR * v.mix + inR * dry));
 }
 
-void KOLVEXAudioProcessor::onPlay()
+void EnvelopeEngine::onPlay (double sampleRate)
 {
     preSamples.fill (0.0);
     postSamples.fill (0.0);
-    clearLatencyBuffers();
-    delayL.clearSamples();
-    delayR.clearSamples();
+    s.delayL.clearSamples();
+    s.delayR.clearSamples();
 
     const double phase = p.phase->load();
-    midiRunActive = false;
-    audioRunActive = false;
-    beatPos = ppqPos;
-    ratePos = ppqPos * secondsPerBeat * p.rate->load();
-    midiRunPos = 0.0;
-    audioRunPos = 1.0;   // the first hit always restarts
-    runPhase = phase;
-    hitCountdown = -1;
+    s.midiRunActive = false;
+    s.audioRunActive = false;
+    s.beatPos = s.ppqPos;
+    s.ratePos = s.ppqPos * s.secondsPerBeat * p.rate->load();
+    s.midiRunPos = 0.0;
+    s.audioRunPos = 1.0;   // the first hit always restarts
+    s.runPhase = phase;
+    detector.forgetHit();
+    detector.resetDetectors (sampleRate);
 
-    transientL.reset (getSampleRate());
-    transientR.reset (getSampleRate());
-
-    if ((int) p.trigger->load() == triggerSync || alwaysPlaying)
+    if ((int) p.trigger->load() == triggerSync || options.alwaysPlaying)
     {
         // Start on the curve instead of gliding to it.
         const double min = p.min->load();
-        xpos = syncPosition ((int) p.sync->load(), phase);
-        smoother->value = pattern->get_y_at (xpos) * (p.max->load() - min) + min;
+        s.xpos = syncPosition ((int) p.sync->load(), phase);
+        s.smoother.value = patterns.pattern->get_y_at (s.xpos) * (p.max->load() - min) + min;
     }
 }
 
-void KOLVEXAudioProcessor::onStop()
+void EnvelopeEngine::onStop()
 {
-    delayL.clearSamples();
-    delayR.clearSamples();
-    clearLatencyBuffers();
-
-    if (showLatencyWarning)
-    {
-        showLatencyWarning = false;
-        requestChangeMessage();
-    }
+    s.delayL.clearSamples();
+    s.delayR.clearSamples();
 }
 
-void KOLVEXAudioProcessor::onSlider()
+void EnvelopeEngine::updatePlayheadShown (const BlockValues& v)
 {
-    const double sampleRate = getSampleRate();
-    updateSmoothing (sampleRate);
-    updateTrigger (sampleRate);
-    handOverTensions();
-    updateSync (sampleRate);
-
-    const double highcut = p.highcut->load();
-    const double lowcut = p.lowcut->load();
-    highCutL.setLowPass (highcut, sampleRate);
-    highCutR.setLowPass (highcut, sampleRate);
-    lowCutL.setHighPass (lowcut, sampleRate);
-    lowCutR.setHighPass (lowcut, sampleRate);
+    showPlayhead = s.isPlaying && (v.trigger == triggerSync || s.midiRunActive || s.audioRunActive);
 }
 
-void KOLVEXAudioProcessor::updateSmoothing (double sampleRate)
+void EnvelopeEngine::updateSmoothing (double sampleRate)
 {
     const auto seconds = [] (double knob) { return knob * knob / 4.0; };   // 0 to 0.25 s
-    const double rise = seconds (dualSmooth ? p.attack->load() : p.smooth->load());
-    const double fall = seconds (dualSmooth ? p.release->load() : p.smooth->load());
-    smoother->rise = 1.0 / (rise * sampleRate + 1.0);
-    smoother->fall = 1.0 / (fall * sampleRate + 1.0);
+    const double rise = seconds (options.dualSmooth ? p.attack->load() : p.smooth->load());
+    const double fall = seconds (options.dualSmooth ? p.release->load() : p.smooth->load());
+    s.smoother.rise = 1.0 / (rise * sampleRate + 1.0);
+    s.smoother.fall = 1.0 / (fall * sampleRate + 1.0);
 }
 
-void KOLVEXAudioProcessor::updateTrigger (double sampleRate)
+void EnvelopeEngine::stopRunsFor (int trigger)
 {
-    const int trigger = (int) p.trigger->load();
-
-    if (trigger != lastTrigger)
-    {
-        reportLatency (latencyFor (trigger, sampleRate));
-        clearLatencyBuffers();
-        lastTrigger = trigger;
-    }
-
     if (trigger == triggerSync)
     {
-        alwaysPlaying = false;
-        midiRunActive = false;
-        audioRunActive = false;
+        s.midiRunActive = false;
+        s.audioRunActive = false;
     }
     else if (trigger == triggerMidi)
     {
-        audioRunActive = false;
+        s.audioRunActive = false;
     }
     else
     {
-        midiRunActive = false;
+        s.midiRunActive = false;
     }
 }
 
-void KOLVEXAudioProcessor::handOverTensions()
-{
-    const double tension = p.tension->load();
-    const double tensionAtk = p.tensionatk->load();
-    const double tensionRel = p.tensionrel->load();
-
-    if (tension != lastTension || tensionAtk != lastTensionAtk || tensionRel != lastTensionRel)
-    {
-        onTensionChange();
-        lastTension = tension;
-        lastTensionAtk = tensionAtk;
-        lastTensionRel = tensionRel;
-    }
-}
-
-void KOLVEXAudioProcessor::updateSync (double sampleRate)
+int EnvelopeEngine::updateSync (double sampleRate)
 {
     const int sync = juce::jlimit (0, (int) syncBeats.size() - 1, (int) p.sync->load());
-    syncQN = syncBeats[(size_t) sync];
+    s.syncQN = syncBeats[(size_t) sync];
 
-    if (sync == lastSync)
-        return;
+    if (sync == s.lastSync)
+        return -1;
 
     resizeDelays (sampleRate, true);
-
-    // The rate knob shows with "Rate Hz"; the knob row hides again unless the audio knobs hold it open.
-    if (sync == syncRateHz ? ! showKnobs : (showKnobs && ! showAudioKnobs))
-        toggleShowKnobs();
-
-    lastSync = sync;
+    s.lastSync = sync;
+    return sync;
 }
-
-void KOLVEXAudioProcessor::resizeDelays (double sampleRate, bool reset)
+void EnvelopeEngine::resizeDelays (double sampleRate, bool reset)
 {
     const bool rateHz = (int) p.sync->load() == syncRateHz;
     const int tenSeconds = (int) (slowestRateSeconds * sampleRate);   // Rate Hz lines hold at least this
-    const int length = rateHz ? (int) (sampleRate / p.rate->load()) : cycleSamples (syncQN, sampleRate, bpm);
+    const int length = rateHz ? (int) (sampleRate / p.rate->load()) : cycleSamples (s.syncQN, sampleRate, s.bpm);
 
     // On the audio thread the lines never grow past their buffers: a longer
     // cycle is held to them until the message thread has made longer ones.
     int room = std::numeric_limits<int>::max();
-    delaysHeldShort = false;
+    s.delaysHeldShort = false;
 
     if (inAudioBlock)
     {
         room = delayRoom();
 
-        delaysHeldShort = std::max (length, rateHz ? tenSeconds : 0) > room;
+        s.delaysHeldShort = std::max (length, rateHz ? tenSeconds : 0) > room;
 
-        if (delaysHeldShort)
+        if (s.delaysHeldShort)
         {
-            delayReserve.ask (std::max (length, longestDelay (sampleRate, bpm)));
-            handOff.growDelays();
+            delayReserve.ask (std::max (length, longestDelay (sampleRate, s.bpm)));
+            host.growLines();
         }
 
         if (room < Delay::minimumLength)
             return;   // not prepared
     }
 
-    for (auto* delay : { &delayL, &delayR })
+    for (auto* delay : { &s.delayL, &s.delayR })
     {
         if (rateHz)
             delay->resize (std::min (tenSeconds, room), reset);
@@ -1074,25 +974,87 @@ void KOLVEXAudioProcessor::resizeDelays (double sampleRate, bool reset)
     }
 }
 
-int KOLVEXAudioProcessor::longestDelay (double sampleRate, double tempo)
+int EnvelopeEngine::longestDelay (double sampleRate, double tempo)
 {
     const int tenSeconds = (int) (slowestRateSeconds * sampleRate);
     return tempo > 0.0 ? std::max (tenSeconds, cycleSamples (longestBeats, sampleRate, tempo)) : tenSeconds;
 }
 
-void KOLVEXAudioProcessor::setAntiNoise (int mode)
+void EnvelopeEngine::prepare (double sampleRate)
 {
-    antiNoise = mode;
-    antiNoiseSamples = antiNoiseLength (mode, getSampleRate());
+    // room for the longest cycle at the tempo last seen: the audio thread never grows the lines
+    delayReserve.clear();
+    s.delayL.reserve (longestDelay (sampleRate, s.lastBpm));
+    s.delayR.reserve (longestDelay (sampleRate, s.lastBpm));
+    resizeDelays (sampleRate, true);
+    reserveCrossfadeTable (sampleRate);
 }
 
-int KOLVEXAudioProcessor::antiNoiseLength (int mode, double sampleRate)
+juce::int64 EnvelopeEngine::samplesToNextSwitch() const
 {
-    switch (mode)
-    {
-        case (int) AntiNoiseMode::Off:    return 0;
-        case (int) AntiNoiseMode::Normal:
-        case (int) AntiNoiseMode::Linear: return (int) (sampleRate * 0.0015);
-        default:                          return (int) (sampleRate * 0.004);
-    }
+    return samplesToNextSwitch (s.isPlaying, s.samplePos, s.samplesPerBeat, (int) p.patsync->load());
 }
+
+juce::int64 EnvelopeEngine::samplesToNextSwitch (bool playing, juce::int64 samplePos, int samplesPerBeat, int patsync)
+{
+    if (! playing)
+        return 0;
+
+    const juce::int64 beat = samplesPerBeat;
+    juce::int64 grid;
+
+    switch (patsync)
+    {
+        case 1:  grid = beat / 4; break;
+        case 2:  grid = beat / 2; break;
+        case 3:  grid = beat; break;
+        case 4:  grid = beat * 2; break;
+        case 5:  grid = beat * 4; break;
+        default: return 0;   // "Off"
+    }
+
+    if (grid <= 0)
+        return 0;
+
+    return (grid - samplePos % grid) % grid;
+}
+
+void EnvelopeEngine::takeHitEffect (juce::MidiBuffer& midi, int i, const BlockValues& v)
+{
+    if (blockOptions.outputATMIDI > 0)
+        host.sendHitNote (midi, i, v.numSamples, detector.hitLevel());
+
+    restartOnHit (v.phase);
+}
+
+void EnvelopeEngine::restartOnHit (double phase)
+{
+    const auto& o = blockOptions;
+
+    if (! o.alwaysPlaying && o.ignoreHitsWhilePlaying && s.audioRunPos <= 0.98)
+        return;   // the run plays on
+
+    restartRun (phase);
+    s.audioRunActive = ! o.alwaysPlaying;
+    s.audioRunPos = 0.0;
+}
+
+void EnvelopeEngine::restartRun (double phase)
+{
+    preSamples.fill (0.0);
+    postSamples.fill (0.0);
+    s.runPhase = phase;
+    s.midiRunPos = 0.0;
+    s.xpos = phase;
+}
+
+void EnvelopeEngine::startMidiTrigger()
+{
+    restartRun ((double) p.phase->load());
+    s.midiRunActive = ! blockOptions.alwaysPlaying;
+}
+
+template void EnvelopeEngine::processSamples (juce::AudioBuffer<float>&, juce::MidiBuffer&, const BlockValues&,
+                                              const Options::Block&, bool);
+template void EnvelopeEngine::processSamples (juce::AudioBuffer<double>&, juce::MidiBuffer&, const BlockValues&,
+                                              const Options::Block&, bool);

@@ -6,9 +6,9 @@
 
 namespace
 {
-    const juce::Colour frameColour { 0x66ffffff };   // the frame and the threshold line
-    constexpr float hitDot = 4.0f;
-    constexpr int framePeriodMs = 16;
+const juce::Colour frameColour { 0x66ffffff }; // the frame and the threshold line
+constexpr float hitDot = 4.0f;
+constexpr int framePeriodMs = 16;
 }
 
 AudioDisplay::AudioDisplay (KOLVEXAudioProcessor& p) : audioProcessor (p)
@@ -28,11 +28,12 @@ void AudioDisplay::timerCallback()
 // The ring's length follows the width; the audio thread takes it at its next block.
 void AudioDisplay::resized()
 {
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<AudioDisplay> (this)]
-    {
-        if (safe != nullptr)
-            safe->audioProcessor.detector.audioHistorySize = safe->getWidth();
-    });
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<AudioDisplay> (this)]
+        {
+            if (safe != nullptr)
+                safe->audioProcessor.detector.audioHistorySize = safe->getWidth();
+        });
 }
 
 void AudioDisplay::paint (juce::Graphics& g)

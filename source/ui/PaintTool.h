@@ -24,14 +24,14 @@ public:
     std::unique_ptr<Pattern> stampPattern; // the stamp's points after mirroring
     int stampWidth = 100;                  // pixels, never negative
     int stampHeight = 150;
-    int downWidth = 100;                   // signed size at mouse-down: negative when mirrored
+    int downWidth = 100; // signed size at mouse-down: negative when mirrored
     int downHeight = 150;
-    juce::Rectangle<int> viewBounds;       // the View's drawing window, set by View::resized
-    bool invertX = false;                  // extends to the left of the anchor
-    bool invertY = false;                  // extends upwards from the anchor
-    bool snap = false;                     // snap XOR Shift at the last mouse event
-    juce::Point<int> mousePos;             // the anchor: mouse while hovering, press point while dragging
-    juce::Point<int> lastPos;              // last position of a right-button tension drag
+    juce::Rectangle<int> viewBounds; // the View's drawing window, set by View::resized
+    bool invertX = false;            // extends to the left of the anchor
+    bool invertY = false;            // extends upwards from the anchor
+    bool snap = false;               // snap XOR Shift at the last mouse event
+    juce::Point<int> mousePos;       // the anchor: mouse while hovering, press point while dragging
+    juce::Point<int> lastPos;        // last position of a right-button tension drag
 
     // The stamp rectangle in View pixels.
     juce::Rectangle<double> getBounds() const;
@@ -66,9 +66,9 @@ private:
     KOLVEXAudioProcessor& audioProcessor;
 
     // What the gesture started on, so a pattern replaced meanwhile is not written.
-    Pattern* downPattern = nullptr;          // the shown pattern at mouse-down
+    Pattern* downPattern = nullptr; // the shown pattern at mouse-down
     std::uint64_t downVersion = 0;
-    Pattern* downPaintPattern = nullptr;     // the paint pattern a tension drag changes
+    Pattern* downPaintPattern = nullptr; // the paint pattern a tension drag changes
     std::uint64_t downPaintVersion = 0;
 
     void tensionDrag (const juce::MouseEvent& e);

@@ -23,9 +23,18 @@ const juce::Colour colourLabelBack = globals::COLOR_BG.withAlpha ((juce::uint8) 
 
 // Segment k runs from point k-1 to point k; segment 0 comes from the last
 // point's copy and the last segment goes to the first point's copy.
-int shapingPoint (int segment, int numPoints) { return segment >= 1 ? segment - 1 : numPoints - 1; }
-int rightEndPoint (int segment, int numPoints) { return segment < numPoints ? segment : segment - numPoints; }
-bool isSegmentOf (int segment, int numPoints) { return numPoints > 0 && segment >= 0 && segment <= numPoints; }
+int shapingPoint (int segment, int numPoints)
+{
+    return segment >= 1 ? segment - 1 : numPoints - 1;
+}
+int rightEndPoint (int segment, int numPoints)
+{
+    return segment < numPoints ? segment : segment - numPoints;
+}
+bool isSegmentOf (int segment, int numPoints)
+{
+    return numPoints > 0 && segment >= 0 && segment <= numPoints;
+}
 
 // Where the tension handle of a segment sits, in pattern units; none for
 // segments too small to drag and for Hold segments.
@@ -47,12 +56,12 @@ int repeatCount (const Segment& s)
 
     switch (s.type)
     {
-        case Pulse:        return std::max (1, (int) std::floor (100.0 * t2));
+        case Pulse: return std::max (1, (int) std::floor (100.0 * t2));
         case Wave:
-        case Triangle:     return (int) std::floor (100.0 * t2 + 1.0) - 1;
-        case Stairs:       return std::max (2, (int) std::floor (150.0 * t2));
+        case Triangle: return (int) std::floor (100.0 * t2 + 1.0) - 1;
+        case Stairs: return std::max (2, (int) std::floor (150.0 * t2));
         case SmoothStairs: return std::max (1, (int) std::floor (150.0 * t2));
-        default:           return 0;
+        default: return 0;
     }
 }
 
@@ -225,20 +234,22 @@ void PointTool::dragPoint (const juce::MouseEvent& e)
     const double y = juce::jlimit (0.0, 1.0, (position.y - vb.getY()) / vb.getHeight());
     const auto i = (size_t) selectedPoint;
 
-    view.shownPattern().edit ([&] (std::vector<PPoint>& points)
-    {
-        if (i >= points.size())
-            return;
+    view.shownPattern().edit (
+        [&] (std::vector<PPoint>& points)
+        {
+            if (i >= points.size())
+                return;
 
-        if (i + 1 < points.size() && x >= points[i + 1].x)
-            x = points[i + 1].x - neighbourMargin;
+            if (i + 1 < points.size() && x >= points[i + 1].x)
+                x = points[i + 1].x - neighbourMargin;
 
-        if (i > 0 && points[i - 1].x >= x)
-            x = points[i - 1].x + neighbourMargin;
+            if (i > 0 && points[i - 1].x >= x)
+                x = points[i - 1].x + neighbourMargin;
 
-        points[i].x = x;
-        points[i].y = y;
-    }, Pattern::Order::keep);
+            points[i].x = x;
+            points[i].y = y;
+        },
+        Pattern::Order::keep);
 }
 
 // Dragging down bends a segment that falls on screen further, whichever way
@@ -247,18 +258,20 @@ void PointTool::dragTension (const juce::MouseEvent& e)
 {
     const float dy = (float) (e.y - origY);
 
-    view.shownPattern().edit ([&] (std::vector<PPoint>& points)
-    {
-        const int n = (int) points.size();
+    view.shownPattern().edit (
+        [&] (std::vector<PPoint>& points)
+        {
+            const int n = (int) points.size();
 
-        if (! isSegmentOf (selectedMidpoint, n))
-            return;
+            if (! isSegmentOf (selectedMidpoint, n))
+                return;
 
-        auto& shaping = points[(size_t) shapingPoint (selectedMidpoint, n)];
-        const bool falls = points[(size_t) rightEndPoint (selectedMidpoint, n)].y > shaping.y;
-        const float change = falls ? dy / pixelsPerTension : -dy / pixelsPerTension;
-        shaping.tension = juce::jlimit (-1.0f, 1.0f, (float) origTension + change);
-    }, Pattern::Order::keep);
+            auto& shaping = points[(size_t) shapingPoint (selectedMidpoint, n)];
+            const bool falls = points[(size_t) rightEndPoint (selectedMidpoint, n)].y > shaping.y;
+            const float change = falls ? dy / pixelsPerTension : -dy / pixelsPerTension;
+            shaping.tension = juce::jlimit (-1.0f, 1.0f, (float) origTension + change);
+        },
+        Pattern::Order::keep);
 }
 
 // After a point drag nothing is left to do; after a tension drag the pointer
@@ -331,23 +344,27 @@ void PointTool::mouseDoubleClick (const juce::MouseEvent& e)
 
     if (p >= 0)
     {
-        pattern.edit ([p] (std::vector<PPoint>& points)
-        {
-            if ((size_t) p < points.size())
-                points.erase (points.begin() + p);
-        }, Pattern::Order::keep);
+        pattern.edit (
+            [p] (std::vector<PPoint>& points)
+            {
+                if ((size_t) p < points.size())
+                    points.erase (points.begin() + p);
+            },
+            Pattern::Order::keep);
 
         hoverPoint = hoverMidpoint = -1;
     }
     else if (m >= 0)
     {
-        pattern.edit ([m] (std::vector<PPoint>& points)
-        {
-            const int n = (int) points.size();
+        pattern.edit (
+            [m] (std::vector<PPoint>& points)
+            {
+                const int n = (int) points.size();
 
-            if (isSegmentOf (m, n))
-                points[(size_t) shapingPoint (m, n)].tension = 0.0;
-        }, Pattern::Order::keep);
+                if (isSegmentOf (m, n))
+                    points[(size_t) shapingPoint (m, n)].tension = 0.0;
+            },
+            Pattern::Order::keep);
     }
     else
     {
@@ -371,10 +388,10 @@ void PointTool::insertNewPoint (const juce::MouseEvent& e)
     if (! (x >= 0.0 && x <= 1.0 && y >= 0.0 && y <= 1.0))
         return;
 
-    view.shownPattern().edit ([x, y, type = view.audioProcessor.options.pointMode] (std::vector<PPoint>& points)
-    {
-        points.push_back ({ Pattern::pointsIDCounter++, x, y, 0.0, type });
-    });
+    view.shownPattern().edit (
+        [x, y, type = view.audioProcessor.options.pointMode] (std::vector<PPoint>& points) {
+            points.push_back ({ Pattern::pointsIDCounter++, x, y, 0.0, type });
+        });
 }
 
 juce::PopupMenu PointTool::createPointMenu (int pointIndex)
@@ -422,11 +439,13 @@ void PointTool::handlePointMenuResult (int pointIndex, std::uint64_t pointId, in
 
     Pattern::UndoStep step (pattern);
 
-    pattern.edit ([i, type = result - 1] (std::vector<PPoint>& list)
-    {
-        if (i < list.size())
-            list[i].type = type;
-    }, Pattern::Order::keep);
+    pattern.edit (
+        [i, type = result - 1] (std::vector<PPoint>& list)
+        {
+            if (i < list.size())
+                list[i].type = type;
+        },
+        Pattern::Order::keep);
 
     view.audioProcessor.createUndoPointFromSnapshot (step);
 }
@@ -449,7 +468,6 @@ void PointTool::addToScene (ViewScene& scene, bool) const
     scene << hoverPoint << hoverMidpoint << selectedPoint << selectedMidpoint;
 }
 
-
 void PointTool::drawHandlesAndPoints (juce::Graphics& g, Pattern& pattern) const
 {
     const auto points = pattern.getPoints();
@@ -470,9 +488,7 @@ void PointTool::drawHandlesAndPoints (juce::Graphics& g, Pattern& pattern) const
     }
 
     const auto handleAt = [&handles] (int k) -> std::optional<juce::Point<double>>
-    {
-        return k >= 0 && (size_t) k < handles.size() ? handles[(size_t) k] : std::nullopt;
-    };
+    { return k >= 0 && (size_t) k < handles.size() ? handles[(size_t) k] : std::nullopt; };
 
     g.setColour (globals::COLOR_ACTIVE);
 
@@ -522,4 +538,3 @@ void PointTool::drawHandlesAndPoints (juce::Graphics& g, Pattern& pattern) const
         SmallShapes::draw (g, SmallShapes::circle (pixelOf (selectedPoint), 4.0f), [&] (auto r) { g.fillEllipse (r); });
     }
 }
-

@@ -20,12 +20,12 @@ class PointTool : public ViewTool
 public:
     explicit PointTool (View& view);
 
-    int selectedPoint = -1;      // the point being dragged
-    int selectedMidpoint = -1;   // the segment whose tension is being dragged
+    int selectedPoint = -1;    // the point being dragged
+    int selectedMidpoint = -1; // the segment whose tension is being dragged
     int hoverPoint = -1;
     int hoverMidpoint = -1;
-    int rightClickPoint = -1;    // the point whose type menu was opened
-    double origTension = 0.0;    // at the start of a tension drag
+    int rightClickPoint = -1; // the point whose type menu was opened
+    double origTension = 0.0; // at the start of a tension drag
     int origY = 0;
 
     // Hit tests at a View position: the first point, or the first tension

@@ -18,9 +18,9 @@ constexpr double randMax = 2147483647.0;
 
 bool sameCell (const Cell& a, const Cell& b)
 {
-    return a.invertX == b.invertX && a.minX == b.minX && a.maxX == b.maxX && a.maxY == b.maxY && a.minY == b.minY
-        && a.shape == b.shape && a.tensionAtk == b.tensionAtk && a.tensionRel == b.tensionRel
-        && a.paintTool == b.paintTool && a.skew == b.skew;
+    return a.invertX == b.invertX && a.minX == b.minX && a.maxX == b.maxX && a.maxY == b.maxY && a.minY == b.minY &&
+           a.shape == b.shape && a.tensionAtk == b.tensionAtk && a.tensionRel == b.tensionRel && a.paintTool == b.paintTool &&
+           a.skew == b.skew;
 }
 
 // Rising segments take the attack tension, the others the negated release one.
@@ -69,7 +69,7 @@ void Sequencer::open()
     closeLocked (true);
 
     Pattern& active = *audioProcessor.patterns.pattern;
-    active.reclaim();   // so the close on the audio thread finds room for the list it replaces
+    active.reclaim(); // so the close on the audio thread finds room for the list it replaces
     setBackup (active.getPoints());
     patternIdx = active.index;
     isOpen = true;
@@ -157,7 +157,7 @@ void Sequencer::buildLocked()
     if (isOpen && active.index == patternIdx)
     {
         auto built = builtPattern.getPoints();
-        built.reserve (std::max (built.size(), backup.size()));   // room for the close to copy the own points back
+        built.reserve (std::max (built.size(), backup.size())); // room for the close to copy the own points back
         active.edit ([&built] (std::vector<PPoint>& points) { points.swap (built); }, Pattern::Order::keep);
     }
 }
@@ -179,7 +179,7 @@ void Sequencer::addCellPoints (const Cell& cell)
     applyCellSkew (points, cell.skew);
 
     if (cell.invertX)
-        Pattern::mirrorInTime (points);   // mirrors the segment shapes with their tensions
+        Pattern::mirrorInTime (points); // mirrors the segment shapes with their tensions
 
     for (const auto& p : points)
     {
@@ -201,11 +201,11 @@ std::vector<PPoint> Sequencer::shapePoints (const Cell& cell)
     switch (cell.shape)
     {
         case (int) CellShape::RampUp:
-        case (int) CellShape::RampDown:   return rampShape;
-        case (int) CellShape::Triangle:   return triangleShape;
+        case (int) CellShape::RampDown: return rampShape;
+        case (int) CellShape::Triangle: return triangleShape;
         case (int) CellShape::StartPoint: return startPointShape;
-        case (int) CellShape::EndPoint:   return endPointShape;
-        case (int) CellShape::Flat:       return flatShape;
+        case (int) CellShape::EndPoint: return endPointShape;
+        case (int) CellShape::Flat: return flatShape;
 
         case (int) CellShape::PaintPattern:
             if (juce::isPositiveAndBelow (cell.paintTool, (int) audioProcessor.patterns.paintPatterns.size()))
@@ -278,8 +278,8 @@ void Sequencer::randomizeAll (double min, double max)
     clearValues (SeqEditMode::EditMax);
     clearValues (SeqEditMode::EditMin);
 
-    for (auto mode : { SeqEditMode::EditMax, SeqEditMode::EditMin, SeqEditMode::TensionAtk, SeqEditMode::TensionRel,
-                       SeqEditMode::FlipX })
+    for (auto mode :
+         { SeqEditMode::EditMax, SeqEditMode::EditMin, SeqEditMode::TensionAtk, SeqEditMode::TensionRel, SeqEditMode::FlipX })
         randomize (mode, min, max);
 
     createUndo (snapshot);
@@ -291,14 +291,14 @@ void Sequencer::clearValues (SeqEditMode mode)
     {
         switch (mode)
         {
-            case SeqEditMode::EditMin:    cell.minY = 0.0; break;
-            case SeqEditMode::EditMax:    cell.maxY = 0.0; break;
-            case SeqEditMode::Tension:    cell.tensionAtk = cell.tensionRel = 0.0; break;
+            case SeqEditMode::EditMin: cell.minY = 0.0; break;
+            case SeqEditMode::EditMax: cell.maxY = 0.0; break;
+            case SeqEditMode::Tension: cell.tensionAtk = cell.tensionRel = 0.0; break;
             case SeqEditMode::TensionAtk: (cell.invertX ? cell.tensionRel : cell.tensionAtk) = 0.0; break;
             case SeqEditMode::TensionRel: (cell.invertX ? cell.tensionAtk : cell.tensionRel) = 0.0; break;
-            case SeqEditMode::FlipX:      cell.invertX = cell.shape == (int) CellShape::RampUp; break;
+            case SeqEditMode::FlipX: cell.invertX = cell.shape == (int) CellShape::RampUp; break;
             case SeqEditMode::EditAuto:
-            case SeqEditMode::Skew:       break;
+            case SeqEditMode::Skew: break;
         }
     }
 }
@@ -334,14 +334,14 @@ void Sequencer::randomize (SeqEditMode mode, double min, double max)
 
         switch (mode)
         {
-            case SeqEditMode::EditMin:    cell.minY = std::min (cell.maxY, o); break;
-            case SeqEditMode::EditMax:    cell.maxY = std::max (cell.minY, o); break;
-            case SeqEditMode::Tension:    cell.tensionAtk = cell.tensionRel = t; break;
+            case SeqEditMode::EditMin: cell.minY = std::min (cell.maxY, o); break;
+            case SeqEditMode::EditMax: cell.maxY = std::max (cell.minY, o); break;
+            case SeqEditMode::Tension: cell.tensionAtk = cell.tensionRel = t; break;
             case SeqEditMode::TensionAtk: (cell.invertX ? cell.tensionRel : cell.tensionAtk) = t; break;
             case SeqEditMode::TensionRel: (cell.invertX ? cell.tensionAtk : cell.tensionRel) = t; break;
-            case SeqEditMode::FlipX:      cell.invertX = r <= lo + (hi - lo) / 2.0; break;
+            case SeqEditMode::FlipX: cell.invertX = r <= lo + (hi - lo) / 2.0; break;
             case SeqEditMode::EditAuto:
-            case SeqEditMode::Skew:       break;
+            case SeqEditMode::Skew: break;
         }
     }
 
@@ -413,10 +413,22 @@ namespace
 // step boundaries.
 constexpr double eps = 1e-10;
 
-bool liesInside (const Cell& c, double start, double end) { return c.minX + eps >= start && c.maxX - eps <= end; }
-bool touches (const Cell& c, double start, double end) { return c.maxX - eps >= start && c.minX + eps <= end; }
-bool crosses (const Cell& c, double start, double end) { return c.maxX > start + eps && c.minX < end - eps; }
-bool liesStrictlyInside (const Cell& c, double start, double end) { return c.minX + eps > start && c.maxX - eps < end; }
+bool liesInside (const Cell& c, double start, double end)
+{
+    return c.minX + eps >= start && c.maxX - eps <= end;
+}
+bool touches (const Cell& c, double start, double end)
+{
+    return c.maxX - eps >= start && c.minX + eps <= end;
+}
+bool crosses (const Cell& c, double start, double end)
+{
+    return c.maxX > start + eps && c.minX < end - eps;
+}
+bool liesStrictlyInside (const Cell& c, double start, double end)
+{
+    return c.minX + eps > start && c.maxX - eps < end;
+}
 bool equals (const Cell& c, double start, double end)
 {
     return std::abs (c.minX - start) < eps && std::abs (c.maxX - end) < eps;
@@ -448,8 +460,8 @@ void Sequencer::clearSegment (double start, double end, bool removeAll)
 
     for (auto& cell : cells)
     {
-        const bool trim = crosses (cell, start, end) && ! equals (cell, start, end)
-                       && ! liesStrictlyInside (cell, start, end) && cell.minX >= 0.0 && cell.maxX <= 1.0;
+        const bool trim = crosses (cell, start, end) && ! equals (cell, start, end) && ! liesStrictlyInside (cell, start, end) &&
+                          cell.minX >= 0.0 && cell.maxX <= 1.0;
 
         if (! trim)
             continue;

@@ -38,7 +38,7 @@ enum class SeqEditMode
 
 struct Cell
 {
-    int shape = (int) CellShape::Flat;   // a CellShape; stored as int since states may hold any value
+    int shape = (int) CellShape::Flat; // a CellShape; stored as int since states may hold any value
     int shape2 = (int) CellShape::Flat;
     int paintTool = 0;
     bool invertX = false;
@@ -68,8 +68,8 @@ public:
     SeqEditMode editMode = SeqEditMode::EditMax;
     CellShape selectedShape = CellShape::Flat;
     std::atomic<int> patternIdx { -1 };
-    std::vector<PPoint> backup;   // written only under the lock; read it through copyOwnPoints
-    std::unique_ptr<SegmentList> backupSegments;   // the segments of `backup`, built beside it for the close
+    std::vector<PPoint> backup;                  // written only under the lock; read it through copyOwnPoints
+    std::unique_ptr<SegmentList> backupSegments; // the segments of `backup`, built beside it for the close
     History<std::vector<Cell>> history { maxUndoEntries };
     std::vector<PPoint> defaultShape, rampShape, triangleShape, startPointShape, endPointShape, flatShape;
     Pattern builtPattern { -1 };

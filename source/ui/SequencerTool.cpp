@@ -14,7 +14,10 @@ namespace
 // bottom one, moves the top edge: the lower value.
 constexpr int nearTopEdge = 50;
 
-int roundHalfEven (double v) { return (int) std::nearbyint (v); }
+int roundHalfEven (double v)
+{
+    return (int) std::nearbyint (v);
+}
 
 bool isPointShape (CellShape shape)
 {
@@ -23,8 +26,8 @@ bool isPointShape (CellShape shape)
 
 bool isAttributeMode (SeqEditMode mode)
 {
-    return mode == SeqEditMode::Tension || mode == SeqEditMode::TensionAtk || mode == SeqEditMode::TensionRel
-        || mode == SeqEditMode::FlipX || mode == SeqEditMode::Skew;
+    return mode == SeqEditMode::Tension || mode == SeqEditMode::TensionAtk || mode == SeqEditMode::TensionRel ||
+           mode == SeqEditMode::FlipX || mode == SeqEditMode::Skew;
 }
 } // namespace
 
@@ -106,8 +109,8 @@ void SequencerTool::mouseUp (const juce::MouseEvent&)
 // replaced the cells it left.
 bool SequencerTool::gestureHolds()
 {
-    return sequencer.isOpen && sequencer.patternIdx == gesturePattern && audioProcessor.patterns.pattern->index == gesturePattern
-        && Sequencer::sameCells (sequencer.cells, gestureCells);
+    return sequencer.isOpen && sequencer.patternIdx == gesturePattern &&
+           audioProcessor.patterns.pattern->index == gesturePattern && Sequencer::sameCells (sequencer.cells, gestureCells);
 }
 
 // Edits made before the sequencer closed are still the cells and stay one undo
@@ -225,12 +228,12 @@ void SequencerTool::resetCells (const std::vector<Cell*>& list, double start, do
         {
             case SeqEditMode::EditAuto:
             case SeqEditMode::EditMin:
-            case SeqEditMode::EditMax:    erase = true; break;
-            case SeqEditMode::Tension:    cell->tensionAtk = cell->tensionRel = 0.0; break;
+            case SeqEditMode::EditMax: erase = true; break;
+            case SeqEditMode::Tension: cell->tensionAtk = cell->tensionRel = 0.0; break;
             case SeqEditMode::TensionAtk: cell->tensionAtk = 0.0; break;
             case SeqEditMode::TensionRel: cell->tensionRel = 0.0; break;
-            case SeqEditMode::FlipX:      cell->invertX = false; break;
-            case SeqEditMode::Skew:       cell->skew = 0.0; break;
+            case SeqEditMode::FlipX: cell->invertX = false; break;
+            case SeqEditMode::Skew: cell->skew = 0.0; break;
         }
     }
 
@@ -256,7 +259,7 @@ bool SequencerTool::paintStep (double start, double end, const juce::Rectangle<d
 
     const bool kept = ! sequencer.getCellsInRange (start, end, false).empty();
 
-    if (! kept)   // nothing covers the step any more
+    if (! kept) // nothing covers the step any more
     {
         Cell cell;
         cell.shape = cell.shape2 = (int) shape;
@@ -310,12 +313,12 @@ void SequencerTool::editCells (const std::vector<Cell*>& list, double x, double 
                 cell->maxY = std::max (cell->maxY, y);
                 break;
 
-            case SeqEditMode::Tension:    cell->tensionAtk = cell->tensionRel = v; break;
+            case SeqEditMode::Tension: cell->tensionAtk = cell->tensionRel = v; break;
             case SeqEditMode::TensionAtk: (cell->invertX ? cell->tensionRel : cell->tensionAtk) = v; break;
             case SeqEditMode::TensionRel: (cell->invertX ? cell->tensionAtk : cell->tensionRel) = v; break;
-            case SeqEditMode::FlipX:      cell->invertX = dragInvertX; break;
-            case SeqEditMode::Skew:       cell->skew = v; break;
-            case SeqEditMode::EditAuto:   break;
+            case SeqEditMode::FlipX: cell->invertX = dragInvertX; break;
+            case SeqEditMode::Skew: cell->skew = v; break;
+            case SeqEditMode::EditAuto: break;
         }
     }
 }
@@ -398,7 +401,8 @@ void SequencerTool::drawOnTop (juce::Graphics& g) const
 
     const auto cellRect = [&vb] (const Cell& c, float top, float height)
     {
-        return juce::Rectangle<float> (vb.getX() + (float) c.minX * vb.getWidth(), top, (float) (c.maxX - c.minX) * vb.getWidth(), height);
+        return juce::Rectangle<float> (vb.getX() + (float) c.minX * vb.getWidth(), top, (float) (c.maxX - c.minX) * vb.getWidth(),
+                                       height);
     };
 
     // the tool's colour, faint

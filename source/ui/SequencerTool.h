@@ -20,10 +20,10 @@ class SequencerTool : public ViewTool
 public:
     explicit SequencerTool (KOLVEXAudioProcessor& audioProcessor);
 
-    juce::Rectangle<int> viewBounds;   // the View's drawing window, set by View::resized
-    juce::Point<int> mousePos;         // the last mouse position over the View
-    bool autoEditMax = true;           // EditAuto: the press was nearer the bottom edge, so the upper value moves
-    bool dragInvertX = false;          // FlipX: the mirror flag the drag gives every cell it passes
+    juce::Rectangle<int> viewBounds; // the View's drawing window, set by View::resized
+    juce::Point<int> mousePos;       // the last mouse position over the View
+    bool autoEditMax = true;         // EditAuto: the press was nearer the bottom edge, so the upper value moves
+    bool dragInvertX = false;        // FlipX: the mirror flag the drag gives every cell it passes
 
     // The pixel rectangle of a step: its x range, and the y range of the built
     // points in it (the whole height where there are none).
@@ -58,7 +58,7 @@ private:
     // both still hold.
     std::vector<Cell> cellsSnapshot;
     bool gestureLive = false;
-    bool buttonHeld = false;   // between mouseDown and mouseUp
+    bool buttonHeld = false; // between mouseDown and mouseUp
     int gesturePattern = -1;
     std::vector<Cell> gestureCells;
 

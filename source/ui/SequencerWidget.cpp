@@ -20,10 +20,10 @@ const juce::Colour sliderBackground { 0xff2d2d2d };
 // the random tools; on the right the apply group over the clear button.
 constexpr int toolWidth = 60;
 constexpr int rowHeight = 25;
-constexpr int gap = 10;            // between the rows and between the columns
-constexpr int shapesGap = 25;      // before the shapes
+constexpr int gap = 10;       // between the rows and between the columns
+constexpr int shapesGap = 25; // before the shapes
 constexpr int iconSize = 25;
-constexpr int randomRangeWidth = 3 * iconSize;   // under the last three shapes
+constexpr int randomRangeWidth = 3 * iconSize; // under the last three shapes
 constexpr int stepWidth = 50;
 constexpr int linkWatchMs = 50;
 
@@ -133,14 +133,14 @@ juce::Colour SequencerWidget::getEditModeColour (SeqEditMode mode)
 {
     switch (mode)
     {
-        case SeqEditMode::Tension:    return colours::tension;
+        case SeqEditMode::Tension: return colours::tension;
         case SeqEditMode::TensionAtk: return colours::tensionAtk;
         case SeqEditMode::TensionRel: return colours::tensionRel;
-        case SeqEditMode::FlipX:      return colours::flipX;
-        case SeqEditMode::Skew:       return colours::skew;
+        case SeqEditMode::FlipX: return colours::flipX;
+        case SeqEditMode::Skew: return colours::skew;
         case SeqEditMode::EditAuto:
         case SeqEditMode::EditMin:
-        case SeqEditMode::EditMax:    break;
+        case SeqEditMode::EditMax: break;
     }
 
     return colours::white;
@@ -184,7 +184,8 @@ void SequencerWidget::resized()
     tensionModeButton.setBounds (second.removeFromLeft (toolWidth));
     skip (shapesGap);
 
-    for (auto* shape : { &emptyShapeButton, &flatShapeButton, &startPointShapeButton, &endPointShapeButton, &paintPatternShapeButton })
+    for (auto* shape :
+         { &emptyShapeButton, &flatShapeButton, &startPointShapeButton, &endPointShapeButton, &paintPatternShapeButton })
         shape->setBounds (first.removeFromLeft (iconSize));
 
     randomButton.setBounds (second.removeFromLeft (iconSize));
@@ -240,7 +241,8 @@ juce::PopupMenu SequencerWidget::createRandomMenu()
 void SequencerWidget::onRandomMenuButton()
 {
     const auto corner = randomMenuButton.getScreenBounds().getTopRight();
-    const auto options = juce::PopupMenu::Options().withTargetComponent (randomMenuButton).withTargetScreenArea ({ corner.x, corner.y, 1, 1 });
+    const auto options =
+        juce::PopupMenu::Options().withTargetComponent (randomMenuButton).withTargetScreenArea ({ corner.x, corner.y, 1, 1 });
 
     createRandomMenu().showMenuAsync (options, randomMenuCallback());
 }
@@ -315,11 +317,12 @@ void SequencerWidget::onLinkButton()
 
     if (audioProcessor.options.linkSeqToGrid == 1)
     {
-        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<SequencerWidget> (this)]
-        {
-            if (safeThis != nullptr)
-                safeThis->linkGridAsync();
-        });
+        juce::MessageManager::callAsync (
+            [safeThis = juce::Component::SafePointer<SequencerWidget> (this)]
+            {
+                if (safeThis != nullptr)
+                    safeThis->linkGridAsync();
+            });
     }
 
     updateButtonsState();
@@ -348,9 +351,7 @@ void SequencerWidget::paintShapeIcons (juce::Graphics& g)
 {
     const auto selected = audioProcessor.sequencer->selectedShape;
     const auto colourFor = [selected] (CellShape shape)
-    {
-        return shape == selected ? globals::COLOR_ACTIVE : globals::COLOR_GREY;
-    };
+    { return shape == selected ? globals::COLOR_ACTIVE : globals::COLOR_GREY; };
     const juce::PathStrokeType stroke (1.0f);
 
     {
@@ -366,9 +367,9 @@ void SequencerWidget::paintShapeIcons (juce::Graphics& g)
         g.strokePath (cross, stroke);
     }
 
-    for (auto [button, shape] : { std::pair (&startPointShapeButton, CellShape::StartPoint),
-                                  std::pair (&endPointShapeButton, CellShape::EndPoint),
-                                  std::pair (&flatShapeButton, CellShape::Flat) })
+    for (auto [button, shape] :
+         { std::pair (&startPointShapeButton, CellShape::StartPoint), std::pair (&endPointShapeButton, CellShape::EndPoint),
+           std::pair (&flatShapeButton, CellShape::Flat) })
     {
         const auto b = button->getBounds().toFloat();
         const float m = b.getY() + 5 + std::max (b.getHeight() - 10.0f, 0.0f) / 2;

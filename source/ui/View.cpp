@@ -28,9 +28,15 @@ constexpr int spanJoin = 16;
 // View::paint).
 constexpr int runPad = 8;
 
-int roundHalfEven (double v) { return (int) std::nearbyint (v); }
+int roundHalfEven (double v)
+{
+    return (int) std::nearbyint (v);
+}
 
-juce::Colour withAlphaByte (juce::Colour c, int alpha) { return c.withAlpha ((juce::uint8) alpha); }
+juce::Colour withAlphaByte (juce::Colour c, int alpha)
+{
+    return c.withAlpha ((juce::uint8) alpha);
+}
 
 // Grid lines on coarser subdivisions are brighter: k / log2(N), k being how
 // many low bits of (i | N) are zero.
@@ -70,8 +76,9 @@ juce::Range<double> reach (juce::Range<int> columns)
 // columns would not give.
 void clipToColumns (juce::Graphics& g, juce::Range<double> columns, double top, double bottom)
 {
-    g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (columns.getStart()), (int) std::floor (top) - 2,
-                                                                 (int) std::ceil (columns.getEnd()), (int) std::ceil (bottom) + 2));
+    g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (columns.getStart()),
+                                                                  (int) std::floor (top) - 2, (int) std::ceil (columns.getEnd()),
+                                                                  (int) std::ceil (bottom) + 2));
 }
 
 // A 1 px line, over the rows where it crosses the columns.
@@ -100,8 +107,7 @@ void drawLineWithin (juce::Graphics& g, juce::Line<float> line, juce::Range<doub
 }
 } // namespace
 
-View::View (KOLVEXAudioProcessor& p)
-    : audioProcessor (p), multiselect (p), stampTool (p), sequencerTool (p)
+View::View (KOLVEXAudioProcessor& p) : audioProcessor (p), multiselect (p), stampTool (p), sequencerTool (p)
 {
     setWantsKeyboardFocus (true);
     startTimer (timerMs);
@@ -158,11 +164,12 @@ void View::resized()
 // The engine writes one display column per pixel of the drawing window.
 void View::reportViewWidthAsync()
 {
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<View> (this)]
-    {
-        if (safe != nullptr)
-            safe->audioProcessor.engine.displayWidth = safe->viewBounds.getWidth();
-    });
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<View> (this)]
+        {
+            if (safe != nullptr)
+                safe->audioProcessor.engine.displayWidth = safe->viewBounds.getWidth();
+        });
 }
 
 void View::timerCallback()
@@ -176,10 +183,10 @@ void View::timerCallback()
     const bool switchQueued = audioProcessor.patterns.queuedPattern.load() != 0;
     const float wantedAlpha = switchQueued ? 0.5f : 1.0f;
 
-    if (std::abs (getAlpha() - wantedAlpha) > 0.01f)   // the alpha is held as a byte
+    if (std::abs (getAlpha() - wantedAlpha) > 0.01f) // the alpha is held as a byte
         setAlpha (wantedAlpha);
 
-    setEnabled (! switchQueued);   // a no-op unless it changes
+    setEnabled (! switchQueued); // a no-op unless it changes
     lastUIMode = uiMode;
 
     refreshPicture();
@@ -350,7 +357,7 @@ void View::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDeta
 // size) one entry at a time, never between the straight and the triplet sizes.
 void View::stepWheelParameter (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (wheel.deltaY == 0.0f)   // a purely sideways scroll
+    if (wheel.deltaY == 0.0f) // a purely sideways scroll
         return;
 
     const bool stepSize = tool().wheelStepsStepSize (e.mods);
@@ -418,9 +425,7 @@ juce::PopupMenu View::createContextMenu()
 void View::showMenu (juce::PopupMenu menu, std::function<void (int)> handler)
 {
     const auto mouse = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
-    menu.showMenuAsync (juce::PopupMenu::Options()
-                            .withTargetComponent (this)
-                            .withTargetScreenArea ({ mouse.x, mouse.y, 0, 0 }),
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea ({ mouse.x, mouse.y, 0, 0 }),
                         std::move (handler));
 }
 
@@ -452,33 +457,22 @@ void View::handleContextMenuResult (int result)
 
     switch (result)
     {
-        case 1:
-            multiselect.selectAll();
-            break;
+        case 1: multiselect.selectAll(); break;
 
-        case 2:
-            multiselect.clearSelection();
-            break;
+        case 2: multiselect.clearSelection(); break;
 
-        case 5:
-            pattern.copy();
-            break;
+        case 5: pattern.copy(); break;
 
-        case 6:
-            editWithUndo ([&] { pattern.paste(); });
-            break;
+        case 6: editWithUndo ([&] { pattern.paste(); }); break;
 
-        case 3:
-            editWithUndo ([&] { pattern.replacePoints ({}); });
-            break;
+        case 3: editWithUndo ([&] { pattern.replacePoints ({}); }); break;
 
         case 4:
             if (! multiselect.isEmpty())
                 deleteSelection();
             break;
 
-        default:
-            break;
+        default: break;
     }
 }
 
@@ -514,7 +508,8 @@ void View::paint (juce::Graphics& g)
     for (const auto run : clipColumns (g))
     {
         const auto area = juce::Rectangle<int>::leftTopRightBottom (run.getStart() - runPad, clip.getY(), run.getEnd() + runPad,
-                                                                   clip.getBottom()).getIntersection (getLocalBounds());
+                                                                    clip.getBottom())
+                              .getIntersection (getLocalBounds());
 
         // the background covers the drawing window opaquely; only the margins need clearing
         juce::RectangleList<int> margins (area);
@@ -606,8 +601,8 @@ ViewScene View::currentScene() const
     scene.segments = pattern.getSegments();
     scene.band = rubberBand().value_or (juce::Rectangle<int>());
 
-    scene << &pattern << pattern.versionID << tensions.global << tensions.attack << tensions.release << tensions.dual
-          << uiMode << getLocalBounds() << viewBounds << audioProcessor.getCurrentGrid()
+    scene << &pattern << pattern.versionID << tensions.global << tensions.attack << tensions.release << tensions.dual << uiMode
+          << getLocalBounds() << viewBounds << audioProcessor.getCurrentGrid()
           << juce::Component::getApproximateScaleFactorForComponent (this) << getAlpha() << isEnabled();
 
     scene << multiselect.hoverHandle << multiselect.viewBounds << multiselect.selectionPoints.size();
@@ -696,8 +691,8 @@ void View::drawReference (juce::Graphics& g, juce::Range<int> columns) const
 {
     const auto b = viewBounds.toFloat();
     const auto within = reach (columns);
-    const double lowest = b.getY() + (juce::jlimit ((double) b.getX(), (double) b.getRight(), within.getEnd()) - b.getX())
-                                         / b.getWidth() * b.getHeight();
+    const double lowest = b.getY() + (juce::jlimit ((double) b.getX(), (double) b.getRight(), within.getEnd()) - b.getX()) /
+                                         b.getWidth() * b.getHeight();
 
     {
         juce::Path triangle;
@@ -764,15 +759,13 @@ void View::drawCurve (juce::Graphics& g, Pattern& pattern, juce::Range<int> colu
         return;
 
     const auto at = [&] (int j)
-    {
-        return juce::Point<float> (x + (float) j, y + (float) (pattern.get_y_at (j == 0 ? 0.001 : j / (double) w) * h));
-    };
+    { return juce::Point<float> (x + (float) j, y + (float) (pattern.get_y_at (j == 0 ? 0.001 : j / (double) w) * h)); };
 
     juce::Path line, area;
     line.preallocateSpace (3 * (last - first) + 8);
     area.preallocateSpace (3 * (last - first) + 16);
     line.startNewSubPath (at (first));
-    area.startNewSubPath (x + (float) first, y);   // the area's outline starts at the top edge
+    area.startNewSubPath (x + (float) first, y); // the area's outline starts at the top edge
 
     if (first > 0)
         area.lineTo (at (first));
@@ -800,9 +793,7 @@ std::optional<juce::Rectangle<int>> View::rubberBand() const
         return std::nullopt;
 
     const auto clampToView = [this] (juce::Point<int> p)
-    {
-        return juce::Point<int> (juce::jlimit (0, getWidth(), p.x), juce::jlimit (0, getHeight(), p.y));
-    };
+    { return juce::Point<int> (juce::jlimit (0, getWidth(), p.x), juce::jlimit (0, getHeight(), p.y)); };
 
     const auto a = clampToView (selectionStart);
     const auto b = clampToView (selectionEnd);
@@ -840,5 +831,6 @@ void View::drawPlayCursor (juce::Graphics& g) const
     }
 
     g.setColour (globals::COLOR_PLAY);
-    SmallShapes::draw (g, { px - 5.0f, y + (1.0f - (float) shown.y) * h - 5.0f, 10.0f, 10.0f }, [&] (auto r) { g.drawEllipse (r, 1.0f); });
+    SmallShapes::draw (g, { px - 5.0f, y + (1.0f - (float) shown.y) * h - 5.0f, 10.0f, 10.0f },
+                       [&] (auto r) { g.drawEllipse (r, 1.0f); });
 }

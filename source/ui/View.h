@@ -31,8 +31,7 @@ class KOLVEXAudioProcessor;
 //
 // Each tick repaints only what changed since the last one (see ViewPicture), and
 // nothing while the View cannot be seen.
-class View : public juce::Component,
-             private juce::Timer
+class View : public juce::Component, private juce::Timer
 {
 public:
     explicit View (KOLVEXAudioProcessor& audioProcessor);
@@ -100,9 +99,9 @@ private:
     struct ModeSetup
     {
         ViewTool* tool;
-        bool tinted;        // the drawing window tinted blue: a paint pattern is edited
-        bool showsWaves;    // the signal before and after the effect
-        bool showsCursor;   // the play cursor
+        bool tinted;      // the drawing window tinted blue: a paint pattern is edited
+        bool showsWaves;  // the signal before and after the effect
+        bool showsCursor; // the play cursor
     };
     const ModeSetup& modeSetup() const;
     ViewTool& tool() const { return *modeSetup().tool; }
@@ -140,10 +139,10 @@ private:
                                                   { &sequencerTool, false, true, true } } };
 
     ViewPicture picture;
-    bool wholePictureStale = true;   // the next tick on screen repaints everything
-    juce::Image canvas;              // where paint() draws before it copies the clip
+    bool wholePictureStale = true; // the next tick on screen repaints everything
+    juce::Image canvas;            // where paint() draws before it copies the clip
 
-    friend class PointTool;    // works on the shown pattern through the View's mapping, selection and undo step
+    friend class PointTool; // works on the shown pattern through the View's mapping, selection and undo step
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (View)
 };

@@ -33,11 +33,11 @@ TEST (ViewEditing, PointDragsStayInsideTheirNeighboursAndSnapByShift)
         const char* name;
         bool snap;
         juce::ModifierKeys mods;
-        float toX, toY;              // release, in pixels
-        double x, y;                 // where the middle point ends
+        float toX, toY; // release, in pixels
+        double x, y;    // where the middle point ends
     };
 
-    const double cell = 400.0 / 16.0;   // grid 16
+    const double cell = 400.0 / 16.0; // grid 16
     const Case cases[] {
         { "past the right neighbour", false, juce::ModifierKeys::leftButtonModifier, 380, 100, 0.75 - 1e-8, 0.1875 },
         { "past the left neighbour", false, juce::ModifierKeys::leftButtonModifier, 20, 300, 0.25 + 1e-8, 0.6875 },
@@ -83,12 +83,9 @@ TEST (ViewEditing, TensionDragDirectionFollowsTheSlope)
     };
 
     const Case cases[] {
-        { "falling, down", 0.2, 0.8, 0.0, 100, 0.2 },
-        { "falling, up", 0.2, 0.8, 0.0, -100, -0.2 },
-        { "rising, down", 0.8, 0.2, 0.0, 100, -0.2 },
-        { "rising, up", 0.8, 0.2, 0.1, -50, 0.2 },
-        { "clamped at 1", 0.2, 0.8, 0.5, 400, 1.0 },
-        { "clamped at -1", 0.8, 0.2, -0.5, 400, -1.0 },
+        { "falling, down", 0.2, 0.8, 0.0, 100, 0.2 }, { "falling, up", 0.2, 0.8, 0.0, -100, -0.2 },
+        { "rising, down", 0.8, 0.2, 0.0, 100, -0.2 }, { "rising, up", 0.8, 0.2, 0.1, -50, 0.2 },
+        { "clamped at 1", 0.2, 0.8, 0.5, 400, 1.0 },  { "clamped at -1", 0.8, 0.2, -0.5, 400, -1.0 },
     };
 
     for (const auto& c : cases)
@@ -172,7 +169,7 @@ TEST (ViewEditing, DoubleClicksDeleteResetOrInsertAndAltClickInserts)
 
         if (c.doubleClick)
         {
-            rig.mouse.click (c.x, c.y, c.mods);   // JUCE's two clicks before the double click
+            rig.mouse.click (c.x, c.y, c.mods); // JUCE's two clicks before the double click
             rig.mouse.click (c.x, c.y, c.mods);
             rig.mouse.doubleClick (c.x, c.y, c.mods);
         }
@@ -216,10 +213,8 @@ TEST (ViewEditing, RightClickMenusAndTheThreePixelRule)
     };
 
     const Case cases[] {
-        { "a still click", 300, 300, 300, 300, true },
-        { "3 px on both axes", 300, 300, 303, 297, true },
-        { "4 px across", 300, 300, 304, 300, false },
-        { "4 px down", 300, 300, 300, 304, false },
+        { "a still click", 300, 300, 300, 300, true }, { "3 px on both axes", 300, 300, 303, 297, true },
+        { "4 px across", 300, 300, 304, 300, false },  { "4 px down", 300, 300, 300, 304, false },
         { "on a point", 215, 225, 215, 225, true },
     };
 
@@ -264,7 +259,7 @@ TEST (ViewEditing, PointMenuItemsAndChoices)
         int index;
         juce::uint64 id;
         int result;
-        int type;           // of point 0 afterwards
+        int type; // of point 0 afterwards
         size_t undoSteps;
     };
 
@@ -302,7 +297,7 @@ TEST (ViewEditing, BackgroundMenuCopyPasteClear)
 
     EXPECT_EQ (texts.joinIntoString (","), "Select all=1,Deselect=2,-,Copy=5,Paste=6,Clear=3");
 
-    rig.view->handleContextMenuResult (6);   // an empty clipboard pastes nothing
+    rig.view->handleContextMenuResult (6); // an empty clipboard pastes nothing
     EXPECT_TRUE (samePoints (rig.pattern().getPoints(), original));
     EXPECT_EQ (rig.undoSteps(), 0u);
 
@@ -334,7 +329,7 @@ TEST (ViewEditing, BackgroundMenuCopyPasteClear)
     EXPECT_EQ (deleteItems, 1);
     rig.view->handleContextMenuResult (2);
     EXPECT_TRUE (rig.view->multiselect.isEmpty());
-    rig.view->handleContextMenuResult (4);   // the selection emptied while the menu was open
+    rig.view->handleContextMenuResult (4); // the selection emptied while the menu was open
     EXPECT_EQ (rig.pattern().getPoints().size(), 2u);
 
     rig.view->handleContextMenuResult (1);
@@ -390,8 +385,8 @@ TEST (ViewEditing, RubberBandSizeAndClicksOnASelection)
     {
         const char* name;
         juce::ModifierKeys mods;
-        float toX, toY;              // from (300, 300)
-        std::vector<int> selected;   // point indices afterwards, point 0 selected before
+        float toX, toY;            // from (300, 300)
+        std::vector<int> selected; // point indices afterwards, point 0 selected before
     };
 
     const Case cases[] {
@@ -435,9 +430,10 @@ TEST (ViewEditing, TimerRefreshesTheSelection)
     rig.view->handleContextMenuResult (1);
     ASSERT_EQ (rig.view->multiselect.selectionPoints.size(), 2u);
 
-    PatternEditing::editWithUndo (rig.pattern(), [] (std::vector<PPoint>& points) { points.pop_back(); }, Pattern::Order::keep);
-    rig.pattern().undo();   // back to both points with a new version
-    rig.pattern().redo();   // one point again
+    PatternEditing::editWithUndo (
+        rig.pattern(), [] (std::vector<PPoint>& points) { points.pop_back(); }, Pattern::Order::keep);
+    rig.pattern().undo(); // back to both points with a new version
+    rig.pattern().redo(); // one point again
     rig.tick();
     EXPECT_EQ (rig.view->multiselect.selectionPoints.size(), 1u);
 
@@ -505,9 +501,24 @@ TEST (ViewEditing, InputIsIgnoredWhileASwitchIsQueuedAndUntilTheNextTick)
     };
 
     const Case cases[] {
-        { "a queued switch", [] (ViewRig& rig) { rig.processor.patterns.queuedPattern = 3; rig.tick(); } },
-        { "undo", [] (ViewRig& rig) { PatternEditing::addPointWithUndo (rig.pattern(), 0.25); rig.pattern().undo(); } },
-        { "paste", [] (ViewRig& rig) { rig.pattern().copy(); rig.pattern().paste(); } },
+        { "a queued switch",
+          [] (ViewRig& rig)
+          {
+              rig.processor.patterns.queuedPattern = 3;
+              rig.tick();
+          } },
+        { "undo",
+          [] (ViewRig& rig)
+          {
+              PatternEditing::addPointWithUndo (rig.pattern(), 0.25);
+              rig.pattern().undo();
+          } },
+        { "paste",
+          [] (ViewRig& rig)
+          {
+              rig.pattern().copy();
+              rig.pattern().paste();
+          } },
         { "a load", [] (ViewRig& rig) { rig.pattern().loadText ("0.5 0.5 0 1 "); } },
     };
 
@@ -573,7 +584,7 @@ TEST (ViewEditing, PostedWorkAndMenuHandlersOutliveTheView)
 
     auto contextHandler = rig.view->contextMenuHandler();
     auto pointHandler = rig.view->pointTool.pointMenuHandler (0);
-    rig.view->setSize (500, 500);   // posts a width job
+    rig.view->setSize (500, 500); // posts a width job
     rig.view.reset();
     pumpMessages (20);
 

@@ -11,7 +11,6 @@ namespace
 constexpr double lowCutOff = 20.0;       // "lowcut" at its lower end: no high-pass
 constexpr double highCutOff = 20000.0;   // "highcut" at its upper end: no low-pass
 constexpr double holdoffMs = 50.0;       // least time between two hits
-constexpr double hitMark = 10.0;         // added to a history slot in which a hit took effect
 } // namespace
 
 void AudioTriggerDetector::resetFilters()

@@ -21,6 +21,7 @@ class AudioTriggerDetector
 public:
     // The level history, one slot per display column; the window sets how many it shows.
     DisplayLevels audioHistory;
+    static constexpr double hitMark = 10.0;   // added to a slot in which a hit took effect
     std::atomic<double> audioHistoryPos { 0.0 };
     std::atomic<int> audioHistorySize { 1 };   // written by the window
 

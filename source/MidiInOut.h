@@ -73,8 +73,7 @@ public:
     bool midiTriggerPending = false;
 
 private:
-    static constexpr int anyChannel = 16;
-    static bool channelMatches (int setting, int channel) { return setting == anyChannel || setting == channel; }
+    static bool channelMatches (int setting, int channel) { return setting == Options::anyChannel || setting == channel; }
 
     void collectNotes (const juce::MidiBuffer& midi);
     void sendQueuedMidi (juce::MidiBuffer& midi, int numSamples);

@@ -29,6 +29,7 @@ public:
     RelaxedAtomic<bool> dualTension { false };
     RelaxedAtomic<int> midiTriggerChn { 0 };
     RelaxedAtomic<int> triggerChn { 9 };
+    static constexpr int anyChannel = 16;   // a channel setting that takes notes on every channel
     RelaxedAtomic<bool> useMonitor { false };
     RelaxedAtomic<bool> useSidechain { false };
     RelaxedAtomic<bool> audioIgnoreHitsWhilePlaying { false };

@@ -1,95 +1,95 @@
 #include "PluginEditor.h"
 
+#include "ProcessorInternals.h"
 #include "globals.h"
+#include "ui/PointTypeNames.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-    constexpr int numPatternButtons = 12;
-    constexpr int patternRadioGroup = 1337;
+constexpr int numPatternButtons = 12;
+constexpr int patternRadioGroup = 1337;
 
-    const juce::Colour labelGrey { 0x99999999 };
-    const juce::Colour iconGrey { 0xff666666 };   // disabled arrows and the point-mode ring
-    const juce::Colour midiColour { 0xff50a9ff };
-    const juce::Colour playGreen { 0xff00ff00 };
-    const juce::Colour shadowColour { 0x40000000 };
+const juce::Colour labelGrey { 0x99999999 };
+const juce::Colour shadowColour { 0x40000000 };
 
-    // The looks of the open windows, oldest first. JUCE draws every font through
-    // the default look, so when the window whose look is the default closes, the
-    // default passes to another open window's look instead of lapsing to JUCE's.
-    std::vector<juce::LookAndFeel*>& openWindowLooks()
-    {
-        static std::vector<juce::LookAndFeel*> looks;
-        return looks;
-    }
+// The looks of the open windows, oldest first. JUCE draws every font through
+// the default look, so when the window whose look is the default closes, the
+// default passes to another open window's look instead of lapsing to JUCE's.
+std::vector<juce::LookAndFeel*>& openWindowLooks()
+{
+    static std::vector<juce::LookAndFeel*> looks;
+    return looks;
+}
 
-    void setColours (juce::Component& c, std::initializer_list<int> ids, juce::Colour colour)
-    {
-        for (auto id : ids)
-            c.setColour (id, colour);
-    }
+void setColours (juce::Component& c, std::initializer_list<int> ids, juce::Colour colour)
+{
+    for (auto id : ids)
+        c.setColour (id, colour);
+}
 
-    void makeTransparent (juce::Component& c)
-    {
-        c.setAlpha (0.0f);
-    }
+void makeTransparent (juce::Component& c)
+{
+    c.setAlpha (0.0f);
+}
 
-    // The window's rows, top to bottom, each one gap under the last one shown.
-    // Controls run left to right from the left margin, and right to left from
-    // the right margin for the group anchored there.
-    namespace layout
-    {
-        constexpr int margin = 15;             // from the window's sides and top to its controls
-        constexpr int rowHeight = 25;
-        constexpr int rowGap = 10;             // between rows, and between most neighbours in a row
+// The window's rows, top to bottom, each one gap under the last one shown.
+// Controls run left to right from the left margin, and right to left from
+// the right margin for the group anchored there.
+namespace layout
+{
+constexpr int margin = 15; // from the window's sides and top to its controls
+constexpr int rowHeight = 25;
+constexpr int rowGap = 10; // between rows, and between most neighbours in a row
 
-        // the top row: title, sync, rate, trigger, algorithm, audio-knobs icon; mix and settings on the right
-        constexpr int titleWidth = 100;
-        constexpr int titleHeight = 30;
-        constexpr int titleRise = 3;           // the title's larger letters start above the row
-        constexpr int syncMenuWidth = 90;
-        constexpr int rateDialWidth = 50;
-        constexpr int rateDialGap = 5;
-        constexpr int triggerLabelWidth = 60;
-        constexpr int menuWidth = 75;          // the trigger, algorithm, pattern-sync and point menus
-        constexpr int iconSize = 25;           // the square buttons
-        constexpr int mixDialWidth = 30;
+// the top row: title, sync, rate, trigger, algorithm, audio-knobs icon; mix and settings on the right
+constexpr int titleWidth = 100;
+constexpr int titleHeight = 30;
+constexpr int titleRise = 3; // the title's larger letters start above the row
+constexpr int syncMenuWidth = 90;
+constexpr int rateDialWidth = 50;
+constexpr int rateDialGap = 5;
+constexpr int triggerLabelWidth = 60;
+constexpr int menuWidth = 75; // the trigger, algorithm, pattern-sync and point menus
+constexpr int iconSize = 25;  // the square buttons
+constexpr int mixDialWidth = 30;
 
-        // the pattern row: the twelve buttons as one bar, then pattern sync
-        constexpr int patternButtonWidth = 23;
-        constexpr int patternButtonStep = 22;  // neighbours share their edge pixel
-        constexpr int patSyncLabelWidth = 80;
+// the pattern row: the twelve buttons as one bar, then pattern sync
+constexpr int patternButtonWidth = 23;
+constexpr int patternButtonStep = 22; // neighbours share their edge pixel
+constexpr int patSyncLabelWidth = 80;
 
-        // the audio-trigger row, shown with the audio knobs: knobs, level display, two buttons on the right
-        constexpr int audioRowHeight = 65;
-        constexpr int knobWidth = 80;
-        constexpr int knobStep = 75;           // the knobs' empty margins overlap
-        constexpr int audioButtonWidth = 80;
+// the audio-trigger row, shown with the audio knobs: knobs, level display, two buttons on the right
+constexpr int audioRowHeight = 65;
+constexpr int knobWidth = 80;
+constexpr int knobStep = 75; // the knobs' empty margins overlap
+constexpr int audioButtonWidth = 80;
 
-        // the tool row: modes, point type and loop; undo, redo, rotate, grid and snap on the right
-        constexpr int modeButtonWidth = 75;
-        constexpr int pointIconGap = 8;        // either side of the point-mode icon
-        constexpr int arrowButtonWidth = 20;   // undo, redo and the two rotate buttons
-        constexpr int undoGap = 15;
-        constexpr int gridWidth = 50;
-        constexpr int snapWidth = 60;
+// the tool row: modes, point type and loop; undo, redo, rotate, grid and snap on the right
+constexpr int modeButtonWidth = 75;
+constexpr int pointIconGap = 8;      // either side of the point-mode icon
+constexpr int arrowButtonWidth = 20; // undo, redo and the two rotate buttons
+constexpr int undoGap = 15;
+constexpr int gridWidth = 50;
+constexpr int snapWidth = 60;
 
-        // the panels over the view
-        constexpr int paintStripWidth = 610;
-        constexpr int paintStripHeight = 40;
-        constexpr int sequencerHeight = 60;
+// the panels over the view
+constexpr int paintStripWidth = 610;
+constexpr int paintStripHeight = 40;
+constexpr int sequencerHeight = 60;
 
-        // the latency warning, centred near the view's bottom
-        constexpr int warningWidth = 300;
-        constexpr int warningHeight = 25;
-        constexpr int warningLift = 20;
-    }
+// the latency warning, centred near the view's bottom
+constexpr int warningWidth = 300;
+constexpr int warningHeight = 25;
+constexpr int warningLift = 20;
+}
 }
 
 KOLVEXAudioProcessorEditor::KOLVEXAudioProcessorEditor (KOLVEXAudioProcessor& p)
-    : juce::AudioProcessorEditor (&p), audioProcessor (p)
+    : juce::AudioProcessorEditor (&p),
+      audioProcessor (p)
 {
     // another instance may have saved a new scale, size or paint patterns
     audioProcessor.loadSettings();
@@ -122,18 +122,41 @@ KOLVEXAudioProcessorEditor::KOLVEXAudioProcessorEditor (KOLVEXAudioProcessor& p)
 void KOLVEXAudioProcessorEditor::nameChildren()
 {
     const std::pair<juce::Component*, const char*> named[] {
-        { &titleLabel, "titleLabel" }, { &syncMenu, "syncMenu" }, { rateDial.get(), "rateDial" },
-        { &triggerLabel, "triggerLabel" }, { &triggerMenu, "triggerMenu" }, { &algoMenu, "algoMenu" },
-        { &audioKnobsButton, "audioKnobsButton" }, { settingsButton.get(), "settingsButton" }, { mixDial.get(), "mixDial" },
-        { &patSyncLabel, "patSyncLabel" }, { &patSyncMenu, "patSyncMenu" }, { thresholdKnob.get(), "thresholdKnob" },
-        { senseKnob.get(), "senseKnob" }, { lowCutKnob.get(), "lowCutKnob" }, { highCutKnob.get(), "highCutKnob" },
-        { offsetKnob.get(), "offsetKnob" }, { audioDisplay.get(), "audioDisplay" }, { &sidechainButton, "sidechainButton" },
-        { &monitorButton, "monitorButton" }, { &paintButton, "paintButton" }, { &seqButton, "seqButton" },
-        { &pointLabel, "pointLabel" }, { &pointMenu, "pointMenu" }, { &loopButton, "loopButton" },
-        { &snapButton, "snapButton" }, { gridSelector.get(), "gridSelector" }, { &rotRightButton, "rotRightButton" },
-        { &rotLeftButton, "rotLeftButton" }, { &redoButton, "redoButton" }, { &undoButton, "undoButton" },
-        { paintWidget.get(), "paintWidget" }, { sequencerWidget.get(), "sequencerWidget" }, { view.get(), "view" },
-        { about.get(), "about" }, { &latencyWarning, "latencyWarning" },
+        { &titleLabel, "titleLabel" },
+        { &syncMenu, "syncMenu" },
+        { rateDial.get(), "rateDial" },
+        { &triggerLabel, "triggerLabel" },
+        { &triggerMenu, "triggerMenu" },
+        { &algoMenu, "algoMenu" },
+        { &audioKnobsButton, "audioKnobsButton" },
+        { settingsButton.get(), "settingsButton" },
+        { mixDial.get(), "mixDial" },
+        { &patSyncLabel, "patSyncLabel" },
+        { &patSyncMenu, "patSyncMenu" },
+        { thresholdKnob.get(), "thresholdKnob" },
+        { senseKnob.get(), "senseKnob" },
+        { lowCutKnob.get(), "lowCutKnob" },
+        { highCutKnob.get(), "highCutKnob" },
+        { offsetKnob.get(), "offsetKnob" },
+        { audioDisplay.get(), "audioDisplay" },
+        { &sidechainButton, "sidechainButton" },
+        { &monitorButton, "monitorButton" },
+        { &paintButton, "paintButton" },
+        { &seqButton, "seqButton" },
+        { &pointLabel, "pointLabel" },
+        { &pointMenu, "pointMenu" },
+        { &loopButton, "loopButton" },
+        { &snapButton, "snapButton" },
+        { gridSelector.get(), "gridSelector" },
+        { &rotRightButton, "rotRightButton" },
+        { &rotLeftButton, "rotLeftButton" },
+        { &redoButton, "redoButton" },
+        { &undoButton, "undoButton" },
+        { paintWidget.get(), "paintWidget" },
+        { sequencerWidget.get(), "sequencerWidget" },
+        { view.get(), "view" },
+        { about.get(), "about" },
+        { &latencyWarning, "latencyWarning" },
     };
 
     for (const auto& [child, name] : named)
@@ -233,10 +256,10 @@ void KOLVEXAudioProcessorEditor::addPatternButtons()
         button->setToggleState (audioProcessor.patterns.pattern->index == i, juce::dontSendNotification);
         button->setClickingTogglesState (false);
         setColours (*button, { juce::TextButton::textColourOffId, juce::TextButton::textColourOnId }, globals::COLOR_BG);
-        button->setColour (juce::TextButton::buttonColourId, juce::Colour (0xff007f3f));
+        button->setColour (juce::TextButton::buttonColourId, globals::COLOR_ACTIVE_DARK);
         button->setColour (juce::TextButton::buttonOnColourId, globals::COLOR_ACTIVE);
-        button->setConnectedEdges ((i > 0 ? juce::Button::ConnectedOnLeft : 0)
-                                   | (i < numPatternButtons - 1 ? juce::Button::ConnectedOnRight : 0));
+        button->setConnectedEdges ((i > 0 ? juce::Button::ConnectedOnLeft : 0) |
+                                   (i < numPatternButtons - 1 ? juce::Button::ConnectedOnRight : 0));
         button->setComponentID (i == 0 ? "leftPattern" : i == numPatternButtons - 1 ? "rightPattern" : "pattern");
         // the button lights when the processor has switched, not on the click
         button->onClick = [this, i] { post ([i] (auto& e) { e.audioProcessor.queuePattern (i + 1); }); };
@@ -253,15 +276,15 @@ void KOLVEXAudioProcessorEditor::addPatternButtons()
     patSyncMenu.setTooltip ("Changes pattern in sync with song position during playback");
     patSyncMenu.addSectionHeading ("Pattern Sync");
     patSyncMenu.addItemList ({ "Off", "1/4 Beat", "1/2 Beat", "1 Beat", "2 Beats", "4 Beats" }, 1);
-    patSyncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (audioProcessor.params, "patsync",
-                                                                                                   patSyncMenu);
+    patSyncAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (audioProcessor.params, "patsync", patSyncMenu);
     addAndMakeVisible (patSyncMenu);
 }
 
 void KOLVEXAudioProcessorEditor::addAudioControls()
 {
-    const auto addKnob = [this] (std::unique_ptr<Rotary>& knob, const char* id, const char* name, RotaryLabel label,
-                                 bool isSymmetric)
+    const auto addKnob =
+        [this] (std::unique_ptr<Rotary>& knob, const char* id, const char* name, RotaryLabel label, bool isSymmetric)
     {
         knob = std::make_unique<Rotary> (audioProcessor, id, name, label, isSymmetric, true);
         addAndMakeVisible (*knob);
@@ -281,7 +304,8 @@ void KOLVEXAudioProcessorEditor::addAudioControls()
         button.setTooltip (tooltip);
         button.setButtonText (text);
         button.setComponentID ("button");
-        setColours (button, { juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId, juce::TextButton::textColourOffId },
+        setColours (button,
+                    { juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId, juce::TextButton::textColourOffId },
                     globals::COLOR_AUDIO);
         button.setColour (juce::TextButton::textColourOnId, globals::COLOR_BG);
         addAndMakeVisible (button);
@@ -290,13 +314,23 @@ void KOLVEXAudioProcessorEditor::addAudioControls()
     addAudioButton (sidechainButton, "Use sidechain for transient detection", "Sidechain");
     sidechainButton.onClick = [this]
     {
-        post ([] (auto& e) { e.audioProcessor.options.useSidechain = ! e.audioProcessor.options.useSidechain; e.toggleUIComponents(); });
+        post (
+            [] (auto& e)
+            {
+                e.audioProcessor.options.useSidechain = ! e.audioProcessor.options.useSidechain;
+                e.toggleUIComponents();
+            });
     };
 
     addAudioButton (monitorButton, "Monitor signal used for transient detection", "Monitor");
     monitorButton.onClick = [this]
     {
-        post ([] (auto& e) { e.audioProcessor.options.useMonitor = ! e.audioProcessor.options.useMonitor; e.toggleUIComponents(); });
+        post (
+            [] (auto& e)
+            {
+                e.audioProcessor.options.useMonitor = ! e.audioProcessor.options.useMonitor;
+                e.toggleUIComponents();
+            });
     };
 }
 
@@ -321,26 +355,34 @@ void KOLVEXAudioProcessorEditor::addToolRow()
 
     pointMenu.setTooltip ("Point mode\nRight click points to change mode");
     pointMenu.addSectionHeading ("Point Mode");
-    pointMenu.addItemList ({ "Hold", "Curve", "S-Curve", "Pulse", "Wave", "Triangle", "Stairs", "Smooth St" }, 1);
+
+    for (int type = 0; type < (int) pointTypeNames.size(); ++type)
+        pointMenu.addItem (pointTypeNames[(size_t) type].shortened, type + 1);
+
     pointMenu.setSelectedId (audioProcessor.options.pointMode + 1, juce::dontSendNotification);
     pointMenu.onChange = [this]
-    {
-        post ([] (auto& e) { e.audioProcessor.options.pointMode = e.pointMenu.getSelectedId() - 1; });
-    };
+    { post ([] (auto& e) { e.audioProcessor.options.pointMode = e.pointMenu.getSelectedId() - 1; }); };
     addAndMakeVisible (pointMenu);
 
     loopButton.setTooltip ("Toggle continuous play");
-    setColours (loopButton, { juce::TextButton::buttonColourId, juce::ComboBox::outlineColourId }, juce::Colours::transparentWhite);
+    setColours (loopButton, { juce::TextButton::buttonColourId, juce::ComboBox::outlineColourId },
+                juce::Colours::transparentWhite);
     loopButton.onClick = [this]
     {
-        post ([] (auto& e) { e.audioProcessor.options.alwaysPlaying = ! e.audioProcessor.options.alwaysPlaying; e.repaint(); });
+        post (
+            [] (auto& e)
+            {
+                e.audioProcessor.options.alwaysPlaying = ! e.audioProcessor.options.alwaysPlaying;
+                e.repaint();
+            });
     };
     addAndMakeVisible (loopButton);
 
-    snapButton.setTooltip ("Toggle snap by using shift key");   // Shift reverses the snap setting in the view
+    snapButton.setTooltip ("Toggle snap by using shift key"); // Shift reverses the snap setting in the view
     addTextButton (snapButton, "Snap");
     snapButton.setClickingTogglesState (true);
-    snapAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (audioProcessor.params, "snap", snapButton);
+    snapAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (audioProcessor.params, "snap", snapButton);
 
     gridSelector = std::make_unique<GridSelector> (audioProcessor, false);
     gridSelector->setTooltip ("Grid size can also be set using mouse wheel on view");
@@ -542,9 +584,7 @@ void KOLVEXAudioProcessorEditor::resized()
 juce::Rectangle<int> KOLVEXAudioProcessorEditor::allowedSize (juce::Rectangle<int> bounds)
 {
     const auto limit = [] (int size)
-    {
-        return juce::jlimit (KOLVEXAudioProcessor::minWindowSize, KOLVEXAudioProcessor::maxWindowSize, size);
-    };
+    { return juce::jlimit (KOLVEXAudioProcessor::minWindowSize, KOLVEXAudioProcessor::maxWindowSize, size); };
 
     return { limit (bounds.getWidth()), limit (bounds.getHeight()) };
 }
@@ -555,16 +595,17 @@ void KOLVEXAudioProcessorEditor::holdToLimitsLater()
         return;
 
     sizeHoldPending = true;
-    post ([] (auto& e)
-    {
-        e.sizeHoldPending = false;
-        const auto allowed = allowedSize (e.getLocalBounds());
-        e.setSize (allowed.getWidth(), allowed.getHeight());
+    post (
+        [] (auto& e)
+        {
+            e.sizeHoldPending = false;
+            const auto allowed = allowedSize (e.getLocalBounds());
+            e.setSize (allowed.getWidth(), allowed.getHeight());
 
-        // The host grows its window to the held size after this; what it
-        // uncovers is painted on the next turn, whoever ends up owning it.
-        e.post ([] (auto& held) { held.getTopLevelComponent()->repaint(); });
-    });
+            // The host grows its window to the held size after this; what it
+            // uncovers is painted on the next turn, whoever ends up owning it.
+            e.post ([] (auto& held) { held.getTopLevelComponent()->repaint(); });
+        });
 }
 
 void KOLVEXAudioProcessorEditor::toggleUIComponents()
@@ -573,19 +614,22 @@ void KOLVEXAudioProcessorEditor::toggleUIComponents()
     if (patternIndex >= 0 && patternIndex < numPatternButtons)
         patternButtons[(size_t) patternIndex]->setToggleState (true, juce::dontSendNotification);
 
+    using namespace ProcessorInternals;
     const int trigger = (int) audioProcessor.getParam ("trigger");
-    const auto triggerColour = trigger == 0 ? globals::COLOR_ACTIVE : trigger == 1 ? midiColour : globals::COLOR_AUDIO;
+    const auto triggerColour = trigger == triggerSync   ? globals::COLOR_ACTIVE
+                               : trigger == triggerMidi ? globals::COLOR_MIDI
+                                                        : globals::COLOR_AUDIO;
     setColours (triggerMenu, { juce::ComboBox::arrowColourId, juce::ComboBox::textColourId, juce::ComboBox::outlineColourId },
                 triggerColour);
 
-    algoMenu.setVisible (trigger == 2);
-    audioKnobsButton.setVisible (trigger == 2);
+    algoMenu.setVisible (trigger == triggerAudio);
+    audioKnobsButton.setVisible (trigger == triggerAudio);
 
     // leaving Audio mode closes the audio-trigger controls and forgets they were open
     if (! audioKnobsButton.isVisible())
         audioProcessor.showAudioKnobs = false;
 
-    loopButton.setVisible (trigger > 0);
+    loopButton.setVisible (trigger != triggerSync);
     rateDial->setVisible ((int) audioProcessor.getParam ("sync") == 0);
 
     showAudioControls (audioProcessor.showAudioKnobs);
@@ -601,9 +645,9 @@ void KOLVEXAudioProcessorEditor::toggleUIComponents()
 
 void KOLVEXAudioProcessorEditor::showAudioControls (bool show)
 {
-    for (juce::Component* c : std::initializer_list<juce::Component*> { thresholdKnob.get(), senseKnob.get(), lowCutKnob.get(),
-                                                                          highCutKnob.get(), offsetKnob.get(), audioDisplay.get(),
-                                                                          &sidechainButton, &monitorButton })
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*> { thresholdKnob.get(), senseKnob.get(), lowCutKnob.get(), highCutKnob.get(),
+                                                   offsetKnob.get(), audioDisplay.get(), &sidechainButton, &monitorButton })
         c->setVisible (show);
 
     sidechainButton.setToggleState (audioProcessor.options.useSidechain, juce::dontSendNotification);
@@ -684,11 +728,12 @@ void KOLVEXAudioProcessorEditor::postToggleUIComponents()
 
 void KOLVEXAudioProcessorEditor::post (std::function<void (KOLVEXAudioProcessorEditor&)> fn)
 {
-    juce::MessageManager::callAsync ([safe = self, fn = std::move (fn)]
-    {
-        if (auto* editor = safe.getComponent())
-            fn (*editor);
-    });
+    juce::MessageManager::callAsync (
+        [safe = self, fn = std::move (fn)]
+        {
+            if (auto* editor = safe.getComponent())
+                fn (*editor);
+        });
 }
 
 //==============================================================================
@@ -724,7 +769,7 @@ void KOLVEXAudioProcessorEditor::rotate (int step)
     if (audioProcessor.uiMode == (int) UIMode::Seq)
     {
         auto& seq = *audioProcessor.sequencer;
-        seq.cellsSnapshot = seq.cells;
+        const auto before = seq.cells;
 
         // a cell that crosses the cycle end keeps one part beyond it
         for (auto& cell : seq.cells)
@@ -737,7 +782,7 @@ void KOLVEXAudioProcessorEditor::rotate (int step)
         }
 
         seq.sortCells();
-        seq.createUndo (seq.cellsSnapshot);
+        seq.createUndo (before);
         seq.build();
         return;
     }
@@ -782,22 +827,22 @@ void KOLVEXAudioProcessorEditor::paint (juce::Graphics& g)
 void KOLVEXAudioProcessorEditor::paintShadow (juce::Graphics& g)
 {
     const int y0 = audioProcessor.uiMode == (int) UIMode::Seq ? sequencerWidget->getBottom() + 10 : view->getY() + 10;
-    g.setGradientFill (juce::ColourGradient (shadowColour, 0.0f, (float) y0, juce::Colours::transparentBlack, 0.0f, (float) y0 + 3.0f,
-                                             false));
+    g.setGradientFill (
+        juce::ColourGradient (shadowColour, 0.0f, (float) y0, juce::Colours::transparentBlack, 0.0f, (float) y0 + 3.0f, false));
     g.fillRect (0, y0, getWidth(), 3);
 }
 
 void KOLVEXAudioProcessorEditor::paintPointModeIcon (juce::Graphics& g)
 {
     const auto bounds = pointLabel.getBounds().toFloat();
-    g.setColour (iconGrey);
+    g.setColour (globals::COLOR_GREY);
     g.drawEllipse (bounds.reduced (2.0f), 1.0f);
     g.fillEllipse (bounds.reduced (10.0f));
 }
 
 void KOLVEXAudioProcessorEditor::paintLoopIcon (juce::Graphics& g)
 {
-    if ((int) audioProcessor.getParam ("trigger") == 0)
+    if ((int) audioProcessor.getParam ("trigger") == ProcessorInternals::triggerSync)
         return;
 
     const auto r = loopButton.getBounds().toFloat().reduced (5.0f);
@@ -813,7 +858,7 @@ void KOLVEXAudioProcessorEditor::paintLoopIcon (juce::Graphics& g)
     {
         juce::Path play;
         play.addTriangle (0.0f, 0.0f, 0.0f, r.getHeight(), r.getWidth(), r.getHeight() / 2.0f);
-        g.setColour (playGreen);
+        g.setColour (globals::COLOR_PLAY);
         g.fillPath (play, juce::AffineTransform::translation (r.getX(), r.getY()));
     }
 }
@@ -835,9 +880,7 @@ void KOLVEXAudioProcessorEditor::paintAudioKnobsIcon (juce::Graphics& g)
     }
 
     const auto circle = [&g] (juce::Point<float> centre, float diameter)
-    {
-        g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre));
-    };
+    { g.fillEllipse (juce::Rectangle<float> (diameter, diameter).withCentre (centre)); };
 
     g.setColour (disc);
     circle (c, 20.0f);
@@ -882,12 +925,13 @@ void KOLVEXAudioProcessorEditor::paintUndoRedoIcons (juce::Graphics& g)
         canRedo = history.canRedo();
     }
 
-    drawUndoButton (g, undoButton.getBounds().toFloat(), true, canUndo ? globals::COLOR_ACTIVE : iconGrey);
-    drawUndoButton (g, redoButton.getBounds().toFloat(), false, canRedo ? globals::COLOR_ACTIVE : iconGrey);
+    drawUndoButton (g, undoButton.getBounds().toFloat(), true, canUndo ? globals::COLOR_ACTIVE : globals::COLOR_GREY);
+    drawUndoButton (g, redoButton.getBounds().toFloat(), false, canRedo ? globals::COLOR_ACTIVE : globals::COLOR_GREY);
 }
 
 // A right-pointing arrow with a hook at its tail, mirrored for undo.
-void KOLVEXAudioProcessorEditor::drawUndoButton (juce::Graphics& g, juce::Rectangle<float> bounds, bool isUndo, juce::Colour colour)
+void KOLVEXAudioProcessorEditor::drawUndoButton (juce::Graphics& g, juce::Rectangle<float> bounds, bool isUndo,
+                                                 juce::Colour colour)
 {
     const float x = bounds.getX();
     const float cy = bounds.getCentreY();
@@ -902,7 +946,8 @@ void KOLVEXAudioProcessorEditor::drawUndoButton (juce::Graphics& g, juce::Rectan
     arrow.lineTo (x + 3.0f, cy);
     arrow.startNewSubPath (x + 4.0f, cy);
     arrow.lineTo (x + 2.0f, cy);
-    arrow.addCentredArc (x + 2.0f, cy + 2.0f, 2.0f, 2.0f, 0.0f, juce::MathConstants<float>::twoPi, juce::MathConstants<float>::pi);
+    arrow.addCentredArc (x + 2.0f, cy + 2.0f, 2.0f, 2.0f, 0.0f, juce::MathConstants<float>::twoPi,
+                         juce::MathConstants<float>::pi);
 
     if (isUndo)
         arrow.applyTransform (juce::AffineTransform::scale (-1.0f, 1.0f, bounds.getCentreX(), cy));

@@ -2,12 +2,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "HandOff.h"
 #include "PluginProcessor.h"
 #include "ui/About.h"
 #include "ui/AudioDisplay.h"
 #include "ui/CustomLookAndFeel.h"
 #include "ui/GridSelector.h"
-#include "HandOff.h"
 #include "ui/PaintToolWidget.h"
 #include "ui/Rotary.h"
 #include "ui/SequencerWidget.h"
@@ -129,7 +129,7 @@ private:
     juce::TooltipWindow tooltipWindow { nullptr, 700 };
 
     float hostScale = 1.0f;
-    juce::Component::SafePointer<juce::Component> keyCatcher;   // the top of the window, whose keys we hear
+    juce::Component::SafePointer<juce::Component> keyCatcher; // the top of the window, whose keys we hear
     bool sizeHoldPending = false;
     const juce::Component::SafePointer<KOLVEXAudioProcessorEditor> self { this };
     // Requested by the listeners, which the destructor removes before the members go.

@@ -135,6 +135,7 @@ public:
     void requestChangeMessage();
 
     // Programs and settings
+    static constexpr int programsPerBank = 13;   // a bank's "Load All" program, then one per pattern
     void loadProgram (int index);
     void restorePaintPatterns();
     void loadSettings();

@@ -30,8 +30,6 @@ const juce::String KOLVEXAudioProcessor::getProgramName (int index)
 
 namespace
 {
-constexpr int programsPerBank = 13;   // a "Load All" program, then one per pattern
-
 const std::vector<PPoint> initPoints { { 0, 0.0, 0.0, 0.0, Hold }, { 0, 1.0, 0.0, 0.0, Hold } };
 
 // The points of factory entry `entry`; an entry outside the table gives none.

@@ -6,11 +6,9 @@
 
 namespace
 {
-    const juce::Colour frameColour { 0x66ffffff };   // the frame and the threshold line
-    const juce::Colour levelColour { 0xff7f7f7f };
-    constexpr double hitMark = 10.0;                 // added to the level of a column with a hit
-    constexpr float hitDot = 4.0f;
-    constexpr int framePeriodMs = 16;
+const juce::Colour frameColour { 0x66ffffff }; // the frame and the threshold line
+constexpr float hitDot = 4.0f;
+constexpr int framePeriodMs = 16;
 }
 
 AudioDisplay::AudioDisplay (KOLVEXAudioProcessor& p) : audioProcessor (p)
@@ -30,11 +28,12 @@ void AudioDisplay::timerCallback()
 // The ring's length follows the width; the audio thread takes it at its next block.
 void AudioDisplay::resized()
 {
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<AudioDisplay> (this)]
-    {
-        if (safe != nullptr)
-            safe->audioProcessor.detector.audioHistorySize = safe->getWidth();
-    });
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<AudioDisplay> (this)]
+        {
+            if (safe != nullptr)
+                safe->audioProcessor.detector.audioHistorySize = safe->getWidth();
+        });
 }
 
 void AudioDisplay::paint (juce::Graphics& g)
@@ -50,13 +49,13 @@ void AudioDisplay::paint (juce::Graphics& g)
     const int writePos = (int) (double) audioProcessor.detector.audioHistoryPos;
     const auto& history = audioProcessor.detector.audioHistory;
 
-    g.setColour (levelColour);
+    g.setColour (globals::COLOR_LEVEL);
 
     for (int i = 0; i < w; ++i)
     {
         const double v = i == 0 ? 0.0 : (double) history[(size_t) ((writePos + i) % w)];
-        const bool hit = v >= hitMark;
-        const double level = juce::jlimit (0.0, 1.0, hit ? v - hitMark : v);
+        const bool hit = v >= AudioTriggerDetector::hitMark;
+        const double level = juce::jlimit (0.0, 1.0, hit ? v - AudioTriggerDetector::hitMark : v);
         const auto x = (float) i, y = (float) (h - level * h);
 
         if (level > 0.0)
@@ -67,7 +66,7 @@ void AudioDisplay::paint (juce::Graphics& g)
             g.setColour (globals::COLOR_AUDIO);
             g.drawLine (x, (float) h, x, y, 1.0f);
             g.fillEllipse (x - hitDot / 2.0f, y - hitDot / 2.0f, hitDot, hitDot);
-            g.setColour (levelColour);
+            g.setColour (globals::COLOR_LEVEL);
         }
     }
 

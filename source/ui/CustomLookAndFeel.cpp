@@ -5,9 +5,9 @@
 
 namespace
 {
-    constexpr float cornerSize = 3.0f;
-    constexpr int comboArrowInset = 13;   // chevron centre from the right edge
-    constexpr int comboArrowZone = 20;    // kept free of the box's text
+constexpr float cornerSize = 3.0f;
+constexpr int comboArrowInset = 13; // chevron centre from the right edge
+constexpr int comboArrowZone = 20;  // kept free of the box's text
 }
 
 CustomLookAndFeel::CustomLookAndFeel()
@@ -18,8 +18,8 @@ CustomLookAndFeel::CustomLookAndFeel()
     setColour (juce::ComboBox::arrowColourId, globals::COLOR_ACTIVE);
     setColour (juce::ComboBox::outlineColourId, globals::COLOR_ACTIVE);
     setColour (juce::TooltipWindow::backgroundColourId, juce::Colour (0xff363636));
-    setColour (juce::PopupMenu::backgroundColourId, juce::Colour (0xfc00994c));
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff007f3f));
+    setColour (juce::PopupMenu::backgroundColourId, globals::COLOR_ACTIVE_MID.withAlpha ((juce::uint8) 0xfc));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, globals::COLOR_ACTIVE_DARK);
     setColour (juce::TextButton::buttonColourId, globals::COLOR_ACTIVE);
     setColour (juce::TextButton::buttonOnColourId, globals::COLOR_ACTIVE);
     setColour (juce::TextButton::textColourOnId, globals::COLOR_BG);
@@ -36,8 +36,8 @@ juce::Typeface::Ptr CustomLookAndFeel::getTypefaceForFont (const juce::Font&)
     return typeface;
 }
 
-void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& colour, bool highlighted,
-                                              bool down)
+void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& colour,
+                                              bool highlighted, bool down)
 {
     const auto id = button.getComponentID();
     const auto bounds = button.getLocalBounds().toFloat();
@@ -89,7 +89,8 @@ void CustomLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& b
 // from the table, where text and fill are the same green: in a dark box with a
 // green outline (a filled one while on) the green text or icon stays readable on
 // whatever the window around it is.
-void CustomLookAndFeel::drawPlainButton (juce::Graphics& g, juce::Button& button, juce::Colour colour, bool highlighted, bool down)
+void CustomLookAndFeel::drawPlainButton (juce::Graphics& g, juce::Button& button, juce::Colour colour, bool highlighted,
+                                         bool down)
 {
     const auto bounds = button.getLocalBounds().toFloat();
     const auto enabled = button.isEnabled() ? 1.0f : 0.5f;

@@ -5,11 +5,12 @@
 
 namespace
 {
-    constexpr int firstTriplet = 5;   // grid sizes from this index on divide in triplets
+constexpr int firstTriplet = 5; // grid sizes from this index on divide in triplets
 }
 
 GridSelector::GridSelector (KOLVEXAudioProcessor& p, bool seqStep)
-    : ParameterControl (p, seqStep ? "seqstep" : "grid"), isSeqStep (seqStep)
+    : ParameterControl (p, seqStep ? "seqstep" : "grid"),
+      isSeqStep (seqStep)
 {
     audioProcessor.params.addParameterListener (paramId, &linkWatch);
 }
@@ -26,8 +27,8 @@ void GridSelector::paint (juce::Graphics& g)
     const auto index = (size_t) realValue();
     g.setFont (juce::Font (16.0f));
     g.setColour (globals::COLOR_ACTIVE);
-    g.drawFittedText ((isSeqStep ? "Step " : "Grid ") + juce::String (KOLVEXAudioProcessor::GRID_SIZES[index]),
-                      getLocalBounds(), juce::Justification::centredLeft, 1);
+    g.drawFittedText ((isSeqStep ? "Step " : "Grid ") + juce::String (KOLVEXAudioProcessor::GRID_SIZES[index]), getLocalBounds(),
+                      juce::Justification::centredLeft, 1);
 }
 
 juce::PopupMenu GridSelector::createMenu()
@@ -52,7 +53,8 @@ juce::PopupMenu GridSelector::createMenu()
 void GridSelector::mouseDown (const juce::MouseEvent&)
 {
     const auto bottomLeft = localPointToGlobal (juce::Point<int> (0, getHeight()));
-    const auto options = juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea ({ bottomLeft.x, bottomLeft.y, 1, 1 });
+    const auto options =
+        juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea ({ bottomLeft.x, bottomLeft.y, 1, 1 });
 
     createMenu().showMenuAsync (options,
                                 [safe = safeThis] (int result)
@@ -68,14 +70,15 @@ void GridSelector::menuResult (int result)
     if (result == 0)
         return;
 
-    juce::MessageManager::callAsync ([safe = safeThis, result]
-    {
-        if (safe == nullptr)
-            return;
+    juce::MessageManager::callAsync (
+        [safe = safeThis, result]
+        {
+            if (safe == nullptr)
+                return;
 
-        auto& own = safe->parameter();
-        setNotifying (own, own.convertTo0to1 ((float) (result - 1)));
-    });
+            auto& own = safe->parameter();
+            setNotifying (own, own.convertTo0to1 ((float) (result - 1)));
+        });
 }
 
 // Whether to copy is decided when the change happens, the copy made on the

@@ -2,75 +2,85 @@
 
 #include "GridSnap.h"
 #include "PluginProcessor.h"
+#include "globals.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-    constexpr double handleOffset = 8.0;    // corner handles sit this far outside the area's corners
-    constexpr int handleHalf = 3;           // half the side of a handle's square
-    constexpr double spanTolerance = 1e-5;  // smaller differences do not count as a span
-    constexpr double rightEdgeInset = 1e-8; // keeps points mapped onto the right edge below x = 1
+constexpr double handleOffset = 8.0;    // corner handles sit this far outside the area's corners
+constexpr int handleHalf = 3;           // half the side of a handle's square
+constexpr double spanTolerance = 1e-5;  // smaller differences do not count as a span
+constexpr double rightEdgeInset = 1e-8; // keeps points mapped onto the right edge below x = 1
 
-    // Which corners a handle's edges move, by handle 1..8 (top-left .. bottom-right)
-    bool movesLeft (int h)   { return h == 1 || h == 4 || h == 6; }
-    bool movesRight (int h)  { return h == 3 || h == 5 || h == 8; }
-    bool movesTop (int h)    { return h == 1 || h == 2 || h == 3; }
-    bool movesBottom (int h) { return h == 6 || h == 7 || h == 8; }
-
-    std::vector<PPoint>::iterator pointWithId (std::vector<PPoint>& points, std::uint64_t id)
-    {
-        return std::find_if (points.begin(), points.end(), [id] (const PPoint& p) { return p.id == id; });
-    }
-
-    // Holds one axis of the dragged box inside the window A .. A + S: a box pushed
-    // past an edge slides back, one larger than the window is cut to it.
-    void keepInside (double& start, double& end, double A, double S, bool isX)
-    {
-        const double size = end - start;
-
-        if (start < A)
-            end = A + size;
-
-        const double newEnd = std::min (A + S, end);
-        double newStart = std::max (A, start);
-
-        if (end > A + S)
-            newStart -= end - (A + S);
-
-        newStart = std::min (newEnd, newStart);
-        double newSize = newEnd - newStart;
-
-        if (newSize > S)
-        {
-            newSize = S;
-            newStart = A;
-        }
-
-        if (isX && newStart + newSize == A + S)
-            newSize -= rightEdgeInset;
-
-        start = newStart;
-        end = newStart + newSize;
-    }
-
-    juce::Rectangle<double> boundsOf (const Multiselect::Corners& corners, const juce::Rectangle<int>& vb)
-    {
-        juce::Point<double> lo { (double) vb.getRight(), (double) vb.getBottom() }, hi { -1.0, -1.0 };
-
-        for (auto& c : corners)
-        {
-            lo = { std::min (lo.x, c.x), std::min (lo.y, c.y) };
-            hi = { std::max (hi.x, c.x), std::max (hi.y, c.y) };
-        }
-
-        return { lo.x, lo.y, hi.x - lo.x, hi.y - lo.y };
-    }
+// Which corners a handle's edges move, by handle 1..8 (top-left .. bottom-right)
+bool movesLeft (int h)
+{
+    return h == 1 || h == 4 || h == 6;
+}
+bool movesRight (int h)
+{
+    return h == 3 || h == 5 || h == 8;
+}
+bool movesTop (int h)
+{
+    return h == 1 || h == 2 || h == 3;
+}
+bool movesBottom (int h)
+{
+    return h == 6 || h == 7 || h == 8;
 }
 
-const juce::Colour Multiselect::lineColour { 0xff50a9ff };
-const juce::Colour Multiselect::fillColour { 0x4050a9ff };
+std::vector<PPoint>::iterator pointWithId (std::vector<PPoint>& points, std::uint64_t id)
+{
+    return std::find_if (points.begin(), points.end(), [id] (const PPoint& p) { return p.id == id; });
+}
+
+// Holds one axis of the dragged box inside the window A .. A + S: a box pushed
+// past an edge slides back, one larger than the window is cut to it.
+void keepInside (double& start, double& end, double A, double S, bool isX)
+{
+    const double size = end - start;
+
+    if (start < A)
+        end = A + size;
+
+    const double newEnd = std::min (A + S, end);
+    double newStart = std::max (A, start);
+
+    if (end > A + S)
+        newStart -= end - (A + S);
+
+    newStart = std::min (newEnd, newStart);
+    double newSize = newEnd - newStart;
+
+    if (newSize > S)
+    {
+        newSize = S;
+        newStart = A;
+    }
+
+    if (isX && newStart + newSize == A + S)
+        newSize -= rightEdgeInset;
+
+    start = newStart;
+    end = newStart + newSize;
+}
+
+juce::Rectangle<double> boundsOf (const Multiselect::Corners& corners, const juce::Rectangle<int>& vb)
+{
+    juce::Point<double> lo { (double) vb.getRight(), (double) vb.getBottom() }, hi { -1.0, -1.0 };
+
+    for (auto& c : corners)
+    {
+        lo = { std::min (lo.x, c.x), std::min (lo.y, c.y) };
+        hi = { std::max (hi.x, c.x), std::max (hi.y, c.y) };
+    }
+
+    return { lo.x, lo.y, hi.x - lo.x, hi.y - lo.y };
+}
+}
 
 Multiselect::Multiselect (KOLVEXAudioProcessor& p) : audioProcessor (p) {}
 
@@ -79,14 +89,14 @@ Multiselect::Multiselect (KOLVEXAudioProcessor& p) : audioProcessor (p) {}
 
 bool Multiselect::spansX() const
 {
-    return std::any_of (selectionPoints.begin(), selectionPoints.end(), [this] (const SelPoint& s)
-                        { return std::abs (s.x - selectionPoints.front().x) > spanTolerance; });
+    return std::any_of (selectionPoints.begin(), selectionPoints.end(),
+                        [this] (const SelPoint& s) { return std::abs (s.x - selectionPoints.front().x) > spanTolerance; });
 }
 
 bool Multiselect::spansY() const
 {
-    return std::any_of (selectionPoints.begin(), selectionPoints.end(), [this] (const SelPoint& s)
-                        { return std::abs (s.y - selectionPoints.front().y) > spanTolerance; });
+    return std::any_of (selectionPoints.begin(), selectionPoints.end(),
+                        [this] (const SelPoint& s) { return std::abs (s.y - selectionPoints.front().y) > spanTolerance; });
 }
 
 bool Multiselect::showsHandles() const
@@ -191,7 +201,8 @@ void Multiselect::mouseMove (const juce::MouseEvent& e)
 
     // Inside: within the quadrilateral through the corner handles
     juce::Point<int> lo { viewBounds.getRight(), viewBounds.getBottom() }, hi { -1, -1 };
-    const juce::Point<int> corners[] = { getHandlePosition (1), getHandlePosition (3), getHandlePosition (8), getHandlePosition (6) };
+    const juce::Point<int> corners[] = { getHandlePosition (1), getHandlePosition (3), getHandlePosition (8),
+                                         getHandlePosition (6) };
     juce::Path path;
     path.startNewSubPath (corners[0].toFloat());
 
@@ -279,8 +290,14 @@ void Multiselect::skewDrag (const juce::MouseEvent& e)
     {
         case 1: a[topLeft].y = std::min (maxY, down[topLeft].y + dy); break;
         case 3: a[topRight].y = std::min (maxY, down[topRight].y + dy); break;
-        case 4: a[topLeft].y = down[topLeft].y + dy; a[bottomLeft].y = down[bottomLeft].y + dy; break;
-        case 5: a[topRight].y = down[topRight].y + dy; a[bottomRight].y = down[bottomRight].y + dy; break;
+        case 4:
+            a[topLeft].y = down[topLeft].y + dy;
+            a[bottomLeft].y = down[bottomLeft].y + dy;
+            break;
+        case 5:
+            a[topRight].y = down[topRight].y + dy;
+            a[bottomRight].y = down[bottomRight].y + dy;
+            break;
         case 6: a[bottomLeft].y = std::max (minY, down[bottomLeft].y + dy); break;
         case 8: a[bottomRight].y = std::max (minY, down[bottomRight].y + dy); break;
         default: break;
@@ -298,8 +315,8 @@ void Multiselect::moveScaleDrag (const juce::MouseEvent& e)
 {
     const auto& vb = viewBounds;
     const bool snapping = isSnapping (e);
-    const double N = audioProcessor.getCurrentGrid();
-    const double cellX = vb.getWidth() / N, cellY = vb.getHeight() / N;
+    const int N = audioProcessor.getCurrentGrid();
+    const double cellX = vb.getWidth() / (double) N, cellY = vb.getHeight() / (double) N;
 
     // the press position rounded with halves to even, the event's as it is
     juce::Point<double> D = e.mouseDownPosition.roundToInt().toDouble();
@@ -307,8 +324,8 @@ void Multiselect::moveScaleDrag (const juce::MouseEvent& e)
 
     if (snapping)
     {
-        D = { GridSnap::snap (D.x, vb.getX(), cellX), GridSnap::snap (D.y, vb.getY(), cellY) };
-        C = { GridSnap::snap (C.x, vb.getX(), cellX), GridSnap::snap (C.y, vb.getY(), cellY) };
+        D = GridSnap::snap (D, vb, N);
+        C = GridSnap::snap (C, vb, N);
     }
 
     double L = downBounds.getX(), R = downBounds.getRight(), T = downBounds.getY(), B = downBounds.getBottom();
@@ -331,21 +348,48 @@ void Multiselect::moveScaleDrag (const juce::MouseEvent& e)
 
     if (h == 0)
     {
-        L += offL + dx; R += offR + dx;
-        T += offT + dy; B += offB + dy;
+        L += offL + dx;
+        R += offR + dx;
+        T += offT + dy;
+        B += offB + dy;
     }
     else if (h == 3)
     {
         // the top-right handle moves its edges by the mouse distance alone
-        R += dx; T += dy;
-        if (symmetric) { L -= dx; B -= dy; }
+        R += dx;
+        T += dy;
+        if (symmetric)
+        {
+            L -= dx;
+            B -= dy;
+        }
     }
     else
     {
-        if (movesLeft (h))   { L += offL + dx; if (symmetric) R -= offL + dx; }
-        if (movesRight (h))  { R += offR + dx; if (symmetric) L -= offR + dx; }
-        if (movesTop (h))    { T += offT + dy; if (symmetric) B -= offT + dy; }
-        if (movesBottom (h)) { B += offB + dy; if (symmetric) T -= offB + dy; }
+        if (movesLeft (h))
+        {
+            L += offL + dx;
+            if (symmetric)
+                R -= offL + dx;
+        }
+        if (movesRight (h))
+        {
+            R += offR + dx;
+            if (symmetric)
+                L -= offR + dx;
+        }
+        if (movesTop (h))
+        {
+            T += offT + dy;
+            if (symmetric)
+                B -= offT + dy;
+        }
+        if (movesBottom (h))
+        {
+            B += offB + dy;
+            if (symmetric)
+                T -= offB + dy;
+        }
     }
 
     flippedX = L > R;
@@ -390,8 +434,10 @@ void Multiselect::mouseUp (const juce::MouseEvent&)
     {
         for (auto& s : selectionPoints)
         {
-            if (flippedY) s.areaY = 1.0 - s.areaY;
-            if (flippedX) s.areaX = 1.0 - s.areaX;
+            if (flippedY)
+                s.areaY = 1.0 - s.areaY;
+            if (flippedX)
+                s.areaX = 1.0 - s.areaX;
         }
     }
 
@@ -416,25 +462,27 @@ void Multiselect::updatePointsToSelection()
     {
         const double u = flippedX ? 1.0 - s.areaX : s.areaX;
         const double v = flippedY ? 1.0 - s.areaY : s.areaY;
-        const auto P = (a[bottomRight] * u + a[bottomLeft] * (1.0 - u)) * v + (a[topRight] * u + a[topLeft] * (1.0 - u)) * (1.0 - v);
+        const auto P =
+            (a[bottomRight] * u + a[bottomLeft] * (1.0 - u)) * v + (a[topRight] * u + a[topLeft] * (1.0 - u)) * (1.0 - v);
         s.x = (P.x - vb.getX()) / vb.getWidth();
         s.y = (P.y - vb.getY()) / vb.getHeight();
     }
 
     // found by id, because the list is re-sorted on every step
-    shown->edit ([this] (std::vector<PPoint>& points)
-    {
-        for (const auto& s : selectionPoints)
+    shown->edit (
+        [this] (std::vector<PPoint>& points)
         {
-            const auto it = pointWithId (points, s.id);
-
-            if (it != points.end())
+            for (const auto& s : selectionPoints)
             {
-                it->x = s.x;
-                it->y = s.y;
+                const auto it = pointWithId (points, s.id);
+
+                if (it != points.end())
+                {
+                    it->x = s.x;
+                    it->y = s.y;
+                }
             }
-        }
-    });
+        });
 }
 
 void Multiselect::makeSelection (const juce::MouseEvent& e, juce::Point<int> start, juce::Point<int> end)
@@ -444,8 +492,8 @@ void Multiselect::makeSelection (const juce::MouseEvent& e, juce::Point<int> sta
     if (! removing && ! e.mods.isShiftDown())
         selectionPoints.clear();
 
-    const juce::Rectangle<int> band (std::min (start.x, end.x), std::min (start.y, end.y),
-                                     std::abs (start.x - end.x), std::abs (start.y - end.y));
+    const juce::Rectangle<int> band (std::min (start.x, end.x), std::min (start.y, end.y), std::abs (start.x - end.x),
+                                     std::abs (start.y - end.y));
     Pattern* shown = audioProcessor.patterns.viewPattern.load();
 
     for (const auto& p : shown->getPoints())
@@ -458,7 +506,8 @@ void Multiselect::makeSelection (const juce::MouseEvent& e, juce::Point<int> sta
         const auto sameId = [&p] (const SelPoint& s) { return s.id == p.id; };
 
         if (removing)
-            selectionPoints.erase (std::remove_if (selectionPoints.begin(), selectionPoints.end(), sameId), selectionPoints.end());
+            selectionPoints.erase (std::remove_if (selectionPoints.begin(), selectionPoints.end(), sameId),
+                                   selectionPoints.end());
         else if (std::none_of (selectionPoints.begin(), selectionPoints.end(), sameId))
             selectionPoints.push_back ({ p.id, p.x, p.y, 0.0, 0.0 });
     }
@@ -498,9 +547,7 @@ void Multiselect::recalcSelectionArea()
     selectionArea = { { lo, { hi.x, lo.y }, { lo.x, hi.y }, hi } };
 
     const auto place = [] (double v, double from, double to)
-    {
-        return to - from == 0.0 ? 1.0 : juce::jlimit (0.0, 1.0, (v - from) / (to - from));
-    };
+    { return to - from == 0.0 ? 1.0 : juce::jlimit (0.0, 1.0, (v - from) / (to - from)); };
 
     for (auto& s : selectionPoints)
     {
@@ -514,16 +561,18 @@ void Multiselect::deleteSelectedPoints()
 {
     Pattern* shown = audioProcessor.patterns.viewPattern.load();
 
-    shown->edit ([this] (std::vector<PPoint>& points)
-    {
-        for (const auto& s : selectionPoints)
+    shown->edit (
+        [this] (std::vector<PPoint>& points)
         {
-            const auto it = pointWithId (points, s.id);
+            for (const auto& s : selectionPoints)
+            {
+                const auto it = pointWithId (points, s.id);
 
-            if (it != points.end())
-                points.erase (it);
-        }
-    }, Pattern::Order::keep);
+                if (it != points.end())
+                    points.erase (it);
+            }
+        },
+        Pattern::Order::keep);
 
     clearSelection();
 }
@@ -553,7 +602,7 @@ void Multiselect::drawAreaFill (juce::Graphics& g) const
     if (selectionPoints.empty())
         return;
 
-    g.setColour (fillColour);
+    g.setColour (globals::COLOR_SELECTION_FILL);
     g.fillPath (getOutlinePath());
 }
 
@@ -562,7 +611,7 @@ void Multiselect::drawSelection (juce::Graphics& g) const
     if (selectionPoints.empty())
         return;
 
-    g.setColour (lineColour);
+    g.setColour (globals::COLOR_MIDI);
 
     for (const auto& s : selectionPoints)
     {
@@ -581,7 +630,7 @@ void Multiselect::drawSelection (juce::Graphics& g) const
             continue;
 
         const auto hp = getHandlePosition (h);
-        g.setColour (h == hoverHandle ? juce::Colours::white : lineColour);
+        g.setColour (h == hoverHandle ? juce::Colours::white : globals::COLOR_MIDI);
         g.fillRect (hp.x - handleHalf, hp.y - handleHalf, 2 * handleHalf, 2 * handleHalf);
     }
 }

@@ -33,18 +33,24 @@ public:
     // top-left, top, top-right, left, right, bottom-left, bottom, bottom-right.
     int hoverHandle = -1;
     std::vector<SelPoint> selectionPoints;
-    juce::Rectangle<int> viewBounds;   // the View's drawing window, set by View::resized
+    juce::Rectangle<int> viewBounds; // the View's drawing window, set by View::resized
 
     // Corners in View pixels, in the order top-left, top-right, bottom-left, bottom-right
-    enum Corner { topLeft = 0, topRight, bottomLeft, bottomRight };
+    enum Corner
+    {
+        topLeft = 0,
+        topRight,
+        bottomLeft,
+        bottomRight
+    };
     using Corners = std::array<juce::Point<double>, 4>;
     static constexpr Corners defaultArea { { { 0.0, 0.0 }, { 1.0, 0.0 }, { 0.0, 1.0 }, { 1.0, 1.0 } } };
 
     Corners selectionArea = defaultArea;
-    Corners areaRel {};                        // corners relative to downBounds, taken at mouse-down
-    bool flippedX = false;                     // the running drag has crossed left and right edges
-    bool flippedY = false;                     // ... top and bottom edges
-    juce::Rectangle<double> downBounds;        // bounding box of the area at mouse-down
+    Corners areaRel {};                 // corners relative to downBounds, taken at mouse-down
+    bool flippedX = false;              // the running drag has crossed left and right edges
+    bool flippedY = false;              // ... top and bottom edges
+    juce::Rectangle<double> downBounds; // bounding box of the area at mouse-down
     Corners areaAtDown = defaultArea;
 
     // Mouse handling, called by the View
@@ -72,8 +78,8 @@ public:
     // Spans and handles, as drawn and hit-tested
     bool spansX() const;
     bool spansY() const;
-    bool showsHandles() const;                 // two or more points that span some distance
-    bool isHandleOffered (int handle) const;   // handle 1..8
+    bool showsHandles() const;               // two or more points that span some distance
+    bool isHandleOffered (int handle) const; // handle 1..8
     juce::Point<int> getHandlePosition (int handle) const;
     // The area's corners each pushed 8 px outward, as a closed quadrilateral.
     juce::Path getOutlinePath() const;
@@ -81,8 +87,6 @@ public:
     juce::Point<double> toPixel (double x, double y) const;
 
     // Drawing: the area fill under the curve, and the points, outline and handles over it.
-    static const juce::Colour lineColour;   // also the rubber band's outline
-    static const juce::Colour fillColour;   // also the rubber band's fill
     void drawAreaFill (juce::Graphics& g) const;
     void drawSelection (juce::Graphics& g) const;
 

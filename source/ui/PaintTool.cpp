@@ -8,47 +8,47 @@
 
 namespace
 {
-    constexpr int clickTolerance = 5;            // press-to-release pixels, per axis, that still make a click
-    constexpr double tensionPixels = 400.0;      // mouse pixels per unit of tension
-    constexpr double fineTensionFactor = 10.0;   // Shift slows the tension drag by this much
-    const juce::Colour previewColour = juce::Colours::white.withAlpha ((juce::uint8) 0xbf);
+constexpr int clickTolerance = 5;          // press-to-release pixels, per axis, that still make a click
+constexpr double tensionPixels = 400.0;    // mouse pixels per unit of tension
+constexpr double fineTensionFactor = 10.0; // Shift slows the tension drag by this much
+const juce::Colour previewColour = juce::Colours::white.withAlpha ((juce::uint8) 0xbf);
 
-    struct Axis
-    {
-        double start, end;
-    };
+struct Axis
+{
+    double start, end;
+};
 
-    // One axis of the stamp rectangle: anchored at M, extending away from it by
-    // size (backwards when inverted), pushed in at the near edge, cut at the far
-    // one, and with snapping laid onto the grid from the edge given by the caller.
-    Axis stampAxis (double M, double size, bool inverted, double A, double S, bool snap, double N, bool isX)
-    {
-        const double s = M - (inverted ? size : 0.0);
-        double e = s + size;
+// One axis of the stamp rectangle: anchored at M, extending away from it by
+// size (backwards when inverted), pushed in at the near edge, cut at the far
+// one, and with snapping laid onto the grid from the edge given by the caller.
+Axis stampAxis (double M, double size, bool inverted, double A, double S, bool snap, double N, bool isX)
+{
+    const double s = M - (inverted ? size : 0.0);
+    double e = s + size;
 
-        if (! inverted && s < A)
-            e += A - s;
+    if (! inverted && s < A)
+        e += A - s;
 
-        double end = std::min (A + S, e);
-        double start = std::max (A, s);
+    double end = std::min (A + S, e);
+    double start = std::max (A, s);
 
-        if (inverted && e > A + S)
-            start -= e - (A + S);
+    if (inverted && e > A + S)
+        start -= e - (A + S);
 
-        start = std::min (end, start);
+    start = std::min (end, start);
 
-        if (! snap)
-            return { juce::jlimit (A, A + S, start), juce::jlimit (A, A + S, end) };
+    if (! snap)
+        return { juce::jlimit (A, A + S, start), juce::jlimit (A, A + S, end) };
 
-        const double cell = S / N;
-        const double sz = std::round ((end - start) / cell) * cell;
-        // x snaps the anchor's edge; y the edge away from the mouse
-        const bool fromEnd = isX ? inverted : ! inverted;
-        const double a = GridSnap::snap (fromEnd ? end : start, A, cell);
-        const bool startsAtA = isX ? ! inverted : inverted;
-        const double newStart = juce::jlimit (A, A + S, startsAtA ? a : a - sz);
-        return { newStart, juce::jlimit (A, A + S, newStart + sz) };
-    }
+    const double cell = S / N;
+    const double sz = std::round ((end - start) / cell) * cell;
+    // x snaps the anchor's edge; y the edge away from the mouse
+    const bool fromEnd = isX ? inverted : ! inverted;
+    const double a = GridSnap::snap (fromEnd ? end : start, A, cell);
+    const bool startsAtA = isX ? ! inverted : inverted;
+    const double newStart = juce::jlimit (A, A + S, startsAtA ? a : a - sz);
+    return { newStart, juce::jlimit (A, A + S, newStart + sz) };
+}
 }
 
 PaintTool::PaintTool (KOLVEXAudioProcessor& p) : stampPattern (std::make_unique<Pattern> (-1)), audioProcessor (p) {}
@@ -128,11 +128,13 @@ void PaintTool::tensionDrag (const juce::MouseEvent& e)
     const double scale = tensionPixels * (e.mods.isShiftDown() ? fineTensionFactor : 1.0);
     const double delta = ((e.x - lastPos.x) + (lastPos.y - e.y)) / scale;
 
-    paint.edit ([delta] (std::vector<PPoint>& points)
-    {
-        for (auto& p : points)
-            p.tension = juce::jlimit (-1.0, 1.0, p.tension + delta);
-    }, Pattern::Order::keep);
+    paint.edit (
+        [delta] (std::vector<PPoint>& points)
+        {
+            for (auto& p : points)
+                p.tension = juce::jlimit (-1.0, 1.0, p.tension + delta);
+        },
+        Pattern::Order::keep);
 
     lastPos = e.getPosition();
 }
@@ -171,8 +173,8 @@ void PaintTool::mouseUp (const juce::MouseEvent& e)
     dragging = false;
 
     const auto moved = e.position - e.mouseDownPosition;
-    const bool isClick = std::abs (juce::roundToInt (moved.x)) < clickTolerance
-                      && std::abs (juce::roundToInt (moved.y)) < clickTolerance;
+    const bool isClick =
+        std::abs (juce::roundToInt (moved.x)) < clickTolerance && std::abs (juce::roundToInt (moved.y)) < clickTolerance;
     const Pattern* shown = audioProcessor.patterns.viewPattern.load();
     // a pattern switched, undone or loaded since the press is not stamped on
     const bool samePattern = shown == downPattern && shown->versionID == downVersion;
@@ -240,18 +242,19 @@ void PaintTool::applyStamp()
     const auto stamp = stampPattern->getPoints();
 
     // the covered range is replaced in one edit, so no reader sees half of it
-    shown->edit ([&] (std::vector<PPoint>& pts)
-    {
-        pts.erase (std::remove_if (pts.begin(), pts.end(), [x1, x2] (const PPoint& p) { return x1 <= p.x && p.x <= x2; }),
-                   pts.end());
-
-        for (const auto& p : stamp)
+    shown->edit (
+        [&] (std::vector<PPoint>& pts)
         {
-            const double x = juce::jlimit (0.0, 1.0, (p.x * b.getWidth() + b.getX() - vb.getX()) / vb.getWidth());
-            const double y = juce::jlimit (0.0, 1.0, (p.y * b.getHeight() + b.getY() - vb.getY()) / vb.getHeight());
-            pts.push_back ({ Pattern::pointsIDCounter++, x, y, p.tension, p.type });
-        }
-    });
+            pts.erase (std::remove_if (pts.begin(), pts.end(), [x1, x2] (const PPoint& p) { return x1 <= p.x && p.x <= x2; }),
+                       pts.end());
+
+            for (const auto& p : stamp)
+            {
+                const double x = juce::jlimit (0.0, 1.0, (p.x * b.getWidth() + b.getX() - vb.getX()) / vb.getWidth());
+                const double y = juce::jlimit (0.0, 1.0, (p.y * b.getHeight() + b.getY() - vb.getY()) / vb.getHeight());
+                pts.push_back ({ Pattern::pointsIDCounter++, x, y, p.tension, p.type });
+            }
+        });
 }
 
 void PaintTool::drawPreview (juce::Graphics& g)
@@ -263,7 +266,8 @@ void PaintTool::drawPreview (juce::Graphics& g)
     const double first = pts.empty() ? 0.0 : pts.front().x;
     const double last = pts.empty() ? 0.0 : pts.back().x;
     const double W = std::max (b.getWidth(), 1.0);
-    const auto at = [&] (double u, double px) { return juce::Point<float> ((float) px, (float) (b.getY() + stampPattern->get_y_at (u) * b.getHeight())); };
+    const auto at = [&] (double u, double px)
+    { return juce::Point<float> ((float) px, (float) (b.getY() + stampPattern->get_y_at (u) * b.getHeight())); };
 
     juce::Path path;
     path.startNewSubPath (at (first, b.getX() + first * W));
@@ -284,4 +288,28 @@ void PaintTool::drawPreview (juce::Graphics& g)
         const auto c = at (u, b.getX() + u * W);
         g.fillEllipse (c.x - 4.0f, c.y - 4.0f, 8.0f, 8.0f);
     }
+}
+
+void PaintTool::drawOverCurve (juce::Graphics& g, bool mouseOver)
+{
+    if (mouseOver || dragging)
+        drawPreview (g);
+}
+
+void PaintTool::addToScene (ViewScene& scene, bool mouseOver) const
+{
+    const bool shows = mouseOver || dragging;
+    scene << shows;
+
+    if (! shows)
+        return;
+
+    auto& paint = selectedPaintPattern();
+    const auto points = paint.getPoints();
+    const auto t = paint.readTensions();
+    scene << getBounds() << invertX << invertY << &paint << (bool) audioProcessor.options.dualTension << t.global << t.attack
+          << t.release << points.size();
+
+    for (const auto& p : points)
+        scene << p.x << p.y << p.tension << p.type;
 }

@@ -5,15 +5,16 @@
 #include <cstdint>
 #include <memory>
 
+#include "ViewTool.h"
+
 class KOLVEXAudioProcessor;
-class Pattern;
 
 // The paint-mode stamp of the pattern view: the selected paint pattern scaled into
 // a rectangle that follows the mouse; a click replaces the part of the shown pattern
 // under the rectangle with it. A drag sizes (and, past the anchor, mirrors) the
 // rectangle; a right-button drag changes the paint pattern's tensions.
-// A plain class held by the View, which calls it in Paint mode. Message thread only.
-class PaintTool
+// The View's tool in the Paint mode. Message thread only.
+class PaintTool : public ViewTool
 {
 public:
     explicit PaintTool (KOLVEXAudioProcessor& audioProcessor);
@@ -23,24 +24,28 @@ public:
     std::unique_ptr<Pattern> stampPattern; // the stamp's points after mirroring
     int stampWidth = 100;                  // pixels, never negative
     int stampHeight = 150;
-    int downWidth = 100;                   // signed size at mouse-down: negative when mirrored
+    int downWidth = 100; // signed size at mouse-down: negative when mirrored
     int downHeight = 150;
-    juce::Rectangle<int> viewBounds;       // the View's drawing window, set by View::resized
-    bool invertX = false;                  // extends to the left of the anchor
-    bool invertY = false;                  // extends upwards from the anchor
-    bool snap = false;                     // snap XOR Shift at the last mouse event
-    juce::Point<int> mousePos;             // the anchor: mouse while hovering, press point while dragging
-    juce::Point<int> lastPos;              // last position of a right-button tension drag
+    juce::Rectangle<int> viewBounds; // the View's drawing window, set by View::resized
+    bool invertX = false;            // extends to the left of the anchor
+    bool invertY = false;            // extends upwards from the anchor
+    bool snap = false;               // snap XOR Shift at the last mouse event
+    juce::Point<int> mousePos;       // the anchor: mouse while hovering, press point while dragging
+    juce::Point<int> lastPos;        // last position of a right-button tension drag
 
     // The stamp rectangle in View pixels.
     juce::Rectangle<double> getBounds() const;
 
     // Paint-mode mouse handling, called by the View after its own steps.
-    void mouseMove (const juce::MouseEvent& e);
-    void mouseDown (const juce::MouseEvent& e);
-    void mouseDrag (const juce::MouseEvent& e);
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
     // Returns the pointer to the press point; a left click applies the stamp.
-    void mouseUp (const juce::MouseEvent& e);
+    void mouseUp (const juce::MouseEvent& e) override;
+
+    // The preview shows while the mouse is over the View or a drag runs.
+    void drawOverCurve (juce::Graphics& g, bool mouseOver) override;
+    void addToScene (ViewScene& scene, bool mouseOver) const override;
 
     // Fills stampPattern from the selected paint pattern, mirrored as the stamp is,
     // with that pattern's tensions, for the preview.
@@ -61,9 +66,9 @@ private:
     KOLVEXAudioProcessor& audioProcessor;
 
     // What the gesture started on, so a pattern replaced meanwhile is not written.
-    Pattern* downPattern = nullptr;          // the shown pattern at mouse-down
+    Pattern* downPattern = nullptr; // the shown pattern at mouse-down
     std::uint64_t downVersion = 0;
-    Pattern* downPaintPattern = nullptr;     // the paint pattern a tension drag changes
+    Pattern* downPaintPattern = nullptr; // the paint pattern a tension drag changes
     std::uint64_t downPaintVersion = 0;
 
     void tensionDrag (const juce::MouseEvent& e);

@@ -8,22 +8,21 @@
 
 namespace
 {
-    constexpr int patternsPerPage = 8;
+constexpr int patternsPerPage = 8;
 
-    // Left to right: the Edit button, the pager (its two arrows above the page
-    // numbers), then the thumbnails.
-    constexpr int editWidth = 60;
-    constexpr int editHeight = 25;
-    constexpr int pagerWidth = 45;
-    constexpr int arrowInset = 2;        // the arrows' margin from the pager's top left corner
-    constexpr int arrowSize = 20;
-    constexpr int arrowGap = 1;          // between the arrows, and above the page numbers
-    constexpr int pageHeight = 16;
-    constexpr int gap = 5;               // between the columns and between the thumbnails
-    constexpr int firstThumbnailX = editWidth + gap + pagerWidth + gap;
-    constexpr int thumbnailInset = 4;    // the curve's margin inside its thumbnail
-    constexpr float arrowHalf = 5.0f;
-    const juce::Colour outlineColour { 0xff666666 };
+// Left to right: the Edit button, the pager (its two arrows above the page
+// numbers), then the thumbnails.
+constexpr int editWidth = 60;
+constexpr int editHeight = 25;
+constexpr int pagerWidth = 45;
+constexpr int arrowInset = 2; // the arrows' margin from the pager's top left corner
+constexpr int arrowSize = 20;
+constexpr int arrowGap = 1; // between the arrows, and above the page numbers
+constexpr int pageHeight = 16;
+constexpr int gap = 5; // between the columns and between the thumbnails
+constexpr int firstThumbnailX = editWidth + gap + pagerWidth + gap;
+constexpr int thumbnailInset = 4; // the curve's margin inside its thumbnail
+constexpr float arrowHalf = 5.0f;
 }
 
 PaintToolWidget::PaintToolWidget (KOLVEXAudioProcessor& p) : audioProcessor (p)
@@ -39,7 +38,7 @@ PaintToolWidget::PaintToolWidget (KOLVEXAudioProcessor& p) : audioProcessor (p)
     prevButton.onClick = [this] { onPrevPageButton(); };
 
     pageLabel.setJustificationType (juce::Justification::centred);
-    pageLabel.setColour (juce::Label::textColourId, outlineColour);
+    pageLabel.setColour (juce::Label::textColourId, globals::COLOR_GREY);
 
     addAndMakeVisible (editButton);
     addAndMakeVisible (nextButton);
@@ -92,7 +91,8 @@ void PaintToolWidget::mouseDown (const juce::MouseEvent& e)
         // in PaintEdit the chosen pattern is shown for editing; otherwise it only becomes the stamp
         if (audioProcessor.uiMode == (int) UIMode::PaintEdit)
         {
-            audioProcessor.patterns.viewPattern = audioProcessor.patterns.paintPatterns[(size_t) audioProcessor.options.paintTool];
+            audioProcessor.patterns.viewPattern =
+                audioProcessor.patterns.paintPatterns[(size_t) audioProcessor.options.paintTool];
             audioProcessor.sendChangeMessage();
         }
     }
@@ -109,7 +109,7 @@ void PaintToolWidget::paint (juce::Graphics& g)
         const auto& r = rects[i];
         const int k = page * patternsPerPage + (int) i;
         const bool sel = k == audioProcessor.options.paintTool;
-        const auto line = sel ? juce::Colours::white : outlineColour;
+        const auto line = sel ? juce::Colours::white : globals::COLOR_GREY;
 
         g.setColour (sel && editing ? juce::Colours::blue.withAlpha ((juce::uint8) 0x0d)
                                     : juce::Colours::black.withAlpha ((juce::uint8) 0x1a));
@@ -211,9 +211,10 @@ void PaintToolWidget::onNextPageButton()
 void PaintToolWidget::sendPageChangeAsync()
 {
     juce::Component::SafePointer<PaintToolWidget> self (this);
-    juce::MessageManager::callAsync ([self]
-    {
-        if (self != nullptr)
-            self->audioProcessor.sendChangeMessage();
-    });
+    juce::MessageManager::callAsync (
+        [self]
+        {
+            if (self != nullptr)
+                self->audioProcessor.sendChangeMessage();
+        });
 }

@@ -10,8 +10,7 @@ class KOLVEXAudioProcessor;
 // A control bound to one plug-in parameter by its id. It keeps no pointer to the
 // parameter and looks it up again whenever it needs it, and it repaints when the
 // parameter changes, on whichever thread that happens.
-class ParameterControl : public juce::SettableTooltipClient,
-                         public juce::Component
+class ParameterControl : public juce::SettableTooltipClient, public juce::Component
 {
 public:
     ~ParameterControl() override;

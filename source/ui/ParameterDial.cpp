@@ -2,12 +2,13 @@
 
 namespace
 {
-    constexpr float wheelStep = 0.05f;
-    constexpr float fineWheelStep = 0.01f;   // with Shift
+constexpr float wheelStep = 0.05f;
+constexpr float fineWheelStep = 0.01f; // with Shift
 }
 
 ParameterDial::ParameterDial (KOLVEXAudioProcessor& p, juce::String id, float scale)
-    : ParameterControl (p, std::move (id)), dragScale (scale)
+    : ParameterControl (p, std::move (id)),
+      dragScale (scale)
 {
 }
 

@@ -26,8 +26,8 @@ protected:
 
 private:
     float dragScale;
-    float dragValue = 0.0f;             // normalised value carried through a drag
-    juce::Point<int> lastMousePos;      // of the drag's previous event, in the control's pixels
+    float dragValue = 0.0f;        // normalised value carried through a drag
+    juce::Point<int> lastMousePos; // of the drag's previous event, in the control's pixels
     juce::Point<int> mouseDownScreenPos;
     bool dragging = false;
 };

@@ -10,31 +10,41 @@
 
 namespace
 {
-    // v with exactly `decimals` digits after the point, as a stream writes it,
-    // with a point whatever the process's locale.
-    juce::String fixed (float v, int decimals)
-    {
-        std::ostringstream out;
-        out.imbue (std::locale::classic());
-        out << std::fixed << std::setprecision (decimals) << v;
-        return out.str();
-    }
+// v with exactly `decimals` digits after the point, as a stream writes it,
+// with a point whatever the process's locale.
+juce::String fixed (float v, int decimals)
+{
+    std::ostringstream out;
+    out.imbue (std::locale::classic());
+    out << std::fixed << std::setprecision (decimals) << v;
+    return out.str();
+}
 
-    juce::String wholeHz (float v) { return juce::String ((int) v) + " Hz"; }
-    juce::String roundedPercent (float v) { return juce::String ((int) std::round (100.0f * v)); }
+juce::String wholeHz (float v)
+{
+    return juce::String ((int) v) + " Hz";
+}
+juce::String roundedPercent (float v)
+{
+    return juce::String ((int) std::round (100.0f * v));
+}
 
-    const juce::Colour knobBody { 0xff272727 };
-    const juce::Colour knobShade { 0x33000000 };
-    constexpr float trackRadius = 21.0f;
-    constexpr float labelHeight = 16.0f;
+const juce::Colour knobBody { 0xff272727 };
+const juce::Colour knobShade { 0x33000000 };
+constexpr float trackRadius = 21.0f;
+constexpr float labelHeight = 16.0f;
 
-    const juce::PathStrokeType arcStroke (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
+const juce::PathStrokeType arcStroke (3.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded);
 
-    constexpr float knobDragScale = 100.0f;   // 400 px sweep the range, 4000 with Shift
+constexpr float knobDragScale = 100.0f; // 400 px sweep the range, 4000 with Shift
 }
 
 Rotary::Rotary (KOLVEXAudioProcessor& p, juce::String id, juce::String n, RotaryLabel l, bool symmetric, bool audioKnob)
-    : ParameterDial (p, std::move (id), knobDragScale), name (std::move (n)), label (l), isSymmetric (symmetric), isAudioKnob (audioKnob)
+    : ParameterDial (p, std::move (id), knobDragScale),
+      name (std::move (n)),
+      label (l),
+      isSymmetric (symmetric),
+      isAudioKnob (audioKnob)
 {
     setName (name);
 }
@@ -43,17 +53,17 @@ juce::String Rotary::valueText (RotaryLabel label, float v)
 {
     switch (label)
     {
-        case RotaryLabel::Hz:           return wholeHz (v);
-        case RotaryLabel::HzHighCut:    return v >= 20000.0f ? "Off" : wholeHz (v);
-        case RotaryLabel::HzLowCut:     return v <= 20.0f ? "Off" : wholeHz (v);
-        case RotaryLabel::GainDb:       return v > 0.0f ? fixed (20.0f * std::log10 (v), 1) + " dB" : "-Inf";
-        case RotaryLabel::HzFine:       return fixed (v, 1) + " Hz";
-        case RotaryLabel::Percent:      return roundedPercent (v) + " %";
+        case RotaryLabel::Hz: return wholeHz (v);
+        case RotaryLabel::HzHighCut: return v >= 20000.0f ? "Off" : wholeHz (v);
+        case RotaryLabel::HzLowCut: return v <= 20.0f ? "Off" : wholeHz (v);
+        case RotaryLabel::GainDb: return v > 0.0f ? fixed (20.0f * std::log10 (v), 1) + " dB" : "-Inf";
+        case RotaryLabel::HzFine: return fixed (v, 1) + " Hz";
+        case RotaryLabel::Percent: return roundedPercent (v) + " %";
         case RotaryLabel::PercentPlain: return roundedPercent (v);
-        case RotaryLabel::Decimal1:     return fixed (v, 1);
-        case RotaryLabel::Decimal2:     return fixed (v, 2);
-        case RotaryLabel::PercentFine:  return fixed (100.0f * v, 2);
-        case RotaryLabel::OffsetMs:     return fixed (5.0f * v, 1) + " ms";
+        case RotaryLabel::Decimal1: return fixed (v, 1);
+        case RotaryLabel::Decimal2: return fixed (v, 2);
+        case RotaryLabel::PercentFine: return fixed (100.0f * v, 2);
+        case RotaryLabel::OffsetMs: return fixed (5.0f * v, 1) + " ms";
     }
     return {};
 }
@@ -87,8 +97,7 @@ void Rotary::draw_rotary_slider (juce::Graphics& g, float normalisedValue)
     if (! atRest)
     {
         juce::Path value;
-        value.addCentredArc (centre.x, centre.y, trackRadius, trackRadius, 0.0f,
-                             isSymmetric ? 0.0f : -arcAngle, angle, true);
+        value.addCentredArc (centre.x, centre.y, trackRadius, trackRadius, 0.0f, isSymmetric ? 0.0f : -arcAngle, angle, true);
         g.setColour (isAudioKnob ? globals::COLOR_AUDIO : globals::COLOR_ACTIVE);
         g.strokePath (value, arcStroke);
     }

@@ -23,8 +23,8 @@ enum class RotaryLabel
 class Rotary : public ParameterDial
 {
 public:
-    Rotary (KOLVEXAudioProcessor& audioProcessor, juce::String paramId, juce::String name, RotaryLabel label,
-            bool isSymmetric, bool isAudioKnob);
+    Rotary (KOLVEXAudioProcessor& audioProcessor, juce::String paramId, juce::String name, RotaryLabel label, bool isSymmetric,
+            bool isAudioKnob);
 
     void paint (juce::Graphics& g) override;
 
@@ -42,7 +42,7 @@ private:
     RotaryLabel label;
     bool isSymmetric;
     bool isAudioKnob;
-    float arcAngle = 2.268928f;   // half the sweep: 130 degrees
+    float arcAngle = 2.268928f; // half the sweep: 130 degrees
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Rotary)
 };

@@ -1,6 +1,7 @@
 #include "Sequencer.h"
 
 #include "../PluginProcessor.h"
+#include "GridSnap.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,15 +18,9 @@ constexpr double randMax = 2147483647.0;
 
 bool sameCell (const Cell& a, const Cell& b)
 {
-    return a.invertX == b.invertX && a.minX == b.minX && a.maxX == b.maxX && a.maxY == b.maxY && a.minY == b.minY
-        && a.shape == b.shape && a.tensionAtk == b.tensionAtk && a.tensionRel == b.tensionRel
-        && a.paintTool == b.paintTool && a.skew == b.skew;
-}
-
-int gridSizeAt (float rawIndex)
-{
-    const auto& sizes = KOLVEXAudioProcessor::GRID_SIZES;
-    return sizes[(size_t) juce::jlimit (0, (int) sizes.size() - 1, (int) rawIndex)];
+    return a.invertX == b.invertX && a.minX == b.minX && a.maxX == b.maxX && a.maxY == b.maxY && a.minY == b.minY &&
+           a.shape == b.shape && a.tensionAtk == b.tensionAtk && a.tensionRel == b.tensionRel && a.paintTool == b.paintTool &&
+           a.skew == b.skew;
 }
 
 // Rising segments take the attack tension, the others the negated release one.
@@ -74,7 +69,7 @@ void Sequencer::open()
     closeLocked (true);
 
     Pattern& active = *audioProcessor.patterns.pattern;
-    active.reclaim();   // so the close on the audio thread finds room for the list it replaces
+    active.reclaim(); // so the close on the audio thread finds room for the list it replaces
     setBackup (active.getPoints());
     patternIdx = active.index;
     isOpen = true;
@@ -162,7 +157,7 @@ void Sequencer::buildLocked()
     if (isOpen && active.index == patternIdx)
     {
         auto built = builtPattern.getPoints();
-        built.reserve (std::max (built.size(), backup.size()));   // room for the close to copy the own points back
+        built.reserve (std::max (built.size(), backup.size())); // room for the close to copy the own points back
         active.edit ([&built] (std::vector<PPoint>& points) { points.swap (built); }, Pattern::Order::keep);
     }
 }
@@ -184,7 +179,7 @@ void Sequencer::addCellPoints (const Cell& cell)
     applyCellSkew (points, cell.skew);
 
     if (cell.invertX)
-        Pattern::mirrorInTime (points);   // mirrors the segment shapes with their tensions
+        Pattern::mirrorInTime (points); // mirrors the segment shapes with their tensions
 
     for (const auto& p : points)
     {
@@ -206,11 +201,11 @@ std::vector<PPoint> Sequencer::shapePoints (const Cell& cell)
     switch (cell.shape)
     {
         case (int) CellShape::RampUp:
-        case (int) CellShape::RampDown:   return rampShape;
-        case (int) CellShape::Triangle:   return triangleShape;
+        case (int) CellShape::RampDown: return rampShape;
+        case (int) CellShape::Triangle: return triangleShape;
         case (int) CellShape::StartPoint: return startPointShape;
-        case (int) CellShape::EndPoint:   return endPointShape;
-        case (int) CellShape::Flat:       return flatShape;
+        case (int) CellShape::EndPoint: return endPointShape;
+        case (int) CellShape::Flat: return flatShape;
 
         case (int) CellShape::PaintPattern:
             if (juce::isPositiveAndBelow (cell.paintTool, (int) audioProcessor.patterns.paintPatterns.size()))
@@ -231,7 +226,7 @@ void Sequencer::sortCells()
 
 void Sequencer::createUndo (std::vector<Cell> snapshot)
 {
-    if (std::equal (snapshot.begin(), snapshot.end(), cells.begin(), cells.end(), sameCell))
+    if (sameCells (snapshot, cells))
         return;
 
     history.record (std::move (snapshot));
@@ -283,8 +278,8 @@ void Sequencer::randomizeAll (double min, double max)
     clearValues (SeqEditMode::EditMax);
     clearValues (SeqEditMode::EditMin);
 
-    for (auto mode : { SeqEditMode::EditMax, SeqEditMode::EditMin, SeqEditMode::TensionAtk, SeqEditMode::TensionRel,
-                       SeqEditMode::FlipX })
+    for (auto mode :
+         { SeqEditMode::EditMax, SeqEditMode::EditMin, SeqEditMode::TensionAtk, SeqEditMode::TensionRel, SeqEditMode::FlipX })
         randomize (mode, min, max);
 
     createUndo (snapshot);
@@ -296,14 +291,14 @@ void Sequencer::clearValues (SeqEditMode mode)
     {
         switch (mode)
         {
-            case SeqEditMode::EditMin:    cell.minY = 0.0; break;
-            case SeqEditMode::EditMax:    cell.maxY = 0.0; break;
-            case SeqEditMode::Tension:    cell.tensionAtk = cell.tensionRel = 0.0; break;
+            case SeqEditMode::EditMin: cell.minY = 0.0; break;
+            case SeqEditMode::EditMax: cell.maxY = 0.0; break;
+            case SeqEditMode::Tension: cell.tensionAtk = cell.tensionRel = 0.0; break;
             case SeqEditMode::TensionAtk: (cell.invertX ? cell.tensionRel : cell.tensionAtk) = 0.0; break;
             case SeqEditMode::TensionRel: (cell.invertX ? cell.tensionAtk : cell.tensionRel) = 0.0; break;
-            case SeqEditMode::FlipX:      cell.invertX = cell.shape == (int) CellShape::RampUp; break;
+            case SeqEditMode::FlipX: cell.invertX = cell.shape == (int) CellShape::RampUp; break;
             case SeqEditMode::EditAuto:
-            case SeqEditMode::Skew:       break;
+            case SeqEditMode::Skew: break;
         }
     }
 }
@@ -311,7 +306,7 @@ void Sequencer::clearValues (SeqEditMode mode)
 void Sequencer::randomize (SeqEditMode mode, double min, double max)
 {
     const bool snap = audioProcessor.getParam ("snap") == 1.0f;
-    const double steps = audioProcessor.getCurrentGrid() % 6 == 0 ? 12.0 : 16.0;
+    const int grid = audioProcessor.getCurrentGrid();
 
     for (auto& cell : cells)
     {
@@ -333,20 +328,20 @@ void Sequencer::randomize (SeqEditMode mode, double min, double max)
         double o = lo + (hi - lo) * r;
 
         if (snap)
-            o = std::round (o * steps) / steps;
+            o = GridSnap::snapValue (o, grid);
 
         const double t = -(2.0 * o - 1.0);
 
         switch (mode)
         {
-            case SeqEditMode::EditMin:    cell.minY = std::min (cell.maxY, o); break;
-            case SeqEditMode::EditMax:    cell.maxY = std::max (cell.minY, o); break;
-            case SeqEditMode::Tension:    cell.tensionAtk = cell.tensionRel = t; break;
+            case SeqEditMode::EditMin: cell.minY = std::min (cell.maxY, o); break;
+            case SeqEditMode::EditMax: cell.maxY = std::max (cell.minY, o); break;
+            case SeqEditMode::Tension: cell.tensionAtk = cell.tensionRel = t; break;
             case SeqEditMode::TensionAtk: (cell.invertX ? cell.tensionRel : cell.tensionAtk) = t; break;
             case SeqEditMode::TensionRel: (cell.invertX ? cell.tensionAtk : cell.tensionRel) = t; break;
-            case SeqEditMode::FlipX:      cell.invertX = r <= lo + (hi - lo) / 2.0; break;
+            case SeqEditMode::FlipX: cell.invertX = r <= lo + (hi - lo) / 2.0; break;
             case SeqEditMode::EditAuto:
-            case SeqEditMode::Skew:       break;
+            case SeqEditMode::Skew: break;
         }
     }
 
@@ -355,7 +350,7 @@ void Sequencer::randomize (SeqEditMode mode, double min, double max)
 
 void Sequencer::doublePattern()
 {
-    cellsSnapshot = cells;
+    const auto snapshot = cells;
     const size_t count = cells.size();
 
     for (size_t i = 0; i < count; ++i)
@@ -372,27 +367,33 @@ void Sequencer::doublePattern()
         cell.maxX /= 2.0;
     }
 
-    createUndo (cellsSnapshot);
+    createUndo (snapshot);
     build();
 }
 
 //==============================================================================
 // Geometry
 
-juce::Rectangle<double> Sequencer::getSegBounds (int step)
+Sequencer::StepSpan Sequencer::stepSpan (int step)
 {
-    const int grid = audioProcessor.getCurrentGrid();
-    const int stepSize = gridSizeAt (audioProcessor.getParam ("seqstep"));
-    const double x0 = (double) step / grid;
-    const double x1 = std::min (1.0, x0 + 1.0 / stepSize);
+    const double start = (double) step / audioProcessor.getCurrentGrid();
+    return { start, std::min (1.0, start + 1.0 / stepSize()) };
+}
 
-    double lo = 1.0;
-    double hi = 0.0;
+int Sequencer::stepSize()
+{
+    return GridSnap::sizeAt (audioProcessor.getParam ("seqstep"));
+}
+
+juce::Range<double> Sequencer::builtLevels (double start, double end)
+{
+    double lo = 0.0;
+    double hi = 1.0;
     bool found = false;
 
     for (const auto& p : builtPattern.getPoints())
     {
-        if (p.x < x0 || p.x > x1)
+        if (p.x < start || p.x > end)
             continue;
 
         lo = found ? std::min (lo, p.y) : p.y;
@@ -400,16 +401,11 @@ juce::Rectangle<double> Sequencer::getSegBounds (int step)
         found = true;
     }
 
-    const auto& vb = viewBounds;
-    const double left = vb.getX() + vb.getWidth() * x0;
-    const double right = std::min ((double) vb.getRight(), left + vb.getWidth() / stepSize);
-    const double x = std::min (left, right);
-
-    return { x, vb.getY() + std::min (lo, hi) * vb.getHeight(), right - x, std::abs (hi - lo) * vb.getHeight() };
+    return { lo, hi };
 }
 
 //==============================================================================
-// Mouse editing
+// Cells in a step
 
 namespace
 {
@@ -417,25 +413,33 @@ namespace
 // step boundaries.
 constexpr double eps = 1e-10;
 
-bool liesInside (const Cell& c, double start, double end) { return c.minX + eps >= start && c.maxX - eps <= end; }
-bool touches (const Cell& c, double start, double end) { return c.maxX - eps >= start && c.minX + eps <= end; }
-bool crosses (const Cell& c, double start, double end) { return c.maxX > start + eps && c.minX < end - eps; }
-bool liesStrictlyInside (const Cell& c, double start, double end) { return c.minX + eps > start && c.maxX - eps < end; }
+bool liesInside (const Cell& c, double start, double end)
+{
+    return c.minX + eps >= start && c.maxX - eps <= end;
+}
+bool touches (const Cell& c, double start, double end)
+{
+    return c.maxX - eps >= start && c.minX + eps <= end;
+}
+bool crosses (const Cell& c, double start, double end)
+{
+    return c.maxX > start + eps && c.minX < end - eps;
+}
+bool liesStrictlyInside (const Cell& c, double start, double end)
+{
+    return c.minX + eps > start && c.maxX - eps < end;
+}
 bool equals (const Cell& c, double start, double end)
 {
     return std::abs (c.minX - start) < eps && std::abs (c.maxX - end) < eps;
 }
 
-bool isPointShape (CellShape shape)
-{
-    return shape == CellShape::StartPoint || shape == CellShape::EndPoint || shape == CellShape::Flat;
-}
+} // namespace
 
-bool sameCells (const std::vector<Cell>& a, const std::vector<Cell>& b)
+bool Sequencer::sameCells (const std::vector<Cell>& a, const std::vector<Cell>& b)
 {
     return std::equal (a.begin(), a.end(), b.begin(), b.end(), sameCell);
 }
-} // namespace
 
 std::vector<Cell*> Sequencer::getCellsInRange (double start, double end, bool overlap)
 {
@@ -456,8 +460,8 @@ void Sequencer::clearSegment (double start, double end, bool removeAll)
 
     for (auto& cell : cells)
     {
-        const bool trim = crosses (cell, start, end) && ! equals (cell, start, end)
-                       && ! liesStrictlyInside (cell, start, end) && cell.minX >= 0.0 && cell.maxX <= 1.0;
+        const bool trim = crosses (cell, start, end) && ! equals (cell, start, end) && ! liesStrictlyInside (cell, start, end) &&
+                          cell.minX >= 0.0 && cell.maxX <= 1.0;
 
         if (! trim)
             continue;
@@ -477,262 +481,4 @@ void Sequencer::clearSegment (double start, double end, bool removeAll)
     };
 
     cells.erase (std::remove_if (cells.begin(), cells.end(), goes), cells.end());
-}
-
-void Sequencer::mouseDownSegment (const juce::MouseEvent& e)
-{
-    buttonHeld = true;
-    cellsSnapshot = cells;
-    onMouseSegment (e, false);
-}
-
-// A double-click arrives after its second mouse-up: it edits as a drag would
-// and records its own undo step.
-void Sequencer::mouseDragSegment (const juce::MouseEvent& e)
-{
-    mousePos = e.getPosition();
-
-    if (buttonHeld)
-    {
-        onMouseSegment (e, true);
-        return;
-    }
-
-    cellsSnapshot = cells;
-    onMouseSegment (e, true);
-    createUndo (cellsSnapshot);
-}
-
-void Sequencer::mouseUpSegment()
-{
-    buttonHeld = false;
-
-    if (editMode == SeqEditMode::EditMin)
-        editMode = SeqEditMode::EditMax;
-
-    if (gestureLive && ! gestureHolds())
-        endStaleGesture();
-
-    if (gestureLive)
-        createUndo (cellsSnapshot);
-}
-
-// A gesture goes on editing only the pattern it began on, while the sequencer
-// is open on it and nobody else (an undo, a state load, the tool bar) has
-// replaced the cells it left.
-bool Sequencer::gestureHolds()
-{
-    return isOpen && patternIdx == gesturePattern && audioProcessor.patterns.pattern->index == gesturePattern
-        && sameCells (cells, gestureCells);
-}
-
-// Edits made before the sequencer closed are still the cells and stay one undo
-// step; cells replaced by someone else are not recorded against the old ones.
-void Sequencer::endStaleGesture()
-{
-    if (sameCells (cells, gestureCells))
-        createUndo (cellsSnapshot);
-
-    cellsSnapshot = cells;
-    gestureLive = false;
-}
-
-void Sequencer::onMouseSegment (const juce::MouseEvent& e, bool isDrag)
-{
-    if (! isDrag)
-    {
-        gesturePattern = patternIdx;
-        gestureCells = cells;
-        gestureLive = isOpen && audioProcessor.patterns.pattern->index == gesturePattern;
-    }
-
-    if (! gestureLive)
-        return;
-
-    if (! gestureHolds())
-    {
-        endStaleGesture();
-        return;
-    }
-
-    if (viewBounds.isEmpty())
-        return;
-
-    editCellsAt (e, isDrag);
-    gestureCells = cells;
-}
-
-void Sequencer::editCellsAt (const juce::MouseEvent& e, bool isDrag)
-{
-    const auto& vb = viewBounds;
-    const auto mouse = e.getPosition();
-    const double x = juce::jlimit (0.0, 0.99999999, (mouse.x - vb.getX()) / (double) vb.getWidth());
-    double y = juce::jlimit (0.0, 1.0, (mouse.y - vb.getY()) / (double) vb.getHeight());
-
-    const int grid = audioProcessor.getCurrentGrid();
-    const int stepSize = gridSizeAt (audioProcessor.getParam ("seqstep"));
-    const int step = (int) std::floor (x * grid);
-    const double start = (double) step / grid;
-    const double end = std::min (1.0, start + 1.0 / stepSize);
-
-    if ((audioProcessor.getParam ("snap") == 1.0f) != e.mods.isShiftDown())
-    {
-        const double q = grid % 6 == 0 ? 12.0 : 16.0;
-        y = std::round (y * q) / q;
-    }
-
-    const bool painting = editMode == SeqEditMode::EditMin || editMode == SeqEditMode::EditMax;
-    auto list = getCellsInRange (start, end, ! painting);
-    const auto rect = getSegBounds (step);
-
-    if (! isDrag)
-        chooseEditedEdge (mouse.y, rect);
-
-    if (e.mods.isRightButtonDown())
-    {
-        resetCells (list, start, end);
-        build();
-        return;
-    }
-
-    if (painting)
-    {
-        if (! paintStep (start, end, rect))
-            return;
-
-        list = getCellsInRange (start, end, false);
-    }
-    else if (list.empty())
-    {
-        return;
-    }
-
-    editCells (list, x, y, isDrag);
-    build();
-}
-
-// On a mouse-down, painting switches to the lower value when the press lies
-// above the step's curve or close under its top; EditAuto picks the nearer edge.
-void Sequencer::chooseEditedEdge (int mouseY, const juce::Rectangle<double>& rect)
-{
-    const double toTop = std::abs (mouseY - rect.getY());
-    const double toBottom = std::abs (mouseY - rect.getBottom());
-
-    if (editMode == SeqEditMode::EditMax && ! isPointShape (selectedShape))
-    {
-        if (rect.getY() > mouseY || (toTop < 50.0 && toTop < toBottom))
-            editMode = SeqEditMode::EditMin;
-    }
-    else if (editMode == SeqEditMode::EditAuto)
-    {
-        autoEditMax = toBottom < toTop || isPointShape (selectedShape);
-    }
-}
-
-// The right button resets what the tool sets; in the painting modes it erases
-// the step, once, after the loop: erasing moves the cells the list points at.
-void Sequencer::resetCells (const std::vector<Cell*>& list, double start, double end)
-{
-    bool erase = false;
-
-    for (auto* cell : list)
-    {
-        if (cell->shape == (int) CellShape::Empty)
-            continue;
-
-        switch (editMode)
-        {
-            case SeqEditMode::EditAuto:
-            case SeqEditMode::EditMin:
-            case SeqEditMode::EditMax:    erase = true; break;
-            case SeqEditMode::Tension:    cell->tensionAtk = cell->tensionRel = 0.0; break;
-            case SeqEditMode::TensionAtk: cell->tensionAtk = 0.0; break;
-            case SeqEditMode::TensionRel: cell->tensionRel = 0.0; break;
-            case SeqEditMode::FlipX:      cell->invertX = false; break;
-            case SeqEditMode::Skew:       cell->skew = 0.0; break;
-        }
-    }
-
-    if (erase)
-        clearSegment (start, end, true);
-}
-
-// Lays the selected shape into the step: a cell that equals the step stays,
-// others make room for a new one. Returns false when the shape was Empty: the
-// step has then been erased and built, and nothing is left to edit.
-bool Sequencer::paintStep (double start, double end, const juce::Rectangle<double>& rect)
-{
-    const bool erasing = selectedShape == CellShape::Empty;
-    clearSegment (start, end, erasing);
-
-    if (erasing)
-    {
-        build();
-        return false;
-    }
-
-    const bool kept = std::any_of (cells.begin(), cells.end(), [&] (const Cell& c) { return liesInside (c, start, end); });
-
-    if (! kept)   // nothing covers the step any more
-    {
-        Cell cell;
-        cell.shape = cell.shape2 = (int) selectedShape;
-        cell.paintTool = audioProcessor.options.paintTool;
-        cell.minX = start;
-        cell.maxX = end;
-        cell.minY = (rect.getY() - viewBounds.getY()) / viewBounds.getHeight();
-        cell.maxY = (rect.getBottom() - viewBounds.getY()) / viewBounds.getHeight();
-
-        const auto at = std::find_if (cells.begin(), cells.end(), [start] (const Cell& c) { return ! (c.minX < start); });
-        cells.insert (at, cell);
-    }
-
-    auto& first = *getCellsInRange (start, end, false).front();
-
-    if (selectedShape == CellShape::PaintPattern)
-        first.paintTool = audioProcessor.options.paintTool;
-    else
-        first.invertX = selectedShape == CellShape::RampUp;
-
-    first.shape = first.shape2 = (int) selectedShape;
-    return true;
-}
-
-void Sequencer::editCells (const std::vector<Cell*>& list, double x, double y, bool isDrag)
-{
-    const double v = 2.0 * y - 1.0;
-
-    if (editMode == SeqEditMode::FlipX && ! isDrag)
-    {
-        const auto under = std::find_if (cells.begin(), cells.end(), [x] (const Cell& c) { return c.minX <= x && x <= c.maxX; });
-        dragInvertX = ! (under != cells.end() ? under->invertX : list.front()->invertX);
-    }
-
-    auto mode = editMode;
-
-    if (mode == SeqEditMode::EditAuto)
-        mode = autoEditMax ? SeqEditMode::EditMax : SeqEditMode::EditMin;
-
-    for (auto* cell : list)
-    {
-        switch (mode)
-        {
-            case SeqEditMode::EditMax:
-                cell->maxY = y;
-                cell->minY = std::min (cell->minY, y);
-                break;
-
-            case SeqEditMode::EditMin:
-                cell->minY = y;
-                cell->maxY = std::max (cell->maxY, y);
-                break;
-
-            case SeqEditMode::Tension:    cell->tensionAtk = cell->tensionRel = v; break;
-            case SeqEditMode::TensionAtk: (cell->invertX ? cell->tensionRel : cell->tensionAtk) = v; break;
-            case SeqEditMode::TensionRel: (cell->invertX ? cell->tensionAtk : cell->tensionRel) = v; break;
-            case SeqEditMode::FlipX:      cell->invertX = dragInvertX; break;
-            case SeqEditMode::Skew:       cell->skew = v; break;
-            case SeqEditMode::EditAuto:   break;
-        }
-    }
 }

@@ -12,11 +12,6 @@
 
 class KOLVEXAudioProcessor;
 
-namespace juce
-{
-class MouseEvent;
-}
-
 enum class CellShape
 {
     Empty = 1,
@@ -43,7 +38,7 @@ enum class SeqEditMode
 
 struct Cell
 {
-    int shape = (int) CellShape::Flat;   // a CellShape; stored as int since states may hold any value
+    int shape = (int) CellShape::Flat; // a CellShape; stored as int since states may hold any value
     int shape2 = (int) CellShape::Flat;
     int paintTool = 0;
     bool invertX = false;
@@ -57,7 +52,8 @@ struct Cell
 };
 
 // The step sequencer: while open on the playing pattern it keeps the pattern's
-// own points in `backup` and builds its cells into the pattern.
+// own points in `backup` and builds its cells into the pattern. The pattern
+// view's sequencer tool edits the cells with the mouse.
 //
 // Threads: everything runs on the message thread except tryClose(), which the
 // audio thread calls at a pattern switch. open, close, tryClose, build and the
@@ -71,17 +67,12 @@ public:
     std::vector<Cell> cells;
     SeqEditMode editMode = SeqEditMode::EditMax;
     CellShape selectedShape = CellShape::Flat;
-    bool autoEditMax = true;
     std::atomic<int> patternIdx { -1 };
-    std::vector<PPoint> backup;   // written only under the lock; read it through copyOwnPoints
-    std::unique_ptr<SegmentList> backupSegments;   // the segments of `backup`, built beside it for the close
+    std::vector<PPoint> backup;                  // written only under the lock; read it through copyOwnPoints
+    std::unique_ptr<SegmentList> backupSegments; // the segments of `backup`, built beside it for the close
     History<std::vector<Cell>> history { maxUndoEntries };
-    bool dragInvertX = false;
-    juce::Point<int> mousePos;
     std::vector<PPoint> defaultShape, rampShape, triangleShape, startPointShape, endPointShape, flatShape;
-    std::vector<Cell> cellsSnapshot;
     Pattern builtPattern { -1 };
-    juce::Rectangle<int> viewBounds;
     KOLVEXAudioProcessor& audioProcessor;
 
     static constexpr size_t maxUndoEntries = 101;
@@ -103,7 +94,18 @@ public:
     // and the mirror flag; one undo step.
     void randomizeAll (double min, double max);
     void doublePattern();
-    juce::Rectangle<double> getSegBounds (int step);
+
+    // Step k starts on the grid, at k/N, and is 1/S wide, cut at the cycle end
+    // (N and S the grid and step sizes).
+    struct StepSpan
+    {
+        double start, end;
+    };
+    StepSpan stepSpan (int step);
+    int stepSize();
+    // The lowest and highest y of the built points within [start, end]; 0..1
+    // where there are none.
+    juce::Range<double> builtLevels (double start, double end);
 
     // While open on the pattern with this index, copies the pattern's own points
     // into `ownPoints` and returns true; otherwise returns false.
@@ -113,20 +115,6 @@ public:
     // this way, as the audio thread may be closing the sequencer meanwhile.
     std::vector<PPoint> applyBuild();
 
-    // Mouse editing, driven by the pattern view in the Seq mode. The view calls
-    // onMouseSegment(e, false) from mouse-down after copying `cells` into
-    // `cellsSnapshot`, and onMouseSegment(e, true) from mouse-drag and
-    // mouse-double-click after storing the position in `mousePos`; on mouse-up
-    // it returns `editMode` from EditMin to EditMax and records the gesture
-    // with createUndo(cellsSnapshot). mouseDownSegment, mouseDragSegment and
-    // mouseUpSegment do exactly that, skip the undo entry of a gesture whose
-    // pattern or cells were replaced meanwhile, and give a double-click (which
-    // comes after its mouse-up) an undo entry of its own.
-    void onMouseSegment (const juce::MouseEvent& e, bool isDrag);
-    void mouseDownSegment (const juce::MouseEvent& e);
-    void mouseDragSegment (const juce::MouseEvent& e);   // also for mouse-double-click
-    void mouseUpSegment();
-
     // The cells lying inside [start, end], or touching it when `overlap` is set,
     // in list order. The pointers stay valid until the list changes.
     std::vector<Cell*> getCellsInRange (double start, double end, bool overlap);
@@ -134,26 +122,12 @@ public:
     // cut back to its edge or removed; one equal to it stays unless `removeAll`.
     void clearSegment (double start, double end, bool removeAll);
 
+    static bool sameCells (const std::vector<Cell>& a, const std::vector<Cell>& b);
+
     // Held by every operation of the message thread; the audio thread only tries it.
     std::mutex mutex;
 
 private:
-
-    // The mouse gesture in progress: the pattern it edits and the cells it left
-    // behind. Its drags apply only while both still hold.
-    bool gestureLive = false;
-    bool buttonHeld = false;   // between mouseDownSegment and mouseUpSegment
-    int gesturePattern = -1;
-    std::vector<Cell> gestureCells;
-
-    bool gestureHolds();
-    void endStaleGesture();
-    void editCellsAt (const juce::MouseEvent& e, bool isDrag);
-    void chooseEditedEdge (int mouseY, const juce::Rectangle<double>& rect);
-    void resetCells (const std::vector<Cell*>& list, double start, double end);
-    bool paintStep (double start, double end, const juce::Rectangle<double>& rect);
-    void editCells (const std::vector<Cell*>& list, double x, double y, bool isDrag);
-
     // Gives the opened pattern its own points and segments back; with mayWait
     // false it returns false, having done nothing, when the pattern's locks are held.
     bool closeLocked (bool mayWait);

@@ -13,22 +13,17 @@ const juce::Colour tensionAtk { 0xffffee50 };
 const juce::Colour tensionRel { 0xffffb950 };
 const juce::Colour flipX { 0xff00ffff };
 const juce::Colour skew { 0xffffb950 };
-const juce::Colour litText { 0xff181818 };
-const juce::Colour shapeOff { 0xff666666 };
-const juce::Colour pip { 0xff181818 };
 const juce::Colour sliderBackground { 0xff2d2d2d };
-const juce::Colour sliderTrack { 0xff00994c };
-const juce::Colour sliderThumb { 0xff00e672 };
 } // namespace colours
 
 // Two rows: the edit modes in two columns on the left, then the shapes over
 // the random tools; on the right the apply group over the clear button.
 constexpr int toolWidth = 60;
 constexpr int rowHeight = 25;
-constexpr int gap = 10;            // between the rows and between the columns
-constexpr int shapesGap = 25;      // before the shapes
+constexpr int gap = 10;       // between the rows and between the columns
+constexpr int shapesGap = 25; // before the shapes
 constexpr int iconSize = 25;
-constexpr int randomRangeWidth = 3 * iconSize;   // under the last three shapes
+constexpr int randomRangeWidth = 3 * iconSize; // under the last three shapes
 constexpr int stepWidth = 50;
 constexpr int linkWatchMs = 50;
 
@@ -37,7 +32,7 @@ void setButtonColours (juce::TextButton& button, juce::Colour colour)
     button.setColour (juce::TextButton::buttonColourId, colour);
     button.setColour (juce::TextButton::buttonOnColourId, colour);
     button.setColour (juce::TextButton::textColourOffId, colour);
-    button.setColour (juce::TextButton::textColourOnId, colours::litText);
+    button.setColour (juce::TextButton::textColourOnId, globals::COLOR_BG);
 }
 
 juce::Rectangle<float> circle (juce::Point<float> centre, float diameter)
@@ -138,14 +133,14 @@ juce::Colour SequencerWidget::getEditModeColour (SeqEditMode mode)
 {
     switch (mode)
     {
-        case SeqEditMode::Tension:    return colours::tension;
+        case SeqEditMode::Tension: return colours::tension;
         case SeqEditMode::TensionAtk: return colours::tensionAtk;
         case SeqEditMode::TensionRel: return colours::tensionRel;
-        case SeqEditMode::FlipX:      return colours::flipX;
-        case SeqEditMode::Skew:       return colours::skew;
+        case SeqEditMode::FlipX: return colours::flipX;
+        case SeqEditMode::Skew: return colours::skew;
         case SeqEditMode::EditAuto:
         case SeqEditMode::EditMin:
-        case SeqEditMode::EditMax:    break;
+        case SeqEditMode::EditMax: break;
     }
 
     return colours::white;
@@ -162,8 +157,8 @@ void SequencerWidget::updateButtonsState()
 
     randomButton.setColour (juce::TextButton::buttonColourId, getEditModeColour (mode));
     randomRangeSlider.setColour (juce::Slider::backgroundColourId, colours::sliderBackground);
-    randomRangeSlider.setColour (juce::Slider::trackColourId, colours::sliderTrack);
-    randomRangeSlider.setColour (juce::Slider::thumbColourId, colours::sliderThumb);
+    randomRangeSlider.setColour (juce::Slider::trackColourId, globals::COLOR_ACTIVE_MID);
+    randomRangeSlider.setColour (juce::Slider::thumbColourId, globals::COLOR_ACTIVE);
     setButtonColours (clearButton, getEditModeColour (mode));
 
     repaint();
@@ -189,7 +184,8 @@ void SequencerWidget::resized()
     tensionModeButton.setBounds (second.removeFromLeft (toolWidth));
     skip (shapesGap);
 
-    for (auto* shape : { &emptyShapeButton, &flatShapeButton, &startPointShapeButton, &endPointShapeButton, &paintPatternShapeButton })
+    for (auto* shape :
+         { &emptyShapeButton, &flatShapeButton, &startPointShapeButton, &endPointShapeButton, &paintPatternShapeButton })
         shape->setBounds (first.removeFromLeft (iconSize));
 
     randomButton.setBounds (second.removeFromLeft (iconSize));
@@ -245,7 +241,8 @@ juce::PopupMenu SequencerWidget::createRandomMenu()
 void SequencerWidget::onRandomMenuButton()
 {
     const auto corner = randomMenuButton.getScreenBounds().getTopRight();
-    const auto options = juce::PopupMenu::Options().withTargetComponent (randomMenuButton).withTargetScreenArea ({ corner.x, corner.y, 1, 1 });
+    const auto options =
+        juce::PopupMenu::Options().withTargetComponent (randomMenuButton).withTargetScreenArea ({ corner.x, corner.y, 1, 1 });
 
     createRandomMenu().showMenuAsync (options, randomMenuCallback());
 }
@@ -320,11 +317,12 @@ void SequencerWidget::onLinkButton()
 
     if (audioProcessor.options.linkSeqToGrid == 1)
     {
-        juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<SequencerWidget> (this)]
-        {
-            if (safeThis != nullptr)
-                safeThis->linkGridAsync();
-        });
+        juce::MessageManager::callAsync (
+            [safeThis = juce::Component::SafePointer<SequencerWidget> (this)]
+            {
+                if (safeThis != nullptr)
+                    safeThis->linkGridAsync();
+            });
     }
 
     updateButtonsState();
@@ -353,9 +351,7 @@ void SequencerWidget::paintShapeIcons (juce::Graphics& g)
 {
     const auto selected = audioProcessor.sequencer->selectedShape;
     const auto colourFor = [selected] (CellShape shape)
-    {
-        return shape == selected ? globals::COLOR_ACTIVE : colours::shapeOff;
-    };
+    { return shape == selected ? globals::COLOR_ACTIVE : globals::COLOR_GREY; };
     const juce::PathStrokeType stroke (1.0f);
 
     {
@@ -371,9 +367,9 @@ void SequencerWidget::paintShapeIcons (juce::Graphics& g)
         g.strokePath (cross, stroke);
     }
 
-    for (auto [button, shape] : { std::pair (&startPointShapeButton, CellShape::StartPoint),
-                                  std::pair (&endPointShapeButton, CellShape::EndPoint),
-                                  std::pair (&flatShapeButton, CellShape::Flat) })
+    for (auto [button, shape] :
+         { std::pair (&startPointShapeButton, CellShape::StartPoint), std::pair (&endPointShapeButton, CellShape::EndPoint),
+           std::pair (&flatShapeButton, CellShape::Flat) })
     {
         const auto b = button->getBounds().toFloat();
         const float m = b.getY() + 5 + std::max (b.getHeight() - 10.0f, 0.0f) / 2;
@@ -421,7 +417,7 @@ void SequencerWidget::paintRandomIcons (juce::Graphics& g)
     g.fillRoundedRectangle (body, 3.0f);
 
     const auto centre = body.getCentre();
-    g.setColour (colours::pip);
+    g.setColour (globals::COLOR_BG);
 
     for (const auto offset : { juce::Point<float> (0, 0), { -6, -6 }, { 6, -6 }, { -6, 6 }, { 6, 6 } })
         g.fillEllipse (circle (centre + offset, 6.0f));

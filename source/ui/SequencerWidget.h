@@ -13,8 +13,7 @@ class KOLVEXAudioProcessor;
 // a mouse edit does, which shape painting lays down, randomising, clearing,
 // resetting and applying the cells, and the step size with its link to the grid.
 // It acts on the processor's sequencer and keeps only the random range itself.
-class SequencerWidget : public juce::Component,
-                        private juce::Timer
+class SequencerWidget : public juce::Component, private juce::Timer
 {
 public:
     explicit SequencerWidget (KOLVEXAudioProcessor& p);
@@ -23,7 +22,7 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override;
     void visibilityChanged() override;
-    void mouseDown (const juce::MouseEvent&) override {}   // the strip's own background does nothing
+    void mouseDown (const juce::MouseEvent&) override {} // the strip's own background does nothing
 
     static juce::Colour getEditModeColour (SeqEditMode mode);
     static juce::PopupMenu createRandomMenu();

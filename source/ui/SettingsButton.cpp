@@ -9,28 +9,32 @@ namespace
 // Item ids: a range's first id stands for its first entry.
 namespace ids
 {
-constexpr int scale = 1;                 // 1..5: the five scales
-constexpr int patternSelectOff = 10;     // 10 Off, 11..26 channels 1..16, 27 Any
+constexpr int scale = 1;             // 1..5: the five scales
+constexpr int patternSelectOff = 10; // 10 Off, 11..26 channels 1..16, 27 Any
 constexpr int dualSmooth = 30, dualTension = 31, ignoreHits = 32;
 constexpr int clear = 52, copy = 53, paste = 54, invert = 55, reverse = 56, doublePattern = 57;
 constexpr int sine = 100, triangle = 101, random = 102, init = 109, restorePaint = 150;
-constexpr int ccOff = 300;               // 300 Off, 301..428 controllers 0..127
-constexpr int ccChannel = 450;           // 450..465 channels 1..16
-constexpr int hitNoteOff = 500;          // 500 Off, 501..628 notes 0..127
+constexpr int ccOff = 300;      // 300 Off, 301..428 controllers 0..127
+constexpr int ccChannel = 450;  // 450..465 channels 1..16
+constexpr int hitNoteOff = 500; // 500 Off, 501..628 notes 0..127
 constexpr int cv = 700, bipolarCC = 701;
-constexpr int antiNoise = 710;           // 710..713: the mode
+constexpr int antiNoise = 710; // 710..713: the mode
 constexpr int about = 1000, importPatterns = 1001, exportPatterns = 1002;
-constexpr int bankFirst = 2000;          // 2000..2077: program id - 1999
-constexpr int midiTriggerOff = 3010;     // 3010 Off, 3011..3026 channels 1..16, 3027 Any
+constexpr int bankFirst = 2000;      // 2000..2077: program id - 1999
+constexpr int midiTriggerOff = 3010; // 3010 Off, 3011..3026 channels 1..16, 3027 Any
 } // namespace ids
 
 constexpr float scales[] { 1.0f, 1.25f, 1.5f, 1.75f, 2.0f };
-constexpr int numChannels = 16, numValues = 128, numBanks = 6, programsPerBank = 13, anyChannel = 16;
-constexpr int menuOffsetX = 110;         // the menu opens this many window pixels left of the button's bottom-right corner
+constexpr int numChannels = 16, numValues = 128, numBanks = 6;
+constexpr int programsPerBank = KOLVEXAudioProcessor::programsPerBank;
+constexpr int menuOffsetX = 110; // the menu opens this many window pixels left of the button's bottom-right corner
 
 const char* const bankNames[numBanks] { "Stutter 1", "Stutter 2", "Stutter 3", "Pattern", "Complex", "Chaos" };
 
-bool inRange (int id, int first, int last) { return id >= first && id <= last; }
+bool inRange (int id, int first, int last)
+{
+    return id >= first && id <= last;
+}
 
 // Off, the channels 1..16 and Any, for a channel stored as -1, 0..15 and 16.
 juce::PopupMenu channelMenu (int offId, int channel)
@@ -39,7 +43,7 @@ juce::PopupMenu channelMenu (int offId, int channel)
     menu.addItem (offId, "Off", true, channel == -1);
     for (int c = 1; c <= numChannels; ++c)
         menu.addItem (offId + c, juce::String (c), true, channel == c - 1);
-    menu.addItem (offId + numChannels + 1, "Any", true, channel == anyChannel);
+    menu.addItem (offId + numChannels + 1, "Any", true, channel == Options::anyChannel);
     return menu;
 }
 
@@ -62,9 +66,7 @@ juce::PopupMenu numberMenu (int offId, int stored, const std::function<juce::Str
 }
 } // namespace
 
-SettingsButton::SettingsButton (KOLVEXAudioProcessor& p) : audioProcessor (p)
-{
-}
+SettingsButton::SettingsButton (KOLVEXAudioProcessor& p) : audioProcessor (p) {}
 
 SettingsButton::~SettingsButton() = default;
 
@@ -84,13 +86,15 @@ void SettingsButton::mouseDown (const juce::MouseEvent&)
 {
     // The target component gives the menu and its submenus the window's scale.
     const auto corner = localPointToGlobal (juce::Point<int> (getWidth() - menuOffsetX, getHeight()));
-    const auto options = juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea ({ corner.x, corner.y, 1, 1 });
+    const auto options =
+        juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea ({ corner.x, corner.y, 1, 1 });
 
-    buildMenu().showMenuAsync (options, [safe = juce::Component::SafePointer<SettingsButton> (this)] (int id)
-    {
-        if (safe != nullptr)
-            safe->handleMenuResult (id);
-    });
+    buildMenu().showMenuAsync (options,
+                               [safe = juce::Component::SafePointer<SettingsButton> (this)] (int id)
+                               {
+                                   if (safe != nullptr)
+                                       safe->handleMenuResult (id);
+                               });
 }
 
 //==============================================================================
@@ -133,7 +137,7 @@ juce::PopupMenu SettingsButton::optionsMenu() const
 {
     const auto& p = audioProcessor.options;
 
-    juce::PopupMenu antiNoise;   // not in the order of the modes
+    juce::PopupMenu antiNoise; // not in the order of the modes
     for (auto mode : { AntiNoiseMode::Off, AntiNoiseMode::Linear, AntiNoiseMode::Normal, AntiNoiseMode::High })
     {
         static const char* const names[] { "Off", "Normal", "High", "Linear" };
@@ -214,23 +218,28 @@ void SettingsButton::handleMenuResult (int id)
     auto& p = audioProcessor;
     Pattern& view = *p.patterns.viewPattern.load();
 
-    if (inRange (id, ids::scale, ids::scale + 4))                          setScale (id - ids::scale);
-    else if (inRange (id, ids::patternSelectOff, ids::patternSelectOff + 17)) p.options.triggerChn = id - ids::patternSelectOff - 1;
-    else if (inRange (id, ids::midiTriggerOff, ids::midiTriggerOff + 17))     p.options.midiTriggerChn = id - ids::midiTriggerOff - 1;
+    if (inRange (id, ids::scale, ids::scale + 4))
+        setScale (id - ids::scale);
+    else if (inRange (id, ids::patternSelectOff, ids::patternSelectOff + 17))
+        p.options.triggerChn = id - ids::patternSelectOff - 1;
+    else if (inRange (id, ids::midiTriggerOff, ids::midiTriggerOff + 17))
+        p.options.midiTriggerChn = id - ids::midiTriggerOff - 1;
     else if (id == ids::dualSmooth)
     {
         p.options.dualSmooth = ! p.options.dualSmooth;
         call (onToggleUI);
     }
     else if (id == ids::dualTension)
-        post ([] (SettingsButton& b)
-        {
-            b.audioProcessor.options.dualTension = ! b.audioProcessor.options.dualTension;
-            b.audioProcessor.onTensionChange();
-            call (b.onToggleUI);
-        });
+        post (
+            [] (SettingsButton& b)
+            {
+                b.audioProcessor.options.dualTension = ! b.audioProcessor.options.dualTension;
+                b.audioProcessor.onTensionChange();
+                call (b.onToggleUI);
+            });
     else if (id == ids::ignoreHits)
-        post ([] (SettingsButton& b) { b.audioProcessor.options.audioIgnoreHitsWhilePlaying = ! b.audioProcessor.options.audioIgnoreHitsWhilePlaying; });
+        post ([] (SettingsButton& b)
+              { b.audioProcessor.options.audioIgnoreHitsWhilePlaying = ! b.audioProcessor.options.audioIgnoreHitsWhilePlaying; });
     else if (id == ids::clear)
     {
         if (inSeq())
@@ -238,17 +247,21 @@ void SettingsButton::handleMenuResult (int id)
         else
             snapshotEdit ([] (Pattern& pattern) { pattern.replacePoints ({}); });
     }
-    else if (id == ids::copy)    view.copy();
-    else if (id == ids::paste)   snapshotEdit ([] (Pattern& pattern) { pattern.paste(); });
+    else if (id == ids::copy)
+        view.copy();
+    else if (id == ids::paste)
+        snapshotEdit ([] (Pattern& pattern) { pattern.paste(); });
     else if (id == ids::invert)
-        snapshotEdit ([] (Pattern& pattern)
-        {
-            auto points = pattern.getPoints();
-            for (auto& point : points)
-                point.y = 1.0 - point.y;
-            pattern.replacePoints (std::move (points));
-        });
-    else if (id == ids::reverse) snapshotEdit ([] (Pattern& pattern) { pattern.reverse(); });
+        snapshotEdit (
+            [] (Pattern& pattern)
+            {
+                auto points = pattern.getPoints();
+                for (auto& point : points)
+                    point.y = 1.0 - point.y;
+                pattern.replacePoints (std::move (points));
+            });
+    else if (id == ids::reverse)
+        snapshotEdit ([] (Pattern& pattern) { pattern.reverse(); });
     else if (id == ids::doublePattern)
     {
         if (inSeq())
@@ -259,22 +272,35 @@ void SettingsButton::handleMenuResult (int id)
     else if (id == ids::sine || id == ids::triangle || id == ids::random)
     {
         // no undo step: what a shape load replaces is not kept
-        if (id == ids::sine)          view.loadSine();
-        else if (id == ids::triangle) view.loadTriangle();
-        else                          view.loadRandom (p.getCurrentGrid());
+        if (id == ids::sine)
+            view.loadSine();
+        else if (id == ids::triangle)
+            view.loadTriangle();
+        else
+            view.loadRandom (p.getCurrentGrid());
     }
-    else if (id == ids::init)                                     p.loadProgram (0);
-    else if (id == ids::restorePaint)                             p.restorePaintPatterns();
-    else if (inRange (id, ids::ccOff, ids::ccOff + numValues))           p.options.outputCC = id - ids::ccOff;
-    else if (inRange (id, ids::ccChannel, ids::ccChannel + numChannels - 1)) p.options.outputCCChan = id - ids::ccChannel;
-    else if (inRange (id, ids::hitNoteOff, ids::hitNoteOff + numValues)) p.options.outputATMIDI = id - ids::hitNoteOff;
-    else if (id == ids::cv)                                       p.options.outputCV = ! p.options.outputCV;
-    else if (id == ids::bipolarCC)                                p.options.bipolarCC = ! p.options.bipolarCC;
+    else if (id == ids::init)
+        p.loadProgram (0);
+    else if (id == ids::restorePaint)
+        p.restorePaintPatterns();
+    else if (inRange (id, ids::ccOff, ids::ccOff + numValues))
+        p.options.outputCC = id - ids::ccOff;
+    else if (inRange (id, ids::ccChannel, ids::ccChannel + numChannels - 1))
+        p.options.outputCCChan = id - ids::ccChannel;
+    else if (inRange (id, ids::hitNoteOff, ids::hitNoteOff + numValues))
+        p.options.outputATMIDI = id - ids::hitNoteOff;
+    else if (id == ids::cv)
+        p.options.outputCV = ! p.options.outputCV;
+    else if (id == ids::bipolarCC)
+        p.options.bipolarCC = ! p.options.bipolarCC;
     else if (inRange (id, ids::antiNoise, ids::antiNoise + 3))
         post ([mode = id - ids::antiNoise] (SettingsButton& b) { b.audioProcessor.setAntiNoise (mode); });
-    else if (id == ids::about)                                    call (onAbout);
-    else if (id == ids::importPatterns)                           post ([] (SettingsButton& b) { b.importPatterns(); });
-    else if (id == ids::exportPatterns)                           post ([] (SettingsButton& b) { b.exportPatterns(); });
+    else if (id == ids::about)
+        call (onAbout);
+    else if (id == ids::importPatterns)
+        post ([] (SettingsButton& b) { b.importPatterns(); });
+    else if (id == ids::exportPatterns)
+        post ([] (SettingsButton& b) { b.exportPatterns(); });
     else if (inRange (id, ids::bankFirst, ids::bankFirst + numBanks * programsPerBank - 1))
         post ([program = id - ids::bankFirst + 1] (SettingsButton& b) { b.audioProcessor.loadProgram (program); });
 }
@@ -338,11 +364,12 @@ juce::Component* SettingsButton::window()
 
 void SettingsButton::post (std::function<void (SettingsButton&)> action)
 {
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<SettingsButton> (this), action = std::move (action)]
-    {
-        if (safe != nullptr)
-            action (*safe);
-    });
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<SettingsButton> (this), action = std::move (action)]
+        {
+            if (safe != nullptr)
+                action (*safe);
+        });
 }
 
 void SettingsButton::call (const std::function<void()>& callback)

@@ -7,15 +7,18 @@
 
 namespace
 {
-    // Pixels of drag for the whole range are 4 times these (40 times with Shift).
-    constexpr float frequencyDragScale = 500.0f;
-    constexpr float percentDragScale = 200.0f;
+// Pixels of drag for the whole range are 4 times these (40 times with Shift).
+constexpr float frequencyDragScale = 500.0f;
+constexpr float percentDragScale = 200.0f;
 }
 
 // The dial repaints only as its value changes, not when a drag begins or ends.
 TextDial::TextDial (KOLVEXAudioProcessor& p, juce::String id, juce::String n, TextDialMode m, float size, juce::Colour c)
     : ParameterDial (p, std::move (id), m == TextDialMode::Frequency ? frequencyDragScale : percentDragScale),
-      name (std::move (n)), mode (m), fontSize (size), colour (c)
+      name (std::move (n)),
+      mode (m),
+      fontSize (size),
+      colour (c)
 {
 }
 

@@ -14,8 +14,8 @@ enum class TextDialMode
 class TextDial : public ParameterDial
 {
 public:
-    TextDial (KOLVEXAudioProcessor& audioProcessor, juce::String paramId, juce::String name, TextDialMode mode,
-              float fontSize, juce::Colour colour);
+    TextDial (KOLVEXAudioProcessor& audioProcessor, juce::String paramId, juce::String name, TextDialMode mode, float fontSize,
+              juce::Colour colour);
 
     void paint (juce::Graphics& g) override;
 

@@ -1,7 +1,9 @@
 #include "View.h"
 
+#include "GridSnap.h"
 #include "OnScreen.h"
 #include "PluginProcessor.h"
+#include "SmallShapes.h"
 #include "globals.h"
 
 #include <algorithm>
@@ -12,23 +14,8 @@
 
 namespace
 {
-const juce::Colour colourSelection { 0xff50a9ff };
-const juce::Colour colourSelectionFill { 0x4050a9ff };
-const juce::Colour colourWavePre { 0xff7f7f7f };
-const juce::Colour colourHandleHover { 0x8000e672 };
-const juce::Colour colourLabelBack { 0xbf181818 };
-const juce::Colour colourPlayhead { 0xff00ff00 };
-const juce::Colour colourPlayheadLine { 0x8000ff00 };
-const juce::Colour colourFlipped { 0x3300ffff };
-const juce::Colour colourTension { 0x33ff8050 };
-const juce::Colour colourTensionAtk { 0x33ffee50 };
-const juce::Colour colourTensionRel { 0x33ffb950 };
+const juce::Colour colourPlayheadLine = globals::COLOR_PLAY.withAlpha ((juce::uint8) 0x80);
 
-constexpr int pointHitRadius = 7;
-constexpr int handleHitRadius = 5;
-constexpr double smallestHandleSpan = 0.01;
-constexpr double neighbourMargin = 1e-8;
-constexpr float pixelsPerTension = 500.0f;
 constexpr int menuClickDistance = 3;
 constexpr int timerMs = 16;
 // Pixels of geometry a layer builds past the columns it paints, so that the
@@ -41,48 +28,14 @@ constexpr int spanJoin = 16;
 // View::paint).
 constexpr int runPad = 8;
 
-constexpr int normalMode = (int) UIMode::Normal;
-constexpr int paintMode = (int) UIMode::Paint;
-constexpr int paintEditMode = (int) UIMode::PaintEdit;
-constexpr int seqMode = (int) UIMode::Seq;
-
-int roundHalfEven (double v) { return (int) std::nearbyint (v); }
-
-juce::Colour withAlphaByte (juce::Colour c, int alpha) { return c.withAlpha ((juce::uint8) alpha); }
-
-// Segment k runs from point k-1 to point k; segment 0 comes from the last
-// point's copy and the last segment goes to the first point's copy.
-int shapingPoint (int segment, int numPoints) { return segment >= 1 ? segment - 1 : numPoints - 1; }
-int rightEndPoint (int segment, int numPoints) { return segment < numPoints ? segment : segment - numPoints; }
-bool isSegmentOf (int segment, int numPoints) { return numPoints > 0 && segment >= 0 && segment <= numPoints; }
-
-// Where the tension handle of a segment sits, in pattern units; none for
-// segments too small to drag and for Hold segments.
-std::optional<juce::Point<double>> tensionHandle (Pattern& pattern, const Segment& s)
+int roundHalfEven (double v)
 {
-    if (std::abs (s.x2 - s.x1) < smallestHandleSpan || std::abs (s.y2 - s.y1) < smallestHandleSpan || s.type == Hold)
-        return std::nullopt;
-
-    const double mx = (std::max (0.0, s.x1) + std::min (1.0, s.x2)) / 2.0;
-    const bool inside = s.x1 >= 0.0 && s.x2 <= 1.0;
-    const double my = s.type >= SCurve && inside ? (s.y1 + s.y2) / 2.0 : pattern.get_y_at (mx);
-    return juce::Point<double> { mx, my };
+    return (int) std::nearbyint (v);
 }
 
-// Pulses, half waves or steps a repeating segment shows while its tension is dragged.
-int repeatCount (const Segment& s)
+juce::Colour withAlphaByte (juce::Colour c, int alpha)
 {
-    const double t2 = std::isfinite (s.tension) ? std::min (s.tension * s.tension, 1.0) : 0.0;
-
-    switch (s.type)
-    {
-        case Pulse:        return std::max (1, (int) std::floor (100.0 * t2));
-        case Wave:
-        case Triangle:     return (int) std::floor (100.0 * t2 + 1.0) - 1;
-        case Stairs:       return std::max (2, (int) std::floor (150.0 * t2));
-        case SmoothStairs: return std::max (1, (int) std::floor (150.0 * t2));
-        default:           return 0;
-    }
+    return c.withAlpha ((juce::uint8) alpha);
 }
 
 // Grid lines on coarser subdivisions are brighter: k / log2(N), k being how
@@ -111,35 +64,6 @@ int gridAlphaByte (float weight)
     return a >= 1.0f ? 255 : roundHalfEven (a * 255.0f);
 }
 
-int gridSizeAt (float rawIndex)
-{
-    const auto& sizes = KOLVEXAudioProcessor::GRID_SIZES;
-    return sizes[(size_t) juce::jlimit (0, (int) sizes.size() - 1, (int) rawIndex)];
-}
-
-// The square a circle of the radius around a pixel position is drawn in.
-juce::Rectangle<float> circle (juce::Point<double> centre, float radius)
-{
-    return { (float) centre.x - radius, (float) centre.y - radius, 2.0f * radius, 2.0f * radius };
-}
-
-// Draws a small shape inside `bounds` with the clip held to them: the renderer
-// builds every shape over the whole height of the clip, which for the many
-// points and handles costs more than drawing them. One outside the clip is
-// left out.
-template <typename Draw>
-void drawSmall (juce::Graphics& g, juce::Rectangle<float> bounds, Draw&& draw)
-{
-    const auto area = bounds.getSmallestIntegerContainer().expanded (2);
-
-    if (! g.clipRegionIntersects (area))
-        return;
-
-    juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (area);
-    draw (bounds);
-}
-
 // The columns a layer given `columns` builds its geometry for, in View x.
 juce::Range<double> reach (juce::Range<int> columns)
 {
@@ -152,8 +76,9 @@ juce::Range<double> reach (juce::Range<int> columns)
 // columns would not give.
 void clipToColumns (juce::Graphics& g, juce::Range<double> columns, double top, double bottom)
 {
-    g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (columns.getStart()), (int) std::floor (top) - 2,
-                                                                 (int) std::ceil (columns.getEnd()), (int) std::ceil (bottom) + 2));
+    g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (columns.getStart()),
+                                                                  (int) std::floor (top) - 2, (int) std::ceil (columns.getEnd()),
+                                                                  (int) std::ceil (bottom) + 2));
 }
 
 // A 1 px line, over the rows where it crosses the columns.
@@ -182,8 +107,7 @@ void drawLineWithin (juce::Graphics& g, juce::Line<float> line, juce::Range<doub
 }
 } // namespace
 
-View::View (KOLVEXAudioProcessor& p)
-    : audioProcessor (p), multiselect (p), stampTool (p)
+View::View (KOLVEXAudioProcessor& p) : audioProcessor (p), multiselect (p), stampTool (p), sequencerTool (p)
 {
     setWantsKeyboardFocus (true);
     startTimer (timerMs);
@@ -207,6 +131,11 @@ int View::mode() const
     return audioProcessor.uiMode;
 }
 
+const View::ModeSetup& View::modeSetup() const
+{
+    return modeSetups[(size_t) juce::jlimit (0, (int) modeSetups.size() - 1, mode())];
+}
+
 bool View::ignoringInput() const
 {
     return ! isEnabled() || patternVersion != shownPattern().versionID;
@@ -219,12 +148,7 @@ juce::Point<double> View::toPixel (double x, double y) const
 
 juce::Point<double> View::snapToGrid (juce::Point<double> position) const
 {
-    const int n = audioProcessor.getCurrentGrid();
-    const double cellW = viewBounds.getWidth() / (double) n;
-    const double cellH = viewBounds.getHeight() / (double) n;
-    const double x0 = viewBounds.getX();
-    const double y0 = viewBounds.getY();
-    return { std::round ((position.x - x0) / cellW) * cellW + x0, std::round ((position.y - y0) / cellH) * cellH + y0 };
+    return GridSnap::snap (position, viewBounds, audioProcessor.getCurrentGrid());
 }
 
 void View::resized()
@@ -232,7 +156,7 @@ void View::resized()
     viewBounds = { 15, 25, getWidth() - 30, getHeight() - 40 };
     multiselect.viewBounds = viewBounds;
     stampTool.viewBounds = viewBounds;
-    audioProcessor.sequencer->viewBounds = viewBounds;
+    sequencerTool.viewBounds = viewBounds;
     reportViewWidthAsync();
     multiselect.recalcSelectionArea();
 }
@@ -240,11 +164,12 @@ void View::resized()
 // The engine writes one display column per pixel of the drawing window.
 void View::reportViewWidthAsync()
 {
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<View> (this)]
-    {
-        if (safe != nullptr)
-            safe->audioProcessor.engine.displayWidth = safe->viewBounds.getWidth();
-    });
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<View> (this)]
+        {
+            if (safe != nullptr)
+                safe->audioProcessor.engine.displayWidth = safe->viewBounds.getWidth();
+        });
 }
 
 void View::timerCallback()
@@ -258,10 +183,10 @@ void View::timerCallback()
     const bool switchQueued = audioProcessor.patterns.queuedPattern.load() != 0;
     const float wantedAlpha = switchQueued ? 0.5f : 1.0f;
 
-    if (std::abs (getAlpha() - wantedAlpha) > 0.01f)   // the alpha is held as a byte
+    if (std::abs (getAlpha() - wantedAlpha) > 0.01f) // the alpha is held as a byte
         setAlpha (wantedAlpha);
 
-    setEnabled (! switchQueued);   // a no-op unless it changes
+    setEnabled (! switchQueued); // a no-op unless it changes
     lastUIMode = uiMode;
 
     refreshPicture();
@@ -274,8 +199,8 @@ void View::timerCallback()
 // it can be seen: a View with nothing to repaint costs no more than the takes.
 void View::refreshPicture()
 {
-    const int uiMode = mode();
-    auto stale = picture.takeFrame (audioProcessor, viewBounds, uiMode == normalMode || uiMode == seqMode, uiMode != paintEditMode);
+    const auto& m = modeSetup();
+    auto stale = picture.takeFrame (audioProcessor, viewBounds, m.showsWaves, m.showsCursor);
     stale.add (picture.takeScene (currentScene(), viewBounds, getLocalBounds()));
 
     if (stale.isEmpty() && ! wholePictureStale)
@@ -311,91 +236,39 @@ void View::resyncWithPattern (bool modeChanged)
 
     selectionStart = { -1, -1 };
     multiselect.hoverHandle = -1;
-    selectedPoint = selectedMidpoint = hoverPoint = hoverMidpoint = -1;
+
+    for (ViewTool* t : std::initializer_list<ViewTool*> { &pointTool, &stampTool, &sequencerTool })
+        t->resync();
+
     multiselect.recalcSelectionArea();
     patternVersion = shownPattern().versionID;
 }
 
 //==============================================================================
-// Hit tests
-
-int View::getHoveredPoint (int x, int y)
-{
-    const auto points = shownPattern().getPoints();
-
-    for (size_t i = 0; i < points.size(); ++i)
-    {
-        const auto p = toPixel (points[i].x, points[i].y);
-        const int px = (int) p.x;
-        const int py = (int) p.y;
-
-        if (px - pointHitRadius <= x && x <= px + pointHitRadius && py - pointHitRadius <= y && y <= py + pointHitRadius)
-            return (int) i;
-    }
-
-    return -1;
-}
-
-int View::getHoveredMidpoint (int x, int y)
-{
-    auto& pattern = shownPattern();
-    const auto segments = pattern.getSegments();
-
-    for (size_t k = 0; k < segments.size(); ++k)
-    {
-        const auto handle = tensionHandle (pattern, segments[k]);
-
-        if (! handle)
-            continue;
-
-        const auto p = toPixel (handle->x, handle->y);
-
-        if (std::abs ((int) p.x - x) <= handleHitRadius && std::abs ((int) p.y - y) <= handleHitRadius)
-            return (int) k;
-    }
-
-    return -1;
-}
+// Snapping
 
 bool View::isSnapping (const juce::MouseEvent& e)
 {
-    return (audioProcessor.getParam ("snap") == 1.0f) != e.mods.isShiftDown();
+    return GridSnap::isSnapping (audioProcessor, e.mods);
 }
 
 //==============================================================================
-// Mouse
+// Mouse: past the guard, every event goes to the mode's tool
 
 void View::mouseMove (const juce::MouseEvent& e)
 {
-    hoverPoint = hoverMidpoint = multiselect.hoverHandle = -1;
+    auto& t = tool();
+    t.dropHover();
 
     if (ignoringInput())
         return;
 
-    const int uiMode = mode();
-
-    if (uiMode == paintMode)
-        stampTool.mouseMove (e);
-    else if (uiMode == seqMode)
-        audioProcessor.sequencer->mousePos = e.getPosition();
-
-    if ((uiMode != normalMode && uiMode != paintEditMode) || selectedPoint >= 0 || selectedMidpoint >= 0)
-        return;
-
-    multiselect.mouseMove (e);
-
-    if (multiselect.hoverHandle >= 0)
-        return;
-
-    hoverPoint = getHoveredPoint (e.x, e.y);
-
-    if (hoverPoint == -1)
-        hoverMidpoint = getHoveredMidpoint (e.x, e.y);
+    t.mouseMove (e);
 }
 
 void View::mouseExit (const juce::MouseEvent&)
 {
-    selectedPoint = selectedMidpoint = hoverPoint = hoverMidpoint = -1;
+    tool().mouseExit();
 }
 
 void View::mouseDown (const juce::MouseEvent& e)
@@ -403,74 +276,12 @@ void View::mouseDown (const juce::MouseEvent& e)
     if (ignoringInput())
         return;
 
-    const int uiMode = mode();
+    auto& t = tool();
 
-    if (uiMode == seqMode)
-    {
-        audioProcessor.sequencer->mouseDownSegment (e);
-        return;
-    }
+    if (t.editsShownPoints())
+        snapshot.emplace (shownPattern());
 
-    snapshot.emplace (shownPattern());
-
-    if (uiMode == paintMode)
-    {
-        stampTool.mouseDown (e);
-        return;
-    }
-
-    if (e.mods.isLeftButtonDown())
-    {
-        if (multiselect.hoverHandle >= 0)
-        {
-            setMouseCursor (juce::MouseCursor::NoCursor);
-            multiselect.mouseDown (e);
-            return;
-        }
-
-        startPointOrTensionDrag (e);
-    }
-    else if (e.mods.isRightButtonDown() && multiselect.hoverHandle < 0)
-    {
-        rightClickPoint = getHoveredPoint (e.x, e.y);
-
-        if (rightClickPoint >= 0)
-            showPointContextMenu (e);
-    }
-}
-
-void View::startPointOrTensionDrag (const juce::MouseEvent& e)
-{
-    selectedPoint = getHoveredPoint (e.x, e.y);
-
-    if (selectedPoint == -1)
-        selectedMidpoint = getHoveredMidpoint (e.x, e.y);
-
-    if (selectedPoint >= 0)
-    {
-        setMouseCursor (juce::MouseCursor::NoCursor);
-        return;
-    }
-
-    if (selectedMidpoint < 0)
-    {
-        selectionStart = selectionEnd = e.getPosition();
-        return;
-    }
-
-    const auto points = shownPattern().getPoints();
-    const int n = (int) points.size();
-
-    if (! isSegmentOf (selectedMidpoint, n))
-    {
-        selectedMidpoint = -1;
-        return;
-    }
-
-    origTension = points[(size_t) shapingPoint (selectedMidpoint, n)].tension;
-    origY = e.y;
-    e.source.enableUnboundedMouseMovement (true);
-    setMouseCursor (juce::MouseCursor::NoCursor);
+    t.mouseDown (e);
 }
 
 void View::mouseDrag (const juce::MouseEvent& e)
@@ -478,88 +289,11 @@ void View::mouseDrag (const juce::MouseEvent& e)
     if (ignoringInput())
         return;
 
-    const int uiMode = mode();
-
-    if (uiMode == seqMode)
-    {
-        audioProcessor.sequencer->mouseDragSegment (e);
-        return;
-    }
-
-    if (uiMode == paintMode)
-    {
-        stampTool.mouseDrag (e);
-        return;
-    }
-
-    if (multiselect.hoverHandle >= 0)
-    {
-        if (e.mods.isLeftButtonDown())
-            multiselect.mouseDrag (e);
-
-        return;
-    }
-
-    if (e.mods.isRightButtonDown())
-        return;
-
-    if (selectedPoint >= 0)
-        dragPoint (e);
-    else if (selectedMidpoint >= 0)
-        dragTension (e);
-    else if (selectionStart.x >= 0)
-        selectionEnd = e.getPosition();
+    tool().mouseDrag (e);
 }
 
-// The point follows the mouse within the window, keeping its place in the
-// list: it stays just inside its neighbours instead of passing them.
-void View::dragPoint (const juce::MouseEvent& e)
-{
-    auto position = e.getPosition().toDouble();
-
-    if (isSnapping (e))
-        position = snapToGrid (position);
-
-    double x = juce::jlimit (0.0, 1.0, (position.x - viewBounds.getX()) / viewBounds.getWidth());
-    const double y = juce::jlimit (0.0, 1.0, (position.y - viewBounds.getY()) / viewBounds.getHeight());
-    const auto i = (size_t) selectedPoint;
-
-    shownPattern().edit ([&] (std::vector<PPoint>& points)
-    {
-        if (i >= points.size())
-            return;
-
-        if (i + 1 < points.size() && x >= points[i + 1].x)
-            x = points[i + 1].x - neighbourMargin;
-
-        if (i > 0 && points[i - 1].x >= x)
-            x = points[i - 1].x + neighbourMargin;
-
-        points[i].x = x;
-        points[i].y = y;
-    }, Pattern::Order::keep);
-}
-
-// Dragging down bends a segment that falls on screen further, whichever way
-// the segment runs.
-void View::dragTension (const juce::MouseEvent& e)
-{
-    const float dy = (float) (e.y - origY);
-
-    shownPattern().edit ([&] (std::vector<PPoint>& points)
-    {
-        const int n = (int) points.size();
-
-        if (! isSegmentOf (selectedMidpoint, n))
-            return;
-
-        auto& shaping = points[(size_t) shapingPoint (selectedMidpoint, n)];
-        const bool falls = points[(size_t) rightEndPoint (selectedMidpoint, n)].y > shaping.y;
-        const float change = falls ? dy / pixelsPerTension : -dy / pixelsPerTension;
-        shaping.tension = juce::jlimit (-1.0f, 1.0f, (float) origTension + change);
-    }, Pattern::Order::keep);
-}
-
+// A gesture on the points ends in one undo step; a right click the tool leaves,
+// released where it was pressed, opens the background menu.
 void View::mouseUp (const juce::MouseEvent& e)
 {
     setMouseCursor (juce::MouseCursor());
@@ -568,71 +302,29 @@ void View::mouseUp (const juce::MouseEvent& e)
     if (ignoringInput())
         return;
 
-    const int uiMode = mode();
+    auto& t = tool();
 
-    if (uiMode == seqMode)
+    if (! t.editsShownPoints())
     {
-        audioProcessor.sequencer->mouseUpSegment();
+        t.mouseUp (e);
         return;
     }
 
-    if (e.mods.isRightButtonDown() && rightClickPoint == -1)
+    if (e.mods.isRightButtonDown() && ! t.ownsRightClick())
     {
         const auto moved = e.getPosition() - e.getMouseDownPosition();
 
         if (std::abs (moved.x) <= menuClickDistance && std::abs (moved.y) <= menuClickDistance)
             showContextMenu (e);
     }
-    else if (uiMode == paintMode)
-    {
-        stampTool.mouseUp (e);
-    }
     else
     {
-        finishGesture (e);
+        t.mouseUp (e);
     }
 
     recordUndoPoint();
     selectionStart = { -1, -1 };
-    selectedPoint = selectedMidpoint = rightClickPoint = -1;
-}
-
-void View::finishGesture (const juce::MouseEvent& e)
-{
-    if (selectedPoint >= 0)
-        return;
-
-    if (selectedMidpoint >= 0)
-    {
-        returnPointerToCurve (e);
-        return;
-    }
-
-    const bool bandBigEnough = std::abs (selectionStart.x - selectionEnd.x) > 4 || std::abs (selectionStart.y - selectionEnd.y) >= 5;
-
-    if (selectionStart.x >= 0 && bandBigEnough)
-        multiselect.makeSelection (e, selectionStart, selectionEnd);
-    else if (multiselect.hoverHandle >= 0)
-        multiselect.mouseUp (e);
-    else if (! multiselect.isEmpty())
-        multiselect.clearSelection();
-    else if (e.mods.isAltDown() && getHoveredPoint (e.x, e.y) == -1 && getHoveredMidpoint (e.x, e.y) == -1)
-        insertNewPoint (e);
-}
-
-// The pointer, hidden and unbounded during the drag, reappears on the curve at
-// the x where the drag began.
-void View::returnPointerToCurve (const juce::MouseEvent& e)
-{
-    juce::Desktop::setMousePosition (curvePointOnScreen (e.getMouseDownPosition().x));
-}
-
-// Goes through the component's screen transform, so it lands right at every scale.
-juce::Point<int> View::curvePointOnScreen (int sx)
-{
-    const double y = shownPattern().get_y_at ((sx - viewBounds.getX()) / (double) viewBounds.getWidth());
-    const int py = (int) (y * viewBounds.getHeight() + viewBounds.getY());
-    return localPointToGlobal (juce::Point<int> (sx, py));
+    t.endGesture();
 }
 
 // One undo step per gesture, from the points as they were at mouse-down; none
@@ -650,76 +342,7 @@ void View::mouseDoubleClick (const juce::MouseEvent& e)
     if (ignoringInput())
         return;
 
-    const int uiMode = mode();
-
-    if (uiMode == paintMode)
-        return;
-
-    if (uiMode == seqMode)
-    {
-        audioProcessor.sequencer->mouseDragSegment (e);
-        return;
-    }
-
-    if (e.mods.isRightButtonDown())
-        return;
-
-    if (multiselect.hoverHandle >= 0)
-    {
-        multiselect.clearSelection();
-        return;
-    }
-
-    auto& pattern = shownPattern();
-    const int p = getHoveredPoint (e.x, e.y);
-    const int m = getHoveredMidpoint (e.x, e.y);
-    snapshot.emplace (pattern);
-
-    if (p >= 0)
-    {
-        pattern.edit ([p] (std::vector<PPoint>& points)
-        {
-            if ((size_t) p < points.size())
-                points.erase (points.begin() + p);
-        }, Pattern::Order::keep);
-
-        hoverPoint = hoverMidpoint = -1;
-    }
-    else if (m >= 0)
-    {
-        pattern.edit ([m] (std::vector<PPoint>& points)
-        {
-            const int n = (int) points.size();
-
-            if (isSegmentOf (m, n))
-                points[(size_t) shapingPoint (m, n)].tension = 0.0;
-        }, Pattern::Order::keep);
-    }
-    else
-    {
-        insertNewPoint (e);
-    }
-
-    recordUndoPoint();
-}
-
-void View::insertNewPoint (const juce::MouseEvent& e)
-{
-    auto position = e.getPosition().toDouble();
-
-    if (isSnapping (e))
-        position = snapToGrid (position);
-
-    const double x = (position.x - viewBounds.getX()) / viewBounds.getWidth();
-    const double y = (position.y - viewBounds.getY()) / viewBounds.getHeight();
-
-    if (! (x >= 0.0 && x <= 1.0 && y >= 0.0 && y <= 1.0))
-        return;
-
-    shownPattern().edit ([x, y, type = audioProcessor.options.pointMode] (std::vector<PPoint>& points)
-    {
-        points.push_back ({ Pattern::pointsIDCounter++, x, y, 0.0, type });
-    });
+    tool().mouseDoubleClick (e);
 }
 
 void View::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -734,10 +357,10 @@ void View::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDeta
 // size) one entry at a time, never between the straight and the triplet sizes.
 void View::stepWheelParameter (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (wheel.deltaY == 0.0f)   // a purely sideways scroll
+    if (wheel.deltaY == 0.0f) // a purely sideways scroll
         return;
 
-    const bool stepSize = mode() == seqMode && (e.mods.isShiftDown() || e.mods.isAltDown());
+    const bool stepSize = tool().wheelStepsStepSize (e.mods);
     const juce::String id = stepSize ? "seqstep" : "grid";
 
     if (stepSize)
@@ -763,7 +386,7 @@ void View::stepWheelParameter (const juce::MouseEvent& e, const juce::MouseWheel
 
 bool View::keyPressed (const juce::KeyPress& key)
 {
-    if (ignoringInput() || mode() == seqMode)
+    if (ignoringInput() || ! tool().editsShownPoints())
         return false;
 
     if (key.getKeyCode() != juce::KeyPress::deleteKey || key.getModifiers().isAnyModifierKeyDown())
@@ -799,26 +422,10 @@ juce::PopupMenu View::createContextMenu()
     return menu;
 }
 
-juce::PopupMenu View::createPointMenu (int pointIndex)
-{
-    static const char* const typeNames[] { "Hold", "Curve", "S-Curve", "Pulse", "Wave", "Triangle", "Stairs", "Smooth stairs" };
-    const auto points = shownPattern().getPoints();
-    const int type = (size_t) pointIndex < points.size() ? points[(size_t) pointIndex].type : -1;
-
-    juce::PopupMenu menu;
-
-    for (int i = 0; i < (int) std::size (typeNames); ++i)
-        menu.addItem (i + 1, typeNames[i], true, i == type);
-
-    return menu;
-}
-
 void View::showMenu (juce::PopupMenu menu, std::function<void (int)> handler)
 {
     const auto mouse = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
-    menu.showMenuAsync (juce::PopupMenu::Options()
-                            .withTargetComponent (this)
-                            .withTargetScreenArea ({ mouse.x, mouse.y, 0, 0 }),
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withTargetScreenArea ({ mouse.x, mouse.y, 0, 0 }),
                         std::move (handler));
 }
 
@@ -827,29 +434,12 @@ void View::showContextMenu (const juce::MouseEvent&)
     showMenu (createContextMenu(), contextMenuHandler());
 }
 
-void View::showPointContextMenu (const juce::MouseEvent&)
-{
-    showMenu (createPointMenu (rightClickPoint), pointMenuHandler (rightClickPoint));
-}
-
 std::function<void (int)> View::contextMenuHandler()
 {
     return [safe = juce::Component::SafePointer<View> (this)] (int result)
     {
         if (safe != nullptr)
             safe->handleContextMenuResult (result);
-    };
-}
-
-std::function<void (int)> View::pointMenuHandler (int pointIndex)
-{
-    const auto points = shownPattern().getPoints();
-    const auto id = (size_t) pointIndex < points.size() ? points[(size_t) pointIndex].id : 0;
-
-    return [safe = juce::Component::SafePointer<View> (this), pointIndex, id] (int result)
-    {
-        if (safe != nullptr)
-            safe->handlePointMenuResult (pointIndex, id, result);
     };
 }
 
@@ -867,58 +457,23 @@ void View::handleContextMenuResult (int result)
 
     switch (result)
     {
-        case 1:
-            multiselect.selectAll();
-            break;
+        case 1: multiselect.selectAll(); break;
 
-        case 2:
-            multiselect.clearSelection();
-            break;
+        case 2: multiselect.clearSelection(); break;
 
-        case 5:
-            pattern.copy();
-            break;
+        case 5: pattern.copy(); break;
 
-        case 6:
-            editWithUndo ([&] { pattern.paste(); });
-            break;
+        case 6: editWithUndo ([&] { pattern.paste(); }); break;
 
-        case 3:
-            editWithUndo ([&] { pattern.replacePoints ({}); });
-            break;
+        case 3: editWithUndo ([&] { pattern.replacePoints ({}); }); break;
 
         case 4:
             if (! multiselect.isEmpty())
                 deleteSelection();
             break;
 
-        default:
-            break;
+        default: break;
     }
-}
-
-void View::handlePointMenuResult (int pointIndex, std::uint64_t pointId, int result)
-{
-    if (result <= 0)
-        return;
-
-    auto& pattern = shownPattern();
-    const auto points = pattern.getPoints();
-    const auto i = (size_t) pointIndex;
-
-    // The pattern may have been replaced or shortened while the menu was open.
-    if (pointIndex < 0 || i >= points.size() || points[i].id != pointId || points[i].type == result - 1)
-        return;
-
-    Pattern::UndoStep step (pattern);
-
-    pattern.edit ([i, type = result - 1] (std::vector<PPoint>& list)
-    {
-        if (i < list.size())
-            list[i].type = type;
-    }, Pattern::Order::keep);
-
-    audioProcessor.createUndoPointFromSnapshot (step);
 }
 
 //==============================================================================
@@ -953,7 +508,8 @@ void View::paint (juce::Graphics& g)
     for (const auto run : clipColumns (g))
     {
         const auto area = juce::Rectangle<int>::leftTopRightBottom (run.getStart() - runPad, clip.getY(), run.getEnd() + runPad,
-                                                                   clip.getBottom()).getIntersection (getLocalBounds());
+                                                                    clip.getBottom())
+                              .getIntersection (getLocalBounds());
 
         // the background covers the drawing window opaquely; only the margins need clearing
         juce::RectangleList<int> margins (area);
@@ -998,16 +554,15 @@ std::vector<juce::Range<int>> View::clipColumns (juce::Graphics& g) const
 void View::paintLayers (juce::Graphics& g, juce::Range<int> columns)
 {
     auto& pattern = shownPattern();
-    const int uiMode = mode();
+    const auto& m = modeSetup();
+    const bool mouseOver = isMouseOver();
 
-    drawBackground (g, uiMode);
+    drawBackground (g, m.tinted);
+    m.tool->drawUnderWaves (g, mouseOver);
 
-    if (uiMode == seqMode)
-        drawSequencerStep (g);
-
-    if (uiMode == normalMode || uiMode == seqMode)
+    if (m.showsWaves)
     {
-        drawWave (g, picture.pre, colourWavePre, columns);
+        drawWave (g, picture.pre, globals::COLOR_LEVEL, columns);
         drawWave (g, picture.post, globals::COLOR_ACTIVE, columns);
     }
 
@@ -1019,31 +574,22 @@ void View::paintLayers (juce::Graphics& g, juce::Range<int> columns)
         multiselect.drawAreaFill (g);
 
     drawCurve (g, pattern, columns);
-
-    if (uiMode == normalMode || uiMode == paintEditMode)
-        drawHandlesAndPoints (g, pattern);
-
-    if (showsStamp())
-    {
-        stampTool.preparePreview();
-        stampTool.drawPreview (g);
-    }
-
+    m.tool->drawOverCurve (g, mouseOver);
     drawRubberBand (g);
 
     if (! multiselect.isEmpty())
         multiselect.drawSelection (g);
 
-    if (uiMode != paintEditMode)
+    if (m.showsCursor)
         drawPlayCursor (g);
 
-    if (uiMode == seqMode)
-        drawSequencerOverlay (g);
+    m.tool->drawOnTop (g);
 }
 
 // Everything paint() draws from apart from the frame: the list of what makes the
-// picture stale. An input a layer reads that is missing here leaves its changes
-// unpainted, unless something else happens to repaint them.
+// picture stale, with the mode's tool adding what its layers read. An input a
+// layer reads that is missing here leaves its changes unpainted, unless
+// something else happens to repaint them.
 ViewScene View::currentScene() const
 {
     auto& pattern = shownPattern();
@@ -1055,10 +601,9 @@ ViewScene View::currentScene() const
     scene.segments = pattern.getSegments();
     scene.band = rubberBand().value_or (juce::Rectangle<int>());
 
-    scene << &pattern << pattern.versionID << tensions.global << tensions.attack << tensions.release << tensions.dual
-          << uiMode << getLocalBounds() << viewBounds << audioProcessor.getCurrentGrid()
-          << juce::Component::getApproximateScaleFactorForComponent (this) << getAlpha() << isEnabled()
-          << hoverPoint << hoverMidpoint << selectedPoint << selectedMidpoint;
+    scene << &pattern << pattern.versionID << tensions.global << tensions.attack << tensions.release << tensions.dual << uiMode
+          << getLocalBounds() << viewBounds << audioProcessor.getCurrentGrid()
+          << juce::Component::getApproximateScaleFactorForComponent (this) << getAlpha() << isEnabled();
 
     scene << multiselect.hoverHandle << multiselect.viewBounds << multiselect.selectionPoints.size();
 
@@ -1068,39 +613,11 @@ ViewScene View::currentScene() const
     for (const auto& p : multiselect.selectionPoints)
         scene << p.id << p.x << p.y;
 
-    if (uiMode == seqMode)
-    {
-        const auto& seq = *audioProcessor.sequencer;
-        scene << seq.viewBounds << seq.editMode << seq.cells.size();
-
-        for (const auto& c : seq.cells)
-            scene << c.minX << c.maxX << c.invertX << c.tensionAtk << c.tensionRel << c.skew;
-
-        const auto step = sequencerStep();
-        scene << step.has_value();
-
-        if (step)
-            scene << step->column << step->showsRange << step->range << step->edge;
-    }
-
-    scene << showsStamp();
-
-    if (showsStamp())
-    {
-        auto& paint = stampTool.selectedPaintPattern();
-        const auto points = paint.getPoints();
-        const auto t = paint.readTensions();
-        scene << stampTool.getBounds() << stampTool.invertX << stampTool.invertY << &paint << (bool) audioProcessor.options.dualTension
-              << t.global << t.attack << t.release << points.size();
-
-        for (const auto& p : points)
-            scene << p.x << p.y << p.tension << p.type;
-    }
-
+    tool().addToScene (scene, isMouseOver());
     return scene;
 }
 
-void View::drawBackground (juce::Graphics& g, int uiMode) const
+void View::drawBackground (juce::Graphics& g, bool tinted) const
 {
     // The beat bands darken the second and the fourth quarter. Each quarter is
     // filled once, opaque, in the colour the layered fills give, which is
@@ -1108,7 +625,6 @@ void View::drawBackground (juce::Graphics& g, int uiMode) const
     const auto& b = viewBounds;
     const int quarter = b.getWidth() / 4;
     const int edges[] { b.getX(), b.getX() + quarter, b.getX() + 2 * quarter, b.getRight() - quarter, b.getRight() };
-    const bool tinted = uiMode == paintEditMode;
 
     for (int i = 0; i < 4; ++i)
     {
@@ -1139,69 +655,6 @@ juce::Colour View::backgroundColour (bool tinted, bool band)
     static const juce::Colour colours[2][2] { { flatten (false, false), flatten (false, true) },
                                               { flatten (true, false), flatten (true, true) } };
     return colours[tinted ? 1 : 0][band ? 1 : 0];
-}
-
-// The step under the mouse, and in the editing modes the edge of its range a
-// click would move.
-std::optional<View::StepColumn> View::sequencerStep() const
-{
-    auto& seq = *audioProcessor.sequencer;
-    const auto vb = seq.viewBounds;
-
-    if (mode() != seqMode || ! isMouseOver() || vb.getWidth() <= 0)
-        return std::nullopt;
-
-    const int n = audioProcessor.getCurrentGrid();
-    const double r = juce::jlimit (0.0, 0.99999999, (seq.mousePos.x - vb.getX()) / (double) vb.getWidth());
-    const int step = (int) (r * n);
-
-    int x0 = vb.getX() + (int) std::round (step * vb.getWidth() / (double) n);
-    int sw = vb.getWidth() / gridSizeAt (audioProcessor.getParam ("seqstep"));
-
-    if (x0 + sw > vb.getRight())
-    {
-        sw = std::max (0, vb.getRight() - x0);
-        x0 = std::min (x0, vb.getRight());
-    }
-
-    StepColumn result { { x0, vb.getY(), sw, vb.getHeight() }, false, {}, 0 };
-
-    if (seq.editMode != SeqEditMode::EditAuto && seq.editMode != SeqEditMode::EditMin && seq.editMode != SeqEditMode::EditMax)
-        return result;
-
-    const auto bounds = seq.getSegBounds (step);
-    const int bx = roundHalfEven (bounds.getX());
-    const int by = roundHalfEven (bounds.getY());
-    const int bw = roundHalfEven (bounds.getWidth());
-    const int bh = roundHalfEven (bounds.getHeight());
-
-    const int mouseY = seq.mousePos.y;
-    const int d1 = mouseY - by;
-    const int d2 = std::abs (mouseY - (by + bh));
-    result.showsRange = true;
-    result.range = { bx, by, bw, bh };
-    result.edge = mouseY < by || (d1 < d2 && d1 < 50) ? by : by + bh;
-    return result;
-}
-
-void View::drawSequencerStep (juce::Graphics& g) const
-{
-    const auto step = sequencerStep();
-
-    if (! step)
-        return;
-
-    g.setColour (withAlphaByte (juce::Colours::white, 0x1a));
-    g.fillRect (step->column);
-
-    if (! step->showsRange)
-        return;
-
-    const auto& r = step->range;
-    g.setColour (colourSelection);
-    g.drawLine ((float) r.getX(), r.getY() + 0.5f, (float) r.getRight(), r.getY() + 0.5f);
-    g.drawLine ((float) r.getX(), r.getBottom() + 0.5f, (float) r.getRight(), r.getBottom() + 0.5f);
-    g.fillRect (juce::Rectangle<float> ((float) r.getX(), (float) (step->edge - 1), (float) r.getWidth(), 3.0f));
 }
 
 // The closed outline from the bottom edge up to each column's level and back,
@@ -1238,8 +691,8 @@ void View::drawReference (juce::Graphics& g, juce::Range<int> columns) const
 {
     const auto b = viewBounds.toFloat();
     const auto within = reach (columns);
-    const double lowest = b.getY() + (juce::jlimit ((double) b.getX(), (double) b.getRight(), within.getEnd()) - b.getX())
-                                         / b.getWidth() * b.getHeight();
+    const double lowest = b.getY() + (juce::jlimit ((double) b.getX(), (double) b.getRight(), within.getEnd()) - b.getX()) /
+                                         b.getWidth() * b.getHeight();
 
     {
         juce::Path triangle;
@@ -1273,7 +726,7 @@ void View::drawGrid (juce::Graphics& g) const
 void View::drawDiagonals (juce::Graphics& g, juce::Range<int> columns) const
 {
     const int n = audioProcessor.getCurrentGrid();
-    const int half = std::min (n, n % 6 == 0 ? 24 : 32) / 2;
+    const int half = std::min (n, GridSnap::isTriplet (n) ? 24 : 32) / 2;
     const float x = (float) viewBounds.getX();
     const float y = (float) viewBounds.getY();
     const float w = (float) viewBounds.getWidth();
@@ -1306,15 +759,13 @@ void View::drawCurve (juce::Graphics& g, Pattern& pattern, juce::Range<int> colu
         return;
 
     const auto at = [&] (int j)
-    {
-        return juce::Point<float> (x + (float) j, y + (float) (pattern.get_y_at (j == 0 ? 0.001 : j / (double) w) * h));
-    };
+    { return juce::Point<float> (x + (float) j, y + (float) (pattern.get_y_at (j == 0 ? 0.001 : j / (double) w) * h)); };
 
     juce::Path line, area;
     line.preallocateSpace (3 * (last - first) + 8);
     area.preallocateSpace (3 * (last - first) + 16);
     line.startNewSubPath (at (first));
-    area.startNewSubPath (x + (float) first, y);   // the area's outline starts at the top edge
+    area.startNewSubPath (x + (float) first, y); // the area's outline starts at the top edge
 
     if (first > 0)
         area.lineTo (at (first));
@@ -1335,79 +786,6 @@ void View::drawCurve (juce::Graphics& g, Pattern& pattern, juce::Range<int> colu
     g.strokePath (line, juce::PathStrokeType (1.0f));
 }
 
-void View::drawHandlesAndPoints (juce::Graphics& g, Pattern& pattern) const
-{
-    const auto points = pattern.getPoints();
-    const auto segments = pattern.getSegments();
-    const bool noDrag = selectedPoint == -1 && selectedMidpoint == -1;
-
-    std::vector<std::optional<juce::Point<double>>> handles;
-    handles.reserve (segments.size());
-
-    for (const auto& s : segments)
-    {
-        auto handle = tensionHandle (pattern, s);
-
-        if (handle)
-            handle = toPixel (handle->x, handle->y);
-
-        handles.push_back (handle);
-    }
-
-    const auto handleAt = [&handles] (int k) -> std::optional<juce::Point<double>>
-    {
-        return k >= 0 && (size_t) k < handles.size() ? handles[(size_t) k] : std::nullopt;
-    };
-
-    g.setColour (globals::COLOR_ACTIVE);
-
-    for (const auto& handle : handles)
-        if (handle)
-            drawSmall (g, circle (*handle, 3.0f), [&] (auto r) { g.drawEllipse (r, 2.0f); });
-
-    if (const auto hovered = handleAt (hoverMidpoint); hovered && noDrag)
-    {
-        g.setColour (colourHandleHover);
-        drawSmall (g, circle (*hovered, 7.0f), [&] (auto r) { g.fillEllipse (r); });
-    }
-
-    if (const auto dragged = handleAt (selectedMidpoint))
-    {
-        g.setColour (globals::COLOR_ACTIVE);
-        drawSmall (g, circle (*dragged, 3.0f), [&] (auto r) { g.fillEllipse (r); });
-
-        if (const int count = repeatCount (segments[(size_t) selectedMidpoint]); count > 0)
-        {
-            const juce::Rectangle<float> label ((float) ((int) dragged->x - 15), (float) ((int) dragged->y - 25), 30.0f, 20.0f);
-            g.setColour (colourLabelBack);
-            g.fillRoundedRectangle (label, 4.0f);
-            g.setColour (juce::Colours::white);
-            g.setFont (juce::Font (14.0f));
-            g.drawText (juce::String (count), label, juce::Justification::centred, true);
-        }
-    }
-
-    const auto pixelOf = [this, &points] (int i) { return toPixel (points[(size_t) i].x, points[(size_t) i].y); };
-    const auto isPoint = [&points] (int i) { return i >= 0 && (size_t) i < points.size(); };
-
-    g.setColour (juce::Colours::white);
-
-    for (int i = 0; i < (int) points.size(); ++i)
-        drawSmall (g, circle (pixelOf (i), 4.0f), [&] (auto r) { g.fillEllipse (r); });
-
-    if (isPoint (hoverPoint) && noDrag)
-    {
-        g.setColour (withAlphaByte (juce::Colours::white, 0x80));
-        drawSmall (g, circle (pixelOf (hoverPoint), 7.0f), [&] (auto r) { g.fillEllipse (r); });
-    }
-
-    if (isPoint (selectedPoint))
-    {
-        g.setColour (withAlphaByte (juce::Colours::red, 0x80));
-        drawSmall (g, circle (pixelOf (selectedPoint), 4.0f), [&] (auto r) { g.fillEllipse (r); });
-    }
-}
-
 // The rubber band as drawn: its corners held to the View.
 std::optional<juce::Rectangle<int>> View::rubberBand() const
 {
@@ -1415,9 +793,7 @@ std::optional<juce::Rectangle<int>> View::rubberBand() const
         return std::nullopt;
 
     const auto clampToView = [this] (juce::Point<int> p)
-    {
-        return juce::Point<int> (juce::jlimit (0, getWidth(), p.x), juce::jlimit (0, getHeight(), p.y));
-    };
+    { return juce::Point<int> (juce::jlimit (0, getWidth(), p.x), juce::jlimit (0, getHeight(), p.y)); };
 
     const auto a = clampToView (selectionStart);
     const auto b = clampToView (selectionEnd);
@@ -1431,15 +807,10 @@ void View::drawRubberBand (juce::Graphics& g) const
     if (! band)
         return;
 
-    g.setColour (colourSelection);
+    g.setColour (globals::COLOR_MIDI);
     g.drawRect (*band, 1);
-    g.setColour (colourSelectionFill);
+    g.setColour (globals::COLOR_SELECTION_FILL);
     g.fillRect (*band);
-}
-
-bool View::showsStamp() const
-{
-    return mode() == paintMode && (isMouseOver() || stampTool.dragging);
 }
 
 // The cursor line shows while playing; the ring stays where playback left it.
@@ -1459,68 +830,7 @@ void View::drawPlayCursor (juce::Graphics& g) const
         g.drawLine (px, y, px, y + h);
     }
 
-    g.setColour (colourPlayhead);
-    drawSmall (g, { px - 5.0f, y + (1.0f - (float) shown.y) * h - 5.0f, 10.0f, 10.0f }, [&] (auto r) { g.drawEllipse (r, 1.0f); });
-}
-
-// The cells' tensions, skews or mirror flags, in the sequencer's tool modes.
-void View::drawSequencerOverlay (juce::Graphics& g) const
-{
-    const auto& seq = *audioProcessor.sequencer;
-    const auto editMode = seq.editMode;
-
-    if (editMode != SeqEditMode::Tension && editMode != SeqEditMode::TensionAtk && editMode != SeqEditMode::TensionRel
-        && editMode != SeqEditMode::FlipX && editMode != SeqEditMode::Skew)
-        return;
-
-    const auto vb = seq.viewBounds.toFloat();
-    g.setColour (withAlphaByte (juce::Colours::black, 0x40));
-    g.fillRect (vb);
-
-    const auto cellRect = [&vb] (const Cell& c, float top, float height)
-    {
-        return juce::Rectangle<float> (vb.getX() + (float) c.minX * vb.getWidth(), top, (float) (c.maxX - c.minX) * vb.getWidth(), height);
-    };
-
-    if (editMode == SeqEditMode::FlipX)
-    {
-        g.setColour (colourFlipped);
-
-        for (const auto& c : seq.cells)
-            if (c.invertX)
-                g.fillRect (cellRect (c, vb.getY(), vb.getHeight()));
-
-        return;
-    }
-
-    const auto valueOf = [editMode] (const Cell& c)
-    {
-        if (editMode == SeqEditMode::Tension)
-            return -(std::abs (c.tensionAtk) > std::abs (c.tensionRel) ? c.tensionAtk : c.tensionRel);
-
-        if (editMode == SeqEditMode::TensionAtk)
-            return -(c.invertX ? c.tensionRel : c.tensionAtk);
-
-        if (editMode == SeqEditMode::TensionRel)
-            return -(c.invertX ? c.tensionAtk : c.tensionRel);
-
-        return -c.skew;
-    };
-
-    g.setColour (editMode == SeqEditMode::Tension ? colourTension
-                 : editMode == SeqEditMode::TensionAtk ? colourTensionAtk : colourTensionRel);
-    const float middle = vb.getY() + vb.getHeight() / 2.0f;
-
-    for (const auto& c : seq.cells)
-    {
-        const double v = valueOf (c);
-        const float height = (float) std::abs (v) * vb.getHeight() / 2.0f;
-
-        if (v > 0.0)
-            g.fillRect (cellRect (c, middle - height, height));
-        else if (v < 0.0)
-            g.fillRect (cellRect (c, middle, height));
-        else
-            g.fillRect (cellRect (c, middle - 1.0f, 2.0f));
-    }
+    g.setColour (globals::COLOR_PLAY);
+    SmallShapes::draw (g, { px - 5.0f, y + (1.0f - (float) shown.y) * h - 5.0f, 10.0f, 10.0f },
+                       [&] (auto r) { g.drawEllipse (r, 1.0f); });
 }

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "CellMaking.h"
-#include "UiTestSupport.h"
 #include "PatternEditing.h"
+#include "UiTestSupport.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <chrono>
 #include <thread>
 
 namespace
@@ -21,8 +21,8 @@ struct Pt
 
 bool sameCellValues (const Cell& a, const Cell& b)
 {
-    return a.minY == b.minY && a.maxY == b.maxY && a.tensionAtk == b.tensionAtk && a.tensionRel == b.tensionRel
-        && a.invertX == b.invertX;
+    return a.minY == b.minY && a.maxY == b.maxY && a.tensionAtk == b.tensionAtk && a.tensionRel == b.tensionRel &&
+           a.invertX == b.invertX;
 }
 
 // x of a point at u in the unit square of a cell over [minX, maxX]
@@ -55,34 +55,44 @@ struct BuildCase
     std::vector<Pt> expected;
 };
 
-const double r0 = 0.25, r1 = 0.5;   // the range of most cells below
+const double r0 = 0.25, r1 = 0.5; // the range of most cells below
 
 const BuildCase buildCases[] = {
     { "no cells", {}, {} },
-    { "flat at maxY", { makeCell (CellShape::Flat, 0.0, 0.25, 0.2, 0.8) },
+    { "flat at maxY",
+      { makeCell (CellShape::Flat, 0.0, 0.25, 0.2, 0.8) },
       { { at (0, 0.25, 0), 0.8, 0, Curve }, { at (0, 0.25, 1), 0.8, 0, Curve } } },
-    { "ramp down with tensions", { withTensions (makeCell (CellShape::RampDown, r0, r1, 0.0, 1.0), 0.3, 0.5) },
+    { "ramp down with tensions",
+      { withTensions (makeCell (CellShape::RampDown, r0, r1, 0.0, 1.0), 0.3, 0.5) },
       { { at (r0, r1, 0), 0, 0.3, Curve }, { at (r0, r1, 1e-10), 1, -0.5, Curve }, { at (r0, r1, 1), 0, -0.5, Curve } } },
     { "ramp up mirrored: the rise takes the release tension, the drop the attack one",
       { mirrored (withTensions (makeCell (CellShape::RampUp, r0, r1, 0.0, 1.0), 0.3, 0.5)) },
       { { at (r0, r1, 0), 0, 0.5, Curve }, { at (r0, r1, 1 - 1e-10), 1, -0.3, Curve }, { at (r0, r1, 1), 0, 0.5, Curve } } },
-    { "triangle between minY and maxY", { makeCell (CellShape::Triangle, r0, r1, 0.1, 0.9) },
+    { "triangle between minY and maxY",
+      { makeCell (CellShape::Triangle, r0, r1, 0.1, 0.9) },
       { { at (r0, r1, 0), 0.1, 0, Curve }, { at (r0, r1, 0.5), 0.9, 0, Curve }, { at (r0, r1, 1), 0.1, 0, Curve } } },
-    { "skew towards the start", { withSkew (makeCell (CellShape::Triangle, r0, r1, 0.0, 1.0), 0.5) },
+    { "skew towards the start",
+      { withSkew (makeCell (CellShape::Triangle, r0, r1, 0.0, 1.0), 0.5) },
       { { at (r0, r1, 0), 0, 0, Curve }, { at (r0, r1, 0.25), 1, 0, Curve }, { at (r0, r1, 1), 0, 0, Curve } } },
-    { "skew towards the end", { withSkew (makeCell (CellShape::Triangle, r0, r1, 0.0, 1.0), -0.5) },
+    { "skew towards the end",
+      { withSkew (makeCell (CellShape::Triangle, r0, r1, 0.0, 1.0), -0.5) },
       { { at (r0, r1, 0), 0, 0, Curve }, { at (r0, r1, 0.75), 1, 0, Curve }, { at (r0, r1, 1), 0, 0, Curve } } },
     { "start point", { makeCell (CellShape::StartPoint, r0, r1, 0.0, 0.6) }, { { at (r0, r1, 0), 0.6, 0, Curve } } },
     { "end point", { makeCell (CellShape::EndPoint, r0, r1, 0.0, 0.6) }, { { at (r0, r1, 1), 0.6, 0, Curve } } },
-    { "zero range keeps the first and last points", { makeCell (CellShape::Triangle, r0, r1, 0.4, 0.4) },
+    { "zero range keeps the first and last points",
+      { makeCell (CellShape::Triangle, r0, r1, 0.4, 0.4) },
       { { at (r0, r1, 0), 0.4, 0, Curve }, { at (r0, r1, 1), 0.4, 0, Curve } } },
-    { "empty is a level line at 0", { makeCell (CellShape::Empty, r0, r1, 0.3, 0.9) },
+    { "empty is a level line at 0",
+      { makeCell (CellShape::Empty, r0, r1, 0.3, 0.9) },
       { { at (r0, r1, 0), 0, 0, Curve }, { at (r0, r1, 1), 0, 0, Curve } } },
-    { "upside down after a cleared maxY", { makeCell (CellShape::Triangle, r0, r1, 0.6, 0.0) },
+    { "upside down after a cleared maxY",
+      { makeCell (CellShape::Triangle, r0, r1, 0.6, 0.0) },
       { { at (r0, r1, 0), 0.6, 0, Curve }, { at (r0, r1, 0.5), 0, 0, Curve }, { at (r0, r1, 1), 0.6, 0, Curve } } },
-    { "a cell over the start wraps to the end", { makeCell (CellShape::Flat, -0.125, 0.125, 0.0, 0.7) },
+    { "a cell over the start wraps to the end",
+      { makeCell (CellShape::Flat, -0.125, 0.125, 0.0, 0.7) },
       { { 0.125 - inset, 0.7, 0, Curve }, { 0.875 + inset, 0.7, 0, Curve } } },
-    { "paint pattern squeezed into the cell", { withPaintTool (makeCell (CellShape::PaintPattern, 0.5, 1.0, 0.2, 0.6), 9) },
+    { "paint pattern squeezed into the cell",
+      { withPaintTool (makeCell (CellShape::PaintPattern, 0.5, 1.0, 0.2, 0.6), 9) },
       { { at (0.5, 1, 0), 0.2, 0.7, Curve }, { at (0.5, 1, 1), 0.6, 0, Curve } } },
     { "paint pattern ending with a rise takes the attack tension",
       { withTensions (withPaintTool (makeCell (CellShape::PaintPattern, 0.5, 1.0, 0.0, 1.0), 9), 0.4, 0.2) },
@@ -90,7 +100,8 @@ const BuildCase buildCases[] = {
     { "paint pattern number out of range builds a level line",
       { withPaintTool (makeCell (CellShape::PaintPattern, r0, r1, 0.0, 0.3), 40) },
       { { at (r0, r1, 0), 0.3, 0, Curve }, { at (r0, r1, 1), 0.3, 0, Curve } } },
-    { "unknown shape builds a level line", { makeCell ((CellShape) 42, r0, r1, 0.0, 0.3) },
+    { "unknown shape builds a level line",
+      { makeCell ((CellShape) 42, r0, r1, 0.0, 0.3) },
       { { at (r0, r1, 0), 0.3, 0, Curve }, { at (r0, r1, 1), 0.3, 0, Curve } } },
     { "cells out of order come out sorted",
       { makeCell (CellShape::StartPoint, 0.5, 0.75, 0.0, 0.2), makeCell (CellShape::StartPoint, 0.0, 0.25, 0.0, 0.4) },
@@ -101,7 +112,8 @@ const BuildCase buildCases[] = {
 TEST_F (SequencerTest, BuildTurnsCellsIntoPoints)
 {
     // paint pattern 9: a rising ramp whose first point carries a tension of its own
-    PatternEditing::setPoints (*processor.patterns.paintPatterns[9], { { 0, 0.0, 0.0, 0.7, Curve }, { 0, 1.0, 1.0, 0.0, Curve } });
+    PatternEditing::setPoints (*processor.patterns.paintPatterns[9],
+                               { { 0, 0.0, 0.0, 0.7, Curve }, { 0, 1.0, 1.0, 0.0, Curve } });
     seq().open();
 
     for (const auto& c : buildCases)
@@ -152,7 +164,7 @@ TEST_F (SequencerTest, OpenAndCloseRoundTrips)
         EXPECT_DOUBLE_EQ (pattern().get_y_at (0.1), 0.5);
     }
 
-    seq().close();   // closing a closed sequencer does nothing
+    seq().close(); // closing a closed sequencer does nothing
     EXPECT_TRUE (samePoints (pattern().getPoints(), ownPoints));
 }
 
@@ -174,7 +186,7 @@ TEST_F (SequencerTest, BuildWritesThePlayingPatternOnlyWhileOpenOnIt)
 {
     seq().cells = { makeCell (CellShape::Flat, 0.0, 0.25, 0.0, 1.0) };
 
-    seq().build();   // closed
+    seq().build(); // closed
     EXPECT_TRUE (samePoints (pattern().getPoints(), ownPoints));
     EXPECT_EQ (seq().builtPattern.getPoints().size(), 2u);
 
@@ -249,12 +261,42 @@ TEST_F (SequencerTest, ClearResetsOneAttributePerMode)
     };
 
     const Case cases[] = {
-        { SeqEditMode::EditMin, [] (Cell c) { c.minY = 0; return c; } },
-        { SeqEditMode::EditMax, [] (Cell c) { c.maxY = 0; return c; } },
-        { SeqEditMode::Tension, [] (Cell c) { c.tensionAtk = c.tensionRel = 0; return c; } },
-        { SeqEditMode::TensionAtk, [] (Cell c) { (c.invertX ? c.tensionRel : c.tensionAtk) = 0; return c; } },
-        { SeqEditMode::TensionRel, [] (Cell c) { (c.invertX ? c.tensionAtk : c.tensionRel) = 0; return c; } },
-        { SeqEditMode::FlipX, [] (Cell c) { c.invertX = c.shape == (int) CellShape::RampUp; return c; } },
+        { SeqEditMode::EditMin,
+          [] (Cell c)
+          {
+              c.minY = 0;
+              return c;
+          } },
+        { SeqEditMode::EditMax,
+          [] (Cell c)
+          {
+              c.maxY = 0;
+              return c;
+          } },
+        { SeqEditMode::Tension,
+          [] (Cell c)
+          {
+              c.tensionAtk = c.tensionRel = 0;
+              return c;
+          } },
+        { SeqEditMode::TensionAtk,
+          [] (Cell c)
+          {
+              (c.invertX ? c.tensionRel : c.tensionAtk) = 0;
+              return c;
+          } },
+        { SeqEditMode::TensionRel,
+          [] (Cell c)
+          {
+              (c.invertX ? c.tensionAtk : c.tensionRel) = 0;
+              return c;
+          } },
+        { SeqEditMode::FlipX,
+          [] (Cell c)
+          {
+              c.invertX = c.shape == (int) CellShape::RampUp;
+              return c;
+          } },
         { SeqEditMode::EditAuto, [] (Cell c) { return c; } },
         { SeqEditMode::Skew, [] (Cell c) { return c; } },
     };
@@ -300,14 +342,14 @@ TEST_F (SequencerTest, RandomValuesStayInTheirBoundsAndSnap)
     {
         SeqEditMode mode;
         double min, max;
-        int gridIndex;   // 2 is 16 steps, 6 is 12 steps
+        int gridIndex; // 2 is 16 steps, 6 is 12 steps
         bool snap;
     };
 
     const Case cases[] = {
-        { SeqEditMode::EditMax, 0.0, 1.0, 2, true },  { SeqEditMode::EditMax, 0.2, 0.7, 6, true },
-        { SeqEditMode::EditMin, 0.0, 1.0, 2, false }, { SeqEditMode::EditMin, 0.1, 0.6, 6, true },
-        { SeqEditMode::Tension, 0.25, 0.75, 2, false }, { SeqEditMode::TensionAtk, 0.0, 1.0, 6, true },
+        { SeqEditMode::EditMax, 0.0, 1.0, 2, true },     { SeqEditMode::EditMax, 0.2, 0.7, 6, true },
+        { SeqEditMode::EditMin, 0.0, 1.0, 2, false },    { SeqEditMode::EditMin, 0.1, 0.6, 6, true },
+        { SeqEditMode::Tension, 0.25, 0.75, 2, false },  { SeqEditMode::TensionAtk, 0.0, 1.0, 6, true },
         { SeqEditMode::TensionRel, 0.0, 1.0, 2, false }, { SeqEditMode::FlipX, 0.0, 1.0, 2, false },
     };
 
@@ -316,7 +358,7 @@ TEST_F (SequencerTest, RandomValuesStayInTheirBoundsAndSnap)
         setRawParameter (processor, "grid", (float) c.gridIndex);
         setRawParameter (processor, "snap", c.snap ? 1.0f : 0.0f);
         const double q = c.gridIndex == 6 ? 12.0 : 16.0;
-        const double slack = c.snap ? 0.5 / q : 1e-12;   // rounding may step just outside the range
+        const double slack = c.snap ? 0.5 / q : 1e-12; // rounding may step just outside the range
 
         std::vector<Cell> cells;
         for (int i = 0; i < 16; ++i)
@@ -423,40 +465,8 @@ TEST_F (SequencerTest, DoublePlaysTheCellsTwicePerCycle)
     seq().doublePattern();
     EXPECT_TRUE (seq().cells.empty());
     EXPECT_FALSE (seq().history.canUndo());
-    EXPECT_NE (seq().builtPattern.versionID, stamp);   // built all the same
+    EXPECT_NE (seq().builtPattern.versionID, stamp); // built all the same
     EXPECT_TRUE (pattern().getPoints().empty());
-}
-
-TEST_F (SequencerTest, SegmentBoundsFollowTheBuiltPoints)
-{
-    seq().viewBounds = { 15, 25, 610, 600 };
-    seq().cells = { makeCell (CellShape::Triangle, 0.125, 0.1875, 0.25, 0.75) };
-    seq().open();
-
-    struct Case
-    {
-        int gridIndex, stepIndex, step;
-        juce::Rectangle<double> expected;
-    };
-
-    const Case cases[] = {
-        { 2, 2, 2, { 91.25, 175.0, 38.0, 300.0 } },            // the triangle's y range
-        { 2, 2, 5, { 205.625, 25.0, 38.0, 600.0 } },           // no points: the whole height
-        { 2, 2, 15, { 586.875, 25.0, 38.0, 600.0 } },
-        { 2, 0, 14, { 548.75, 25.0, 76.25, 600.0 } },          // a step of 1/4 cut at the right edge
-        { 1, 2, 1, { 91.25, 175.0, 38.0, 300.0 } },            // step 1 of a grid of 8 starts at 1/8
-    };
-
-    for (const auto& c : cases)
-    {
-        setRawParameter (processor, "grid", (float) c.gridIndex);
-        setRawParameter (processor, "seqstep", (float) c.stepIndex);
-        const auto r = seq().getSegBounds (c.step);
-        EXPECT_NEAR (r.getX(), c.expected.getX(), 1e-9) << c.step;
-        EXPECT_NEAR (r.getY(), c.expected.getY(), 1e-9) << c.step;
-        EXPECT_NEAR (r.getWidth(), c.expected.getWidth(), 1e-9) << c.step;
-        EXPECT_NEAR (r.getHeight(), c.expected.getHeight(), 1e-9) << c.step;
-    }
 }
 
 TEST_F (SequencerTest, UndoAndRedoStepThroughCellSnapshots)
@@ -468,7 +478,7 @@ TEST_F (SequencerTest, UndoAndRedoStepThroughCellSnapshots)
     const std::vector<Cell> after { makeCell (CellShape::Flat, 0.0, 0.25, 0.0, 0.4) };
 
     seq().cells = after;
-    seq().undo();   // empty: nothing, and nothing posted
+    seq().undo(); // empty: nothing, and nothing posted
     pumpMessages();
     EXPECT_EQ (changes.count, 0);
 
@@ -484,7 +494,7 @@ TEST_F (SequencerTest, UndoAndRedoStepThroughCellSnapshots)
     pumpMessages();
     EXPECT_EQ (changes.count, 2);
 
-    seq().createUndo (seq().cells);   // equal to the cells: nothing, redo kept
+    seq().createUndo (seq().cells); // equal to the cells: nothing, redo kept
     EXPECT_EQ (seq().history.redoSteps(), 1u);
     EXPECT_FALSE (seq().history.canUndo());
 
@@ -496,7 +506,7 @@ TEST_F (SequencerTest, UndoAndRedoStepThroughCellSnapshots)
     EXPECT_EQ (changes.count, 3);
 
     seq().undo();
-    seq().createUndo (after);   // a new step empties redo
+    seq().createUndo (after); // a new step empties redo
     EXPECT_FALSE (seq().history.canRedo());
 }
 
@@ -507,11 +517,11 @@ TEST_F (SequencerTest, TheUndoHistoryKeepsTheNewest101Entries)
 
     ASSERT_EQ (seq().history.undoSteps(), 101u);
     seq().undo();
-    EXPECT_EQ (seq().cells[0].maxY, 102 / 1000.0);   // the newest
+    EXPECT_EQ (seq().cells[0].maxY, 102 / 1000.0); // the newest
 
     for (int i = 1; i < 101; ++i)
         seq().undo();
 
-    EXPECT_EQ (seq().cells[0].maxY, 2 / 1000.0);   // the oldest kept
+    EXPECT_EQ (seq().cells[0].maxY, 2 / 1000.0); // the oldest kept
     EXPECT_FALSE (seq().history.canUndo());
 }

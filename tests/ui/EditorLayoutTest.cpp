@@ -5,19 +5,19 @@
 
 namespace
 {
-    using Bounds = juce::Rectangle<int>;
+using Bounds = juce::Rectangle<int>;
 
-    void expectBounds (const EditorProbe& probe, const std::map<std::string, Bounds>& expected, const std::string& where)
-    {
-        for (const auto& [name, bounds] : expected)
-            EXPECT_EQ (probe[name].getBounds(), bounds) << name << " at " << where << ": " << probe[name].getBounds().toString();
-    }
+void expectBounds (const EditorProbe& probe, const std::map<std::string, Bounds>& expected, const std::string& where)
+{
+    for (const auto& [name, bounds] : expected)
+        EXPECT_EQ (probe[name].getBounds(), bounds) << name << " at " << where << ": " << probe[name].getBounds().toString();
+}
 
-    void expectVisible (const EditorProbe& probe, const std::map<std::string, bool>& expected, const std::string& where)
-    {
-        for (const auto& [name, visible] : expected)
-            EXPECT_EQ (probe[name].isVisible(), visible) << name << " at " << where;
-    }
+void expectVisible (const EditorProbe& probe, const std::map<std::string, bool>& expected, const std::string& where)
+{
+    for (const auto& [name, visible] : expected)
+        EXPECT_EQ (probe[name].isVisible(), visible) << name << " at " << where;
+}
 }
 
 TEST (EditorLayout, DefaultWindowAt640)
@@ -25,16 +25,16 @@ TEST (EditorLayout, DefaultWindowAt640)
     OpenEditor w;
     auto probe = w.probe();
 
-    expectBounds (probe, { { "titleLabel", { 15, 12, 100, 30 } }, { "syncMenu", { 125, 15, 90, 25 } },
-                           { "triggerLabel", { 225, 15, 60, 25 } }, { "triggerMenu", { 295, 15, 75, 25 } },
-                           { "mixDial", { 560, 15, 30, 25 } }, { "settingsButton", { 600, 15, 25, 25 } },
-                           { "patSyncLabel", { 290, 50, 80, 25 } }, { "patSyncMenu", { 380, 50, 75, 25 } },
-                           { "paintButton", { 15, 85, 75, 25 } }, { "seqButton", { 100, 85, 75, 25 } },
-                           { "pointLabel", { 183, 85, 25, 25 } }, { "pointMenu", { 216, 85, 75, 25 } },
-                           { "loopButton", { 301, 85, 25, 25 } }, { "undoButton", { 390, 85, 20, 25 } },
-                           { "redoButton", { 425, 85, 20, 25 } }, { "rotLeftButton", { 455, 85, 20, 25 } },
-                           { "rotRightButton", { 475, 85, 20, 25 } }, { "gridSelector", { 505, 85, 50, 25 } },
-                           { "snapButton", { 565, 85, 60, 25 } }, { "view", { 0, 110, 640, 530 } },
+    expectBounds (probe, { { "titleLabel", { 15, 12, 100, 30 } },       { "syncMenu", { 125, 15, 90, 25 } },
+                           { "triggerLabel", { 225, 15, 60, 25 } },     { "triggerMenu", { 295, 15, 75, 25 } },
+                           { "mixDial", { 560, 15, 30, 25 } },          { "settingsButton", { 600, 15, 25, 25 } },
+                           { "patSyncLabel", { 290, 50, 80, 25 } },     { "patSyncMenu", { 380, 50, 75, 25 } },
+                           { "paintButton", { 15, 85, 75, 25 } },       { "seqButton", { 100, 85, 75, 25 } },
+                           { "pointLabel", { 183, 85, 25, 25 } },       { "pointMenu", { 216, 85, 75, 25 } },
+                           { "loopButton", { 301, 85, 25, 25 } },       { "undoButton", { 390, 85, 20, 25 } },
+                           { "redoButton", { 425, 85, 20, 25 } },       { "rotLeftButton", { 455, 85, 20, 25 } },
+                           { "rotRightButton", { 475, 85, 20, 25 } },   { "gridSelector", { 505, 85, 50, 25 } },
+                           { "snapButton", { 565, 85, 60, 25 } },       { "view", { 0, 110, 640, 530 } },
                            { "latencyWarning", { 170, 595, 300, 25 } }, { "about", { 0, 0, 640, 640 } },
                            { "paintWidget", { 15, 120, 610, 40 } } },
                   "640");
@@ -42,10 +42,20 @@ TEST (EditorLayout, DefaultWindowAt640)
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ (probe.patternButton (i).getBounds(), Bounds (15 + 22 * i, 50, 23, 25)) << "pattern button " << i;
 
-    expectVisible (probe, { { "latencyWarning", false }, { "about", false }, { "pointLabel", false }, { "rateDial", false },
-                            { "algoMenu", false }, { "audioKnobsButton", false }, { "loopButton", false },
-                            { "thresholdKnob", false }, { "audioDisplay", false }, { "sidechainButton", false },
-                            { "paintWidget", false }, { "sequencerWidget", false }, { "view", true } },
+    expectVisible (probe,
+                   { { "latencyWarning", false },
+                     { "about", false },
+                     { "pointLabel", false },
+                     { "rateDial", false },
+                     { "algoMenu", false },
+                     { "audioKnobsButton", false },
+                     { "loopButton", false },
+                     { "thresholdKnob", false },
+                     { "audioDisplay", false },
+                     { "sidechainButton", false },
+                     { "paintWidget", false },
+                     { "sequencerWidget", false },
+                     { "view", true } },
                    "640");
 }
 
@@ -56,13 +66,20 @@ TEST (EditorLayout, RestoredWindowAt1920)
     auto probe = w.probe();
 
     EXPECT_EQ (w.editor->getWidth(), 1920);
-    expectBounds (probe, { { "settingsButton", { 1880, 15, 25, 25 } }, { "mixDial", { 1840, 15, 30, 25 } },
-                           { "audioDisplay", { 390, 85, 1425, 65 } }, { "sidechainButton", { 1825, 85, 80, 25 } },
-                           { "monitorButton", { 1825, 120, 80, 25 } }, { "snapButton", { 1845, 85, 60, 25 } },
-                           { "gridSelector", { 1785, 85, 50, 25 } }, { "undoButton", { 1670, 85, 20, 25 } },
-                           { "view", { 0, 110, 1920, 1810 } }, { "paintWidget", { 15, 120, 610, 40 } },
-                           { "sequencerWidget", { 15, 120, 1890, 60 } }, { "latencyWarning", { 810, 1875, 300, 25 } },
-                           { "about", { 0, 0, 1920, 1920 } } },
+    expectBounds (probe,
+                  { { "settingsButton", { 1880, 15, 25, 25 } },
+                    { "mixDial", { 1840, 15, 30, 25 } },
+                    { "audioDisplay", { 390, 85, 1425, 65 } },
+                    { "sidechainButton", { 1825, 85, 80, 25 } },
+                    { "monitorButton", { 1825, 120, 80, 25 } },
+                    { "snapButton", { 1845, 85, 60, 25 } },
+                    { "gridSelector", { 1785, 85, 50, 25 } },
+                    { "undoButton", { 1670, 85, 20, 25 } },
+                    { "view", { 0, 110, 1920, 1810 } },
+                    { "paintWidget", { 15, 120, 610, 40 } },
+                    { "sequencerWidget", { 15, 120, 1890, 60 } },
+                    { "latencyWarning", { 810, 1875, 300, 25 } },
+                    { "about", { 0, 0, 1920, 1920 } } },
                   "1920");
 
     // the size the window ends with reaches the settings file for the next window
@@ -77,7 +94,10 @@ TEST (EditorLayout, HostResizeIsHeldToTheLimitsAndMovesTheRightGroup)
     OpenEditor w;
     auto probe = w.probe();
 
-    struct Case { int askedW, askedH, w, h; };
+    struct Case
+    {
+        int askedW, askedH, w, h;
+    };
     for (auto c : { Case { 1000, 700, 1000, 700 }, Case { 300, 5000, 640, 1920 }, Case { 2500, 640, 1920, 640 } })
     {
         w.editor->setBoundsConstrained ({ 0, 0, c.askedW, c.askedH });
@@ -98,7 +118,11 @@ TEST (EditorLayout, HostResizeIsHeldToTheLimitsAndMovesTheRightGroup)
 // is 427 x 427 window pixels.
 TEST (EditorLayout, SizeGivenPastTheConstrainerIsHeldToTheLimits)
 {
-    struct Case { float scale; int askedW, askedH, w, h; };
+    struct Case
+    {
+        float scale;
+        int askedW, askedH, w, h;
+    };
     for (auto c : { Case { 1.5f, 427, 427, 640, 640 }, Case { 1.0f, 300, 1000, 640, 1000 }, Case { 2.0f, 2400, 700, 1920, 700 } })
     {
         OpenEditor w (800, 800, c.scale);
@@ -155,8 +179,8 @@ TEST (EditorLayout, TriggerSyncAndAudioKnobsTable)
         if (c.openKnobs)
             probe.click ("audioKnobsButton");
 
-        const auto where = "trigger " + std::to_string (c.trigger) + ", sync " + std::to_string (c.sync)
-                         + (c.openKnobs ? ", knobs open" : "");
+        const auto where =
+            "trigger " + std::to_string (c.trigger) + ", sync " + std::to_string (c.sync) + (c.openKnobs ? ", knobs open" : "");
 
         EXPECT_EQ (probe["rateDial"].isVisible(), c.sync == 0) << where;
         EXPECT_EQ (probe["triggerLabel"].getX(), c.triggerLabelX) << where;
@@ -164,14 +188,22 @@ TEST (EditorLayout, TriggerSyncAndAudioKnobsTable)
         EXPECT_EQ (probe["algoMenu"].getX(), c.algoX) << where;
         EXPECT_EQ (probe["audioKnobsButton"].getX(), c.knobsButtonX) << where;
 
-        expectVisible (probe, { { "algoMenu", c.algoShown }, { "audioKnobsButton", c.algoShown }, { "loopButton", c.loopShown },
-                                { "thresholdKnob", c.knobsShown }, { "senseKnob", c.knobsShown }, { "lowCutKnob", c.knobsShown },
-                                { "highCutKnob", c.knobsShown }, { "offsetKnob", c.knobsShown }, { "audioDisplay", c.knobsShown },
-                                { "sidechainButton", c.knobsShown }, { "monitorButton", c.knobsShown } },
+        expectVisible (probe,
+                       { { "algoMenu", c.algoShown },
+                         { "audioKnobsButton", c.algoShown },
+                         { "loopButton", c.loopShown },
+                         { "thresholdKnob", c.knobsShown },
+                         { "senseKnob", c.knobsShown },
+                         { "lowCutKnob", c.knobsShown },
+                         { "highCutKnob", c.knobsShown },
+                         { "offsetKnob", c.knobsShown },
+                         { "audioDisplay", c.knobsShown },
+                         { "sidechainButton", c.knobsShown },
+                         { "monitorButton", c.knobsShown } },
                        where);
 
-        for (const char* name : { "paintButton", "loopButton", "seqButton", "pointLabel", "pointMenu", "snapButton", "rotRightButton",
-                                  "rotLeftButton", "redoButton", "undoButton", "gridSelector" })
+        for (const char* name : { "paintButton", "loopButton", "seqButton", "pointLabel", "pointMenu", "snapButton",
+                                  "rotRightButton", "rotLeftButton", "redoButton", "undoButton", "gridSelector" })
             EXPECT_EQ (probe[name].getY(), c.toolRowY) << name << " at " << where;
 
         EXPECT_EQ (probe["view"].getY(), c.viewY) << where;
@@ -246,52 +278,54 @@ TEST (EditorLayout, PanelsTable)
 
 namespace
 {
-    // What can be shown or hidden over the view: the audio-trigger row (Audio mode
-    // with its knobs open), the paint strip, the sequencer tool bar and the rate dial.
-    struct Panels
-    {
-        bool audio = false, paint = false, sequencer = false, rate = false;
+// What can be shown or hidden over the view: the audio-trigger row (Audio mode
+// with its knobs open), the paint strip, the sequencer tool bar and the rate dial.
+struct Panels
+{
+    bool audio = false, paint = false, sequencer = false, rate = false;
 
-        bool& operator[] (char c) { return c == 'a' ? audio : c == 'p' ? paint : c == 's' ? sequencer : rate; }
-        std::string toString() const
+    bool& operator[] (char c) { return c == 'a' ? audio : c == 'p' ? paint : c == 's' ? sequencer : rate; }
+    std::string toString() const
+    {
+        return std::string (audio ? "audio " : "") + (paint ? "paint " : "") + (sequencer ? "sequencer " : "") +
+               (rate ? "rate" : "");
+    }
+    auto key() const { return std::make_tuple (audio, paint, sequencer, rate); }
+};
+
+// Every component of the window, depth first, with its bounds and whether it shows.
+std::vector<std::string> layoutOf (const EditorProbe& probe)
+{
+    std::map<const juce::Component*, std::string> names;
+    for (const auto& [name, c] : probe.children())
+        names[c] = name;
+
+    std::vector<std::string> lines;
+    std::function<void (const juce::Component&, const std::string&)> visit =
+        [&] (const juce::Component& c, const std::string& path)
+    {
+        for (int i = 0; i < c.getNumChildComponents(); ++i)
         {
-            return std::string (audio ? "audio " : "") + (paint ? "paint " : "") + (sequencer ? "sequencer " : "") + (rate ? "rate" : "");
+            const auto& child = *c.getChildComponent (i);
+            const auto found = names.find (&child);
+            const auto childPath = found != names.end() ? found->second : path + "/" + std::to_string (i);
+            lines.push_back (childPath + " " + child.getBounds().toString().toStdString() + (child.isVisible() ? "" : " hidden"));
+            visit (child, childPath);
         }
-        auto key() const { return std::make_tuple (audio, paint, sequencer, rate); }
     };
 
-    // Every component of the window, depth first, with its bounds and whether it shows.
-    std::vector<std::string> layoutOf (const EditorProbe& probe)
-    {
-        std::map<const juce::Component*, std::string> names;
-        for (const auto& [name, c] : probe.children())
-            names[c] = name;
+    visit (probe.e, "editor");
+    return lines;
+}
 
-        std::vector<std::string> lines;
-        std::function<void (const juce::Component&, const std::string&)> visit = [&] (const juce::Component& c, const std::string& path)
-        {
-            for (int i = 0; i < c.getNumChildComponents(); ++i)
-            {
-                const auto& child = *c.getChildComponent (i);
-                const auto found = names.find (&child);
-                const auto childPath = found != names.end() ? found->second : path + "/" + std::to_string (i);
-                lines.push_back (childPath + " " + child.getBounds().toString().toStdString() + (child.isVisible() ? "" : " hidden"));
-                visit (child, childPath);
-            }
-        };
-
-        visit (probe.e, "editor");
-        return lines;
-    }
-
-    void showPanels (KOLVEXAudioProcessor& processor, const Panels& panels)
-    {
-        processor.showPaintWidget = panels.paint;
-        processor.showSequencer = panels.sequencer;
-        setRawParameter (processor, "sync", panels.rate ? 0.0f : 3.0f);
-        setRawParameter (processor, "trigger", panels.audio ? 2.0f : 0.0f);
-        processor.showAudioKnobs = panels.audio;
-    }
+void showPanels (KOLVEXAudioProcessor& processor, const Panels& panels)
+{
+    processor.showPaintWidget = panels.paint;
+    processor.showSequencer = panels.sequencer;
+    setRawParameter (processor, "sync", panels.rate ? 0.0f : 3.0f);
+    setRawParameter (processor, "trigger", panels.audio ? 2.0f : 0.0f);
+    processor.showAudioKnobs = panels.audio;
+}
 }
 
 // The window's layout depends only on its size and what it shows: panels shown
@@ -310,7 +344,8 @@ TEST (EditorLayout, PanelsInAnyOrderLayOutAsAFreshWindow)
                 KOLVEXAudioProcessor processor;
                 storeWindowSettings (processor, width, height, 1.0f);
                 showPanels (processor, panels);
-                std::unique_ptr<KOLVEXAudioProcessorEditor> editor (dynamic_cast<KOLVEXAudioProcessorEditor*> (processor.createEditor()));
+                std::unique_ptr<KOLVEXAudioProcessorEditor> editor (
+                    dynamic_cast<KOLVEXAudioProcessorEditor*> (processor.createEditor()));
                 pumpMessages();
                 layout = layoutOf ({ *editor });
             }
@@ -338,9 +373,7 @@ TEST (EditorLayout, PanelsInAnyOrderLayOutAsAFreshWindow)
                         if (panels.audio)
                             probe.click ("audioKnobsButton");
                         break;
-                    case 'r':
-                        w.setParameter ("sync", panels.rate ? 0.0f : 3.0f);
-                        break;
+                    case 'r': w.setParameter ("sync", panels.rate ? 0.0f : 3.0f); break;
                     default:
                         w.processor.showPaintWidget = panels.paint;
                         w.processor.showSequencer = panels.sequencer;
@@ -366,7 +399,13 @@ TEST (EditorLayout, PaintStripControls)
     auto probe = w.probe();
     auto& strip = probe.paintWidget();
 
-    struct Case { UIMode mode; int page; bool shown, editLit; const char* pageText; };
+    struct Case
+    {
+        UIMode mode;
+        int page;
+        bool shown, editLit;
+        const char* pageText;
+    };
     for (auto c : { Case { UIMode::Normal, 0, false, false, "1-8" }, Case { UIMode::Paint, 1, true, false, "9-16" },
                     Case { UIMode::PaintEdit, 3, true, true, "25-32" } })
     {

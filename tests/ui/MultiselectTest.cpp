@@ -4,6 +4,7 @@
 #include "Multiselect.h"
 #include "ToolSurface.h"
 #include "UiTestSupport.h"
+#include "globals.h"
 
 struct SelectionTest : ToolFixture<Multiselect>
 {
@@ -22,7 +23,8 @@ struct SelectionTest : ToolFixture<Multiselect>
 
     void selectAllByBand() { band ({ 0, 0 }, { 430, 240 }); }
 
-    void dragFrom (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    void dragFrom (juce::Point<float> from, juce::Point<float> to,
+                   juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
         hoverPressDragRelease (mouse, from, to, mods);
     }
@@ -47,7 +49,7 @@ struct SelectionTest : ToolFixture<Multiselect>
 
 TEST_F (SelectionTest, OnePointHasNoHandlesAndMovesFromInside)
 {
-    band ({ 200, 160 }, { 230, 190 });   // only B
+    band ({ 200, 160 }, { 230, 190 }); // only B
     ASSERT_EQ (selection.selectionPoints.size(), 1u);
     EXPECT_EQ (selection.selectionPoints[0].areaX, 1.0);
     EXPECT_EQ (selection.selectionPoints[0].areaY, 1.0);
@@ -60,10 +62,16 @@ TEST_F (SelectionTest, OnePointHasNoHandlesAndMovesFromInside)
 
 TEST_F (SelectionTest, OfferedHandlesFollowTheSpans)
 {
-    struct Row { std::vector<std::pair<double, double>> points; std::vector<int> offered; juce::Point<int> probe; int hover; };
+    struct Row
+    {
+        std::vector<std::pair<double, double>> points;
+        std::vector<int> offered;
+        juce::Point<int> probe;
+        int hover;
+    };
     const Row rows[] = {
-        { { { 0.25, 0.5 }, { 0.5, 0.5 } }, { 4, 5 }, { 165, 118 }, 0 },          // shared y: by the top handle's place is inside
-        { { { 0.25, 0.25 }, { 0.25, 0.75 } }, { 2, 7 }, { 108, 125 }, 0 },       // shared x: by the left handle's place is inside
+        { { { 0.25, 0.5 }, { 0.5, 0.5 } }, { 4, 5 }, { 165, 118 }, 0 },    // shared y: by the top handle's place is inside
+        { { { 0.25, 0.25 }, { 0.25, 0.75 } }, { 2, 7 }, { 108, 125 }, 0 }, // shared x: by the left handle's place is inside
         { { { 0.25, 0.25 }, { 0.5, 0.75 } }, { 1, 2, 3, 4, 5, 6, 7, 8 }, { 165, 67 }, 2 },
     };
 
@@ -80,7 +88,7 @@ TEST_F (SelectionTest, RightEdgePastTheLeftMirrorsAndTheNextDragContinuesMirrore
 {
     selectAllByBand();
     ASSERT_EQ (hoverAt (223, 125), 5);
-    dragFrom ({ 223, 125 }, { 23, 125 });   // right edge from 215 to 15, past the left at 115
+    dragFrom ({ 223, 125 }, { 23, 125 }); // right edge from 215 to 15, past the left at 115
     expectPositions (shown.getPoints(), { { 0.0, 0.75 }, { 0.25, 0.25 } });
 
     // the area is now 15..115; its right edge carries A
@@ -100,10 +108,18 @@ TEST_F (SelectionTest, CtrlCornerScalesAboutTheCentre)
 TEST_F (SelectionTest, AltSkewsCornersAndSidesButScalesTopAndBottom)
 {
     // A top-left, C in the middle of the top edge, B bottom-right
-    struct Row { const char* what; juce::Point<float> from, to; std::vector<std::pair<double, double>> expected; };
+    struct Row
+    {
+        const char* what;
+        juce::Point<float> from, to;
+        std::vector<std::pair<double, double>> expected;
+    };
     const Row rows[] = {
         { "top-left corner: trapezoid", { 107, 67 }, { 107, 117 }, { { 0.25, 0.5 }, { 0.375, 0.375 }, { 0.5, 0.75 } } },
-        { "top-left corner stops at the opposite extreme", { 107, 67 }, { 107, 217 }, { { 0.25, 0.75 }, { 0.375, 0.5 }, { 0.5, 0.75 } } },
+        { "top-left corner stops at the opposite extreme",
+          { 107, 67 },
+          { 107, 217 },
+          { { 0.25, 0.75 }, { 0.375, 0.5 }, { 0.5, 0.75 } } },
         { "left side: shear", { 107, 125 }, { 107, 105 }, { { 0.25, 0.15 }, { 0.375, 0.2 }, { 0.5, 0.75 } } },
         { "top edge: scale", { 165, 67 }, { 165, 87 }, { { 0.25, 0.35 }, { 0.375, 0.35 }, { 0.5, 0.75 } } },
         { "inside: nothing", { 165, 125 }, { 195, 155 }, { { 0.25, 0.25 }, { 0.375, 0.25 }, { 0.5, 0.75 } } },
@@ -126,7 +142,13 @@ TEST_F (SelectionTest, SnappedEdgesLandOnGridLinesUnlessUnderOnePixelOff)
     setRawParameter (processor, "snap", 1.0f);
     setRawParameter (processor, "grid", 0.0f);
 
-    struct Row { const char* what; std::pair<double, double> a; juce::Point<float> from, to; std::pair<double, double> movedA; };
+    struct Row
+    {
+        const char* what;
+        std::pair<double, double> a;
+        juce::Point<float> from, to;
+        std::pair<double, double> movedA;
+    };
     const Row rows[] = {
         // left edge 2 px right of a line: pulled onto it, then a cell on
         { "left edge 2 px off", { 0.255, 0.25 }, { 109, 125 }, { 209, 125 }, { 0.5, 0.25 } },
@@ -150,7 +172,7 @@ TEST_F (SelectionTest, SnappedEdgesLandOnGridLinesUnlessUnderOnePixelOff)
 TEST_F (SelectionTest, AreaSlidesAtAnEdgeAndIsCutToTheWindow)
 {
     selectAllByBand();
-    dragFrom ({ 165, 125 }, { 15, 125 });   // 150 px left: the left edge would be at -35
+    dragFrom ({ 165, 125 }, { 15, 125 }); // 150 px left: the left edge would be at -35
     expectPositions (shown.getPoints(), { { 0.0, 0.25 }, { 0.25, 0.75 } });
 
     // Ctrl widening to 700 px: cut to the 400 px window, kept just inside x = 1
@@ -164,7 +186,7 @@ TEST_F (SelectionTest, AreaSlidesAtAnEdgeAndIsCutToTheWindow)
 
 TEST_F (SelectionTest, ShiftBandAddsAndCtrlBandRemoves)
 {
-    loadPositions (shown, { { 0.1, 0.5 }, { 0.3, 0.5 }, { 0.5, 0.5 }, { 0.7, 0.5 } });   // x at 55, 135, 215, 295
+    loadPositions (shown, { { 0.1, 0.5 }, { 0.3, 0.5 }, { 0.5, 0.5 }, { 0.7, 0.5 } }); // x at 55, 135, 215, 295
     const auto pts = shown.getPoints();
     const auto selectedIds = [this]
     {
@@ -193,7 +215,7 @@ TEST_F (SelectionTest, DeleteRemovesTheSelectionAsOneUndoStep)
     const auto undoSteps = shown.history().undoSteps();
     band ({ 40, 100 }, { 230, 150 });
 
-    Pattern::UndoStep step (shown);   // as the Delete key does around it
+    Pattern::UndoStep step (shown); // as the Delete key does around it
     selection.deleteSelectedPoints();
     EXPECT_TRUE (step.commit());
     expectPositions (shown.getPoints(), { { 0.7, 0.5 } });
@@ -208,7 +230,11 @@ TEST_F (SelectionTest, DeleteRemovesTheSelectionAsOneUndoStep)
 TEST_F (SelectionTest, APatternReplacedMidDragIsNotWritten)
 {
     const auto original = shown.getPoints();
-    struct Row { const char* what; std::function<void()> replace; };
+    struct Row
+    {
+        const char* what;
+        std::function<void()> replace;
+    };
     const Row rows[] = {
         { "undo restores the same ids", [&] { shown.replacePoints (original); } },
         { "another pattern shown", [&] { processor.patterns.viewPattern = processor.patterns[1]; } },
@@ -241,12 +267,12 @@ TEST_F (SelectionTest, MirroringOfADragWhosePatternWasReplacedIsDropped)
     selectAllByBand();
     mouse.move (223, 125);
     mouse.down (223, 125);
-    mouse.drag (23, 125);             // mirrored while held
-    shown.replacePoints (original);   // an undo meanwhile
-    selection.recalcSelectionArea();  // the view's resync takes the places afresh
+    mouse.drag (23, 125);            // mirrored while held
+    shown.replacePoints (original);  // an undo meanwhile
+    selection.recalcSelectionArea(); // the view's resync takes the places afresh
     mouse.up (23, 125);
 
-    dragFrom ({ 165, 125 }, { 175, 125 });   // a plain move afterwards
+    dragFrom ({ 165, 125 }, { 175, 125 }); // a plain move afterwards
     expectPositions (shown.getPoints(), { { 0.275, 0.25 }, { 0.525, 0.75 } });
 }
 
@@ -254,7 +280,7 @@ TEST_F (SelectionTest, SelectedPointsThatWereErasedDropOut)
 {
     selectAllByBand();
     shown.edit ([] (std::vector<PPoint>& points) { points.erase (points.begin()); }, Pattern::Order::keep);
-    selection.updatePointsToSelection();   // the missing id is skipped
+    selection.updatePointsToSelection(); // the missing id is skipped
     selection.recalcSelectionArea();
     ASSERT_EQ (selection.selectionPoints.size(), 1u);
     EXPECT_EQ (selection.selectionPoints[0].id, shown.getPoints()[0].id);
@@ -272,11 +298,11 @@ TEST_F (SelectionTest, DrawsPointsOutlineAndHandlesWithTheHoveredOneWhite)
     }
     writePng (image, juce::File ("/tmp/kolvex-selection.png"));
 
-    EXPECT_EQ (image.getPixelAt (165, 67).getARGB(), Multiselect::lineColour.getARGB()) << "top handle";
+    EXPECT_EQ (image.getPixelAt (165, 67).getARGB(), globals::COLOR_MIDI.getARGB()) << "top handle";
     EXPECT_EQ (image.getPixelAt (223, 183).getARGB(), juce::Colours::white.getARGB()) << "hovered handle";
-    EXPECT_EQ (image.getPixelAt (115, 75).getARGB(), Multiselect::lineColour.getARGB()) << "selected point";
+    EXPECT_EQ (image.getPixelAt (115, 75).getARGB(), globals::COLOR_MIDI.getARGB()) << "selected point";
     const auto fill = image.getPixelAt (165, 125);
-    EXPECT_EQ (fill.getAlpha(), Multiselect::fillColour.getAlpha()) << "area fill";
-    EXPECT_NEAR (fill.getBlue(), Multiselect::fillColour.getBlue(), 2);
+    EXPECT_EQ (fill.getAlpha(), globals::COLOR_SELECTION_FILL.getAlpha()) << "area fill";
+    EXPECT_NEAR (fill.getBlue(), globals::COLOR_SELECTION_FILL.getBlue(), 2);
     EXPECT_EQ (image.getPixelAt (5, 5).getAlpha(), 0) << "outside";
 }

@@ -2,32 +2,39 @@
 
 #include "CellMaking.h"
 #include "MouseEvents.h"
+#include "SequencerTool.h"
 #include "UiTestSupport.h"
 
 #include <cmath>
 
-// Mouse editing of the sequencer's cells, driven the way the pattern view
-// drives it in the Seq mode: down, drags and up on a component of the view's
-// size, with the view's drawing window copied into the sequencer.
+// Mouse editing of the sequencer's cells by the pattern view's sequencer tool:
+// down, drags and up on a component of the view's size, with the view's drawing
+// window copied into the tool.
 namespace
 {
 const juce::Rectangle<int> window { 10, 20, 640, 320 };
 
 // Pixel of a pattern position; the positions below are chosen to land on whole pixels
 // or, where noted, to be truncated by the event's integer position.
-float px (double x) { return (float) (window.getX() + x * window.getWidth()); }
-float py (double y) { return (float) (window.getY() + y * window.getHeight()); }
+float px (double x)
+{
+    return (float) (window.getX() + x * window.getWidth());
+}
+float py (double y)
+{
+    return (float) (window.getY() + y * window.getHeight());
+}
 
 struct Stroke
 {
     const char* name;
-    int grid, step;   // indexes into GRID_SIZES
+    int grid, step; // indexes into GRID_SIZES
     bool snap;
     SeqEditMode mode;
     CellShape shape;
     std::vector<Cell> before;
     juce::ModifierKeys mods;
-    std::vector<juce::Point<float>> path;   // pattern units: the press, then the drags
+    std::vector<juce::Point<float>> path; // pattern units: the press, then the drags
     SeqEditMode modeWhileDragging;
     std::vector<Cell> after;
 };
@@ -37,94 +44,279 @@ const auto right = juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier);
 const auto shift = shiftLeft;
 
 const Stroke strokes[] = {
-    { "EditMax on empty steps paints from 0 to the mouse, step by step along the drag", 2, 2, false,
-      SeqEditMode::EditMax, CellShape::PaintPattern, {}, left, { { 0.3f, 0.75f }, { 0.4f, 0.5f } }, SeqEditMode::EditMax,
+    { "EditMax on empty steps paints from 0 to the mouse, step by step along the drag",
+      2,
+      2,
+      false,
+      SeqEditMode::EditMax,
+      CellShape::PaintPattern,
+      {},
+      left,
+      { { 0.3f, 0.75f }, { 0.4f, 0.5f } },
+      SeqEditMode::EditMax,
       { withPaintTool (makeCell (CellShape::PaintPattern, 0.25, 0.3125, 0.0, 0.75), 3),
         withPaintTool (makeCell (CellShape::PaintPattern, 0.375, 0.4375, 0.0, 0.5), 3) } },
-    { "a press just above a cell's top edits its lower value", 2, 2, false, SeqEditMode::EditMax, CellShape::PaintPattern,
-      { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5) }, left, { { 0.3f, 0.46875f }, { 0.3f, 0.25f } }, SeqEditMode::EditMin,
+    { "a press just above a cell's top edits its lower value",
+      2,
+      2,
+      false,
+      SeqEditMode::EditMax,
+      CellShape::PaintPattern,
+      { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5) },
+      left,
+      { { 0.3f, 0.46875f }, { 0.3f, 0.25f } },
+      SeqEditMode::EditMin,
       { withPaintTool (makeCell (CellShape::PaintPattern, 0.25, 0.3125, 0.25, 0.5), 3) } },
-    { "Flat near the top still edits the upper value", 2, 2, false, SeqEditMode::EditMax, CellShape::Flat,
-      { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5) }, left, { { 0.3f, 0.46875f } }, SeqEditMode::EditMax,
+    { "Flat near the top still edits the upper value",
+      2,
+      2,
+      false,
+      SeqEditMode::EditMax,
+      CellShape::Flat,
+      { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5) },
+      left,
+      { { 0.3f, 0.46875f } },
+      SeqEditMode::EditMax,
       { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.46875) } },
-    { "StartPoint near the top still edits the upper value", 2, 2, false, SeqEditMode::EditMax, CellShape::StartPoint,
-      { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5) }, left, { { 0.3f, 0.46875f } }, SeqEditMode::EditMax,
+    { "StartPoint near the top still edits the upper value",
+      2,
+      2,
+      false,
+      SeqEditMode::EditMax,
+      CellShape::StartPoint,
+      { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5) },
+      left,
+      { { 0.3f, 0.46875f } },
+      SeqEditMode::EditMax,
       { makeCell (CellShape::StartPoint, 0.25, 0.3125, 0.0, 0.46875) } },
-    { "EndPoint near the top still edits the upper value", 2, 2, false, SeqEditMode::EditMax, CellShape::EndPoint,
-      { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5) }, left, { { 0.3f, 0.46875f } }, SeqEditMode::EditMax,
+    { "EndPoint near the top still edits the upper value",
+      2,
+      2,
+      false,
+      SeqEditMode::EditMax,
+      CellShape::EndPoint,
+      { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5) },
+      left,
+      { { 0.3f, 0.46875f } },
+      SeqEditMode::EditMax,
       { makeCell (CellShape::EndPoint, 0.25, 0.3125, 0.0, 0.46875) } },
-    { "a wider cell whose middle lies left keeps its left part", 2, 2, false, SeqEditMode::EditMax, CellShape::Flat,
-      { makeCell (CellShape::Flat, 0.0, 0.5, 0.0, 0.5) }, left, { { 0.3f, 0.75f } }, SeqEditMode::EditMax,
+    { "a wider cell whose middle lies left keeps its left part",
+      2,
+      2,
+      false,
+      SeqEditMode::EditMax,
+      CellShape::Flat,
+      { makeCell (CellShape::Flat, 0.0, 0.5, 0.0, 0.5) },
+      left,
+      { { 0.3f, 0.75f } },
+      SeqEditMode::EditMax,
       { makeCell (CellShape::Flat, 0.0, 0.25, 0.0, 0.5), makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.75) } },
-    { "a wider cell whose middle lies right keeps its right part", 2, 2, false, SeqEditMode::EditMax, CellShape::Flat,
-      { makeCell (CellShape::Flat, 0.25, 1.0, 0.0, 0.5) }, left, { { 0.3f, 0.75f } }, SeqEditMode::EditMax,
+    { "a wider cell whose middle lies right keeps its right part",
+      2,
+      2,
+      false,
+      SeqEditMode::EditMax,
+      CellShape::Flat,
+      { makeCell (CellShape::Flat, 0.25, 1.0, 0.0, 0.5) },
+      left,
+      { { 0.3f, 0.75f } },
+      SeqEditMode::EditMax,
       { makeCell (CellShape::Flat, 0.25, 0.3125, 0.5, 0.75), makeCell (CellShape::Flat, 0.3125, 1.0, 0.0, 0.5) } },
-    { "two narrow cells in a wide step give way to one new cell", 2, 1, false, SeqEditMode::EditMax, CellShape::Flat,
-      { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5), makeCell (CellShape::Flat, 0.3125, 0.375, 0.0, 0.5) }, left,
-      { { 0.3f, 0.75f } }, SeqEditMode::EditMax, { makeCell (CellShape::Flat, 0.25, 0.375, 0.5, 0.75) } },
-    { "the same shape over an equal cell keeps it, resets its mirror and sets maxY", 2, 2, false, SeqEditMode::EditMax,
-      CellShape::Flat, { withTensions (mirrored (makeCell (CellShape::Flat, 0.25, 0.3125, 0.1, 0.6)), 0.3, 0.2) }, left,
-      { { 0.3f, 0.75f } }, SeqEditMode::EditMax, { withTensions (makeCell (CellShape::Flat, 0.25, 0.3125, 0.1, 0.75), 0.3, 0.2) } },
-    { "RampUp painted over a cell mirrors it", 2, 2, false, SeqEditMode::EditMax, CellShape::RampUp,
-      { makeCell (CellShape::Flat, 0.25, 0.3125, 0.1, 0.6) }, left, { { 0.3f, 0.875f } }, SeqEditMode::EditMax,
+    { "two narrow cells in a wide step give way to one new cell",
+      2,
+      1,
+      false,
+      SeqEditMode::EditMax,
+      CellShape::Flat,
+      { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5), makeCell (CellShape::Flat, 0.3125, 0.375, 0.0, 0.5) },
+      left,
+      { { 0.3f, 0.75f } },
+      SeqEditMode::EditMax,
+      { makeCell (CellShape::Flat, 0.25, 0.375, 0.5, 0.75) } },
+    { "the same shape over an equal cell keeps it, resets its mirror and sets maxY",
+      2,
+      2,
+      false,
+      SeqEditMode::EditMax,
+      CellShape::Flat,
+      { withTensions (mirrored (makeCell (CellShape::Flat, 0.25, 0.3125, 0.1, 0.6)), 0.3, 0.2) },
+      left,
+      { { 0.3f, 0.75f } },
+      SeqEditMode::EditMax,
+      { withTensions (makeCell (CellShape::Flat, 0.25, 0.3125, 0.1, 0.75), 0.3, 0.2) } },
+    { "RampUp painted over a cell mirrors it",
+      2,
+      2,
+      false,
+      SeqEditMode::EditMax,
+      CellShape::RampUp,
+      { makeCell (CellShape::Flat, 0.25, 0.3125, 0.1, 0.6) },
+      left,
+      { { 0.3f, 0.875f } },
+      SeqEditMode::EditMax,
       { mirrored (makeCell (CellShape::RampUp, 0.25, 0.3125, 0.1, 0.875)) } },
-    { "Empty erases an equal cell", 2, 2, false, SeqEditMode::EditMax, CellShape::Empty,
-      { makeCell (CellShape::Flat, 0.1875, 0.25, 0.0, 0.5), makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5) }, left,
-      { { 0.3f, 0.75f } }, SeqEditMode::EditMax, { makeCell (CellShape::Flat, 0.1875, 0.25, 0.0, 0.5) } },
-    { "Empty erases every cell in a wide step and keeps its neighbours", 2, 1, false, SeqEditMode::EditMax,
+    { "Empty erases an equal cell",
+      2,
+      2,
+      false,
+      SeqEditMode::EditMax,
+      CellShape::Empty,
+      { makeCell (CellShape::Flat, 0.1875, 0.25, 0.0, 0.5), makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5) },
+      left,
+      { { 0.3f, 0.75f } },
+      SeqEditMode::EditMax,
+      { makeCell (CellShape::Flat, 0.1875, 0.25, 0.0, 0.5) } },
+    { "Empty erases every cell in a wide step and keeps its neighbours",
+      2,
+      1,
+      false,
+      SeqEditMode::EditMax,
       CellShape::Empty,
       { makeCell (CellShape::Flat, 0.1875, 0.25, 0.0, 0.5), makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5),
         makeCell (CellShape::Flat, 0.3125, 0.375, 0.0, 0.5), makeCell (CellShape::Flat, 0.375, 0.4375, 0.0, 0.5) },
-      left, { { 0.3f, 0.75f } }, SeqEditMode::EditMax,
+      left,
+      { { 0.3f, 0.75f } },
+      SeqEditMode::EditMax,
       { makeCell (CellShape::Flat, 0.1875, 0.25, 0.0, 0.5), makeCell (CellShape::Flat, 0.375, 0.4375, 0.0, 0.5) } },
-    { "the right button in EditMax erases every cell of the step", 2, 1, false, SeqEditMode::EditMax, CellShape::Flat,
+    { "the right button in EditMax erases every cell of the step",
+      2,
+      1,
+      false,
+      SeqEditMode::EditMax,
+      CellShape::Flat,
       { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5), makeCell (CellShape::Flat, 0.3125, 0.375, 0.0, 0.5),
         makeCell (CellShape::Flat, 0.375, 0.4375, 0.0, 0.5) },
-      right, { { 0.3f, 0.75f } }, SeqEditMode::EditMax, { makeCell (CellShape::Flat, 0.375, 0.4375, 0.0, 0.5) } },
-    { "a right-button drag in Tension zeroes the tensions it passes, skipping Empty cells", 2, 2, false,
-      SeqEditMode::Tension, CellShape::Flat,
+      right,
+      { { 0.3f, 0.75f } },
+      SeqEditMode::EditMax,
+      { makeCell (CellShape::Flat, 0.375, 0.4375, 0.0, 0.5) } },
+    { "a right-button drag in Tension zeroes the tensions it passes, skipping Empty cells",
+      2,
+      2,
+      false,
+      SeqEditMode::Tension,
+      CellShape::Flat,
       { withTensions (makeCell (CellShape::Flat, 0.0, 0.0625, 0.0, 0.5), 0.5, 0.5),
         withTensions (makeCell (CellShape::Empty, 0.0625, 0.125, 0.0, 0.5), 0.4, 0.4),
         withTensions (makeCell (CellShape::Flat, 0.125, 0.1875, 0.0, 0.5), 0.3, -0.2),
         withTensions (makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5), 0.7, 0.7) },
-      right, { { 0.03125f, 0.5f }, { 0.09375f, 0.5f }, { 0.15625f, 0.5f } }, SeqEditMode::Tension,
-      { makeCell (CellShape::Flat, 0.0, 0.0625, 0.0, 0.5), withTensions (makeCell (CellShape::Empty, 0.0625, 0.125, 0.0, 0.5), 0.4, 0.4),
-        makeCell (CellShape::Flat, 0.125, 0.1875, 0.0, 0.5), withTensions (makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5), 0.7, 0.7) } },
-    { "a tool on a step without cells changes nothing", 2, 2, false, SeqEditMode::Skew, CellShape::Flat,
-      { makeCell (CellShape::Flat, 0.0, 0.0625, 0.0, 0.5) }, left, { { 0.3f, 0.75f } }, SeqEditMode::Skew,
+      right,
+      { { 0.03125f, 0.5f }, { 0.09375f, 0.5f }, { 0.15625f, 0.5f } },
+      SeqEditMode::Tension,
+      { makeCell (CellShape::Flat, 0.0, 0.0625, 0.0, 0.5),
+        withTensions (makeCell (CellShape::Empty, 0.0625, 0.125, 0.0, 0.5), 0.4, 0.4),
+        makeCell (CellShape::Flat, 0.125, 0.1875, 0.0, 0.5),
+        withTensions (makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5), 0.7, 0.7) } },
+    { "a tool on a step without cells changes nothing",
+      2,
+      2,
+      false,
+      SeqEditMode::Skew,
+      CellShape::Flat,
+      { makeCell (CellShape::Flat, 0.0, 0.0625, 0.0, 0.5) },
+      left,
+      { { 0.3f, 0.75f } },
+      SeqEditMode::Skew,
       { makeCell (CellShape::Flat, 0.0, 0.0625, 0.0, 0.5) } },
-    { "Tension sets both tensions to 2y - 1", 2, 2, false, SeqEditMode::Tension, CellShape::Flat,
-      { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5) }, left, { { 0.3f, 0.75f } }, SeqEditMode::Tension,
+    { "Tension sets both tensions to 2y - 1",
+      2,
+      2,
+      false,
+      SeqEditMode::Tension,
+      CellShape::Flat,
+      { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5) },
+      left,
+      { { 0.3f, 0.75f } },
+      SeqEditMode::Tension,
       { withTensions (makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5), 0.5, 0.5) } },
-    { "snap on rounds to sixteenths", 2, 2, true, SeqEditMode::EditMax, CellShape::Flat, {}, left, { { 0.3f, 0.4f } },
-      SeqEditMode::EditMax, { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.375) } },
-    { "snap on with Shift held does not snap", 2, 2, true, SeqEditMode::EditMax, CellShape::Flat, {}, shift,
-      { { 0.3f, 0.4f } }, SeqEditMode::EditMax, { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.4) } },
-    { "snap off with Shift held snaps", 2, 2, false, SeqEditMode::EditMax, CellShape::Flat, {}, shift, { { 0.3f, 0.4f } },
-      SeqEditMode::EditMax, { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.375) } },
-    { "a triplet grid snaps to twelfths", 6, 6, true, SeqEditMode::EditMax, CellShape::Flat, {}, left, { { 0.3f, 0.4f } },
-      SeqEditMode::EditMax, { makeCell (CellShape::Flat, 0.25, 0.25 + 1.0 / 12, 0.0, 5.0 / 12) } },
-    { "grid 16 with step 8 unlinked paints 1/16 to 3/16 at x 0.07", 2, 1, false, SeqEditMode::EditMax, CellShape::Flat, {},
-      left, { { 0.07f, 0.75f } }, SeqEditMode::EditMax, { makeCell (CellShape::Flat, 0.0625, 0.1875, 0.0, 0.75) } },
-    { "a FlipX drag from a mirrored cell unmirrors every cell it passes", 2, 2, false, SeqEditMode::FlipX,
+    { "snap on rounds to sixteenths",
+      2,
+      2,
+      true,
+      SeqEditMode::EditMax,
+      CellShape::Flat,
+      {},
+      left,
+      { { 0.3f, 0.4f } },
+      SeqEditMode::EditMax,
+      { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.375) } },
+    { "snap on with Shift held does not snap",
+      2,
+      2,
+      true,
+      SeqEditMode::EditMax,
+      CellShape::Flat,
+      {},
+      shift,
+      { { 0.3f, 0.4f } },
+      SeqEditMode::EditMax,
+      { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.4) } },
+    { "snap off with Shift held snaps",
+      2,
+      2,
+      false,
+      SeqEditMode::EditMax,
+      CellShape::Flat,
+      {},
+      shift,
+      { { 0.3f, 0.4f } },
+      SeqEditMode::EditMax,
+      { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.375) } },
+    { "a triplet grid snaps to twelfths",
+      6,
+      6,
+      true,
+      SeqEditMode::EditMax,
+      CellShape::Flat,
+      {},
+      left,
+      { { 0.3f, 0.4f } },
+      SeqEditMode::EditMax,
+      { makeCell (CellShape::Flat, 0.25, 0.25 + 1.0 / 12, 0.0, 5.0 / 12) } },
+    { "grid 16 with step 8 unlinked paints 1/16 to 3/16 at x 0.07",
+      2,
+      1,
+      false,
+      SeqEditMode::EditMax,
+      CellShape::Flat,
+      {},
+      left,
+      { { 0.07f, 0.75f } },
+      SeqEditMode::EditMax,
+      { makeCell (CellShape::Flat, 0.0625, 0.1875, 0.0, 0.75) } },
+    { "a FlipX drag from a mirrored cell unmirrors every cell it passes",
+      2,
+      2,
+      false,
+      SeqEditMode::FlipX,
       CellShape::Flat,
       { mirrored (makeCell (CellShape::Flat, 0.0, 0.0625, 0.0, 0.5)), makeCell (CellShape::Flat, 0.0625, 0.125, 0.0, 0.5),
-        mirrored (makeCell (CellShape::Flat, 0.125, 0.1875, 0.0, 0.5)), mirrored (makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5)) },
-      left, { { 0.03125f, 0.5f }, { 0.09375f, 0.5f }, { 0.15625f, 0.5f } }, SeqEditMode::FlipX,
+        mirrored (makeCell (CellShape::Flat, 0.125, 0.1875, 0.0, 0.5)),
+        mirrored (makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5)) },
+      left,
+      { { 0.03125f, 0.5f }, { 0.09375f, 0.5f }, { 0.15625f, 0.5f } },
+      SeqEditMode::FlipX,
       { makeCell (CellShape::Flat, 0.0, 0.0625, 0.0, 0.5), makeCell (CellShape::Flat, 0.0625, 0.125, 0.0, 0.5),
         makeCell (CellShape::Flat, 0.125, 0.1875, 0.0, 0.5), mirrored (makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5)) } },
-    { "a FlipX drag from a plain cell mirrors every cell it passes", 2, 2, false, SeqEditMode::FlipX, CellShape::Flat,
+    { "a FlipX drag from a plain cell mirrors every cell it passes",
+      2,
+      2,
+      false,
+      SeqEditMode::FlipX,
+      CellShape::Flat,
       { makeCell (CellShape::Flat, 0.0625, 0.125, 0.0, 0.5), mirrored (makeCell (CellShape::Flat, 0.125, 0.1875, 0.0, 0.5)) },
-      left, { { 0.09375f, 0.5f }, { 0.15625f, 0.5f } }, SeqEditMode::FlipX,
-      { mirrored (makeCell (CellShape::Flat, 0.0625, 0.125, 0.0, 0.5)), mirrored (makeCell (CellShape::Flat, 0.125, 0.1875, 0.0, 0.5)) } },
+      left,
+      { { 0.09375f, 0.5f }, { 0.15625f, 0.5f } },
+      SeqEditMode::FlipX,
+      { mirrored (makeCell (CellShape::Flat, 0.0625, 0.125, 0.0, 0.5)),
+        mirrored (makeCell (CellShape::Flat, 0.125, 0.1875, 0.0, 0.5)) } },
 };
 
 bool samePositions (const std::vector<PPoint>& a, const std::vector<PPoint>& b)
 {
-    return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const PPoint& p, const PPoint& q)
-    {
-        return p.x == q.x && p.y == q.y && p.tension == q.tension && p.type == q.type;
-    });
+    return std::equal (a.begin(), a.end(), b.begin(), b.end(),
+                       [] (const PPoint& p, const PPoint& q)
+                       { return p.x == q.x && p.y == q.y && p.tension == q.tension && p.type == q.type; });
 }
 
 class SequencerMouseTest : public testing::Test
@@ -133,7 +325,7 @@ protected:
     SequencerMouseTest()
     {
         viewComponent.setSize (660, 355);
-        seq().viewBounds = window;
+        tool.viewBounds = window;
         seq().open();
     }
 
@@ -162,11 +354,11 @@ protected:
     {
         buttons = mods;
         mouse.downPosition = { px (at.x), py (at.y) };
-        seq().mouseDownSegment (event (at, mods));
+        tool.mouseDown (event (at, mods));
     }
 
-    void dragTo (juce::Point<float> at) { seq().mouseDragSegment (event (at, buttons, true)); }
-    void release() { seq().mouseUpSegment(); }
+    void dragTo (juce::Point<float> at) { tool.mouseDrag (event (at, buttons, true)); }
+    void release() { tool.mouseUp (event ({}, {})); }
 
     // The playing pattern holds what the cells build into now.
     void expectPatternBuiltFromCells()
@@ -177,6 +369,7 @@ protected:
     }
 
     KOLVEXAudioProcessor processor;
+    SequencerTool tool { processor };
     juce::Component viewComponent;
     Mouse mouse { viewComponent };
     juce::ModifierKeys buttons;
@@ -220,7 +413,11 @@ TEST_F (SequencerMouseTest, PressInEditAutoEditsTheNearerEdge)
 {
     const Cell triangle = makeCell (CellShape::Triangle, 0.25, 0.3125, 0.25, 0.75);
 
-    struct Case { float pressY, dragY; Cell after; };
+    struct Case
+    {
+        float pressY, dragY;
+        Cell after;
+    };
     const Case cases[] = {
         { 0.3f, 0.125f, makeCell (CellShape::Triangle, 0.25, 0.3125, 0.125, 0.75) },
         { 0.7f, 0.875f, makeCell (CellShape::Triangle, 0.25, 0.3125, 0.25, 0.875) },
@@ -293,8 +490,9 @@ TEST_F (SequencerMouseTest, DoubleClickEditsLikeADragWithItsOwnUndoStep)
     release();
     EXPECT_EQ (seq().history.undoSteps(), 1u) << "the second click changed nothing";
 
-    seq().mouseDragSegment (mouse.at ({ px (at.x), py (at.y) }, buttons, 2));
-    EXPECT_TRUE (sameCells (seq().cells, { withPaintTool (makeCell (CellShape::PaintPattern, 0.25, 0.3125, 0.46875, 0.46875), 3) }))
+    tool.mouseDoubleClick (mouse.at ({ px (at.x), py (at.y) }, buttons, 2));
+    EXPECT_TRUE (
+        sameCells (seq().cells, { withPaintTool (makeCell (CellShape::PaintPattern, 0.25, 0.3125, 0.46875, 0.46875), 3) }))
         << describeCells (seq().cells);
     EXPECT_EQ (seq().history.undoSteps(), 2u);
     expectPatternBuiltFromCells();
@@ -331,8 +529,39 @@ TEST_F (SequencerMouseTest, PressWhileClosedEditsNothing)
     EXPECT_TRUE (seq().cells.empty());
 
     const std::vector<Cell> loaded { makeCell (CellShape::Flat, 0.5, 0.5625, 0.0, 0.25) };
-    seq().cells = loaded;   // as a state load while the button is held
+    seq().cells = loaded; // as a state load while the button is held
     release();
     EXPECT_FALSE (seq().history.canUndo());
+}
+TEST_F (SequencerMouseTest, SegmentBoundsFollowTheBuiltPoints)
+{
+    tool.viewBounds = { 15, 25, 610, 600 };
+    seq().cells = { makeCell (CellShape::Triangle, 0.125, 0.1875, 0.25, 0.75) };
+    seq().open();
+
+    struct Case
+    {
+        int gridIndex, stepIndex, step;
+        juce::Rectangle<double> expected;
+    };
+
+    const Case cases[] = {
+        { 2, 2, 2, { 91.25, 175.0, 38.0, 300.0 } },  // the triangle's y range
+        { 2, 2, 5, { 205.625, 25.0, 38.0, 600.0 } }, // no points: the whole height
+        { 2, 2, 15, { 586.875, 25.0, 38.0, 600.0 } },
+        { 2, 0, 14, { 548.75, 25.0, 76.25, 600.0 } }, // a step of 1/4 cut at the right edge
+        { 1, 2, 1, { 91.25, 175.0, 38.0, 300.0 } },   // step 1 of a grid of 8 starts at 1/8
+    };
+
+    for (const auto& c : cases)
+    {
+        setRawParameter (processor, "grid", (float) c.gridIndex);
+        setRawParameter (processor, "seqstep", (float) c.stepIndex);
+        const auto r = tool.getSegBounds (c.step);
+        EXPECT_NEAR (r.getX(), c.expected.getX(), 1e-9) << c.step;
+        EXPECT_NEAR (r.getY(), c.expected.getY(), 1e-9) << c.step;
+        EXPECT_NEAR (r.getWidth(), c.expected.getWidth(), 1e-9) << c.step;
+        EXPECT_NEAR (r.getHeight(), c.expected.getHeight(), 1e-9) << c.step;
+    }
 }
 } // namespace

@@ -12,7 +12,10 @@ int whiteAlphaOver (juce::Colour under, juce::Colour pixel)
     return juce::roundToInt ((pixel.getRed() - under.getRed()) * 255.0 / (255.0 - under.getRed()));
 }
 
-bool isGreen (juce::Colour c) { return c.getGreen() > c.getRed() + 40; }
+bool isGreen (juce::Colour c)
+{
+    return c.getGreen() > c.getRed() + 40;
+}
 
 // White pixels of a drawn text, to compare a label with a reference drawing.
 std::vector<bool> whiteMask (const juce::Image& image, juce::Rectangle<int> area)
@@ -68,8 +71,8 @@ TEST (ViewDrawing, GridLineWeightsForGrid16And12)
     struct Case
     {
         int gridIndex;
-        int half;                  // background diagonals above and below the main one
-        std::vector<int> alphas;   // alpha byte of line i = 0 ... N
+        int half;                // background diagonals above and below the main one
+        std::vector<int> alphas; // alpha byte of line i = 0 ... N
     };
 
     const Case cases[] {
@@ -90,7 +93,7 @@ TEST (ViewDrawing, GridLineWeightsForGrid16And12)
         const double spacing = 400.0 / c.half;
         const auto clearOfLines = [&] (int x, int y)
         {
-            const double d = (x - 15) - (y - 25);   // diagonals run at multiples of the spacing
+            const double d = (x - 15) - (y - 25); // diagonals run at multiples of the spacing
 
             for (int k = -c.half; k <= c.half; ++k)
                 if (std::abs (d - k * spacing) < 4)
@@ -116,7 +119,7 @@ TEST (ViewDrawing, GridLineWeightsForGrid16And12)
             ASSERT_LT (y, 400);
             const auto line = image.getPixelAt (x, y);
 
-            if (i == n)   // just right of the filled window: white over nothing
+            if (i == n) // just right of the filled window: white over nothing
                 EXPECT_NEAR (line.getAlpha(), c.alphas[(size_t) i], 3);
             else
                 EXPECT_NEAR (whiteAlphaOver (image.getPixelAt (beside, y), line), c.alphas[(size_t) i], 3);
@@ -132,10 +135,11 @@ TEST (ViewDrawing, PaintEditIsTintedWithoutWaveformsOrPlayCursor)
     rig.setPoints ({ { 0.0, 0.0, Hold }, { 1.0, 0.0, Hold } });
     rig.processor.engine.preSamples.fill (0.5);
     rig.processor.engine.postSamples.fill (0.5);
-    rig.processor.engine.playheadX = (220.5 - 15) / 400;   // the line fills pixel column 220
+    rig.processor.engine.playheadX = (220.5 - 15) / 400; // the line fills pixel column 220
     rig.processor.engine.showPlayhead = true;
 
-    const juce::Point<int> inWave { 60, 380 }, aboveWave { 60, 190 }, inBand { 160, 190 }, onCursor { 220, 310 }, besideCursor { 224, 310 };
+    const juce::Point<int> inWave { 60, 380 }, aboveWave { 60, 190 }, inBand { 160, 190 }, onCursor { 220, 310 },
+        besideCursor { 224, 310 };
 
     for (const int mode : { (int) UIMode::Normal, (int) UIMode::PaintEdit })
     {
@@ -151,7 +155,7 @@ TEST (ViewDrawing, PaintEditIsTintedWithoutWaveformsOrPlayCursor)
         EXPECT_EQ (isGreen (at (inWave)), ! paintEdit);
         EXPECT_EQ (at (onCursor).getGreen() > at (besideCursor).getGreen() + 30, ! paintEdit);
         EXPECT_EQ (at (aboveWave).getBlue() > at (aboveWave).getRed() + 2, paintEdit);
-        EXPECT_LT (at (inBand).getRed() + 3, at (aboveWave).getRed());   // the second quarter is darker
+        EXPECT_LT (at (inBand).getRed() + 3, at (aboveWave).getRed()); // the second quarter is darker
     }
 }
 
@@ -234,7 +238,7 @@ TEST (ViewDrawing, NoHandleForASinglePoint)
                 green += isGreen (image.getPixelAt (x, y)) ? 1 : 0;
 
         EXPECT_EQ (green > 0, c.handle);
-        EXPECT_EQ (rig.view->getHoveredMidpoint (215, 225), c.handle ? 1 : -1);
+        EXPECT_EQ (rig.view->pointTool.getHoveredMidpoint (215, 225), c.handle ? 1 : -1);
     }
 }
 
@@ -247,20 +251,17 @@ TEST (ViewDrawing, CountLabelWhileATensionHandleIsDragged)
         const char* name;
         int type;
         double tension;
-        const char* label;   // nullptr: none
+        const char* label; // nullptr: none
     };
 
     const Case cases[] {
-        { "Pulse at 0", Pulse, 0.0, "1" },
-        { "Pulse at 0.5", Pulse, 0.5, "25" },
-        { "Stairs at 0", Stairs, 0.0, "2" },
-        { "Smooth stairs at 0", SmoothStairs, 0.0, "1" },
-        { "Wave at 0", Wave, 0.0, nullptr },
-        { "Triangle at 0", Triangle, 0.0, nullptr },
+        { "Pulse at 0", Pulse, 0.0, "1" },   { "Pulse at 0.5", Pulse, 0.5, "25" },
+        { "Stairs at 0", Stairs, 0.0, "2" }, { "Smooth stairs at 0", SmoothStairs, 0.0, "1" },
+        { "Wave at 0", Wave, 0.0, nullptr }, { "Triangle at 0", Triangle, 0.0, nullptr },
         { "S-Curve", SCurve, 0.5, nullptr },
     };
 
-    const juce::Rectangle<int> labelArea { 200, 200, 30, 20 };   // above the handle at (215, 225)
+    const juce::Rectangle<int> labelArea { 200, 200, 30, 20 }; // above the handle at (215, 225)
 
     for (const auto& c : cases)
     {
@@ -270,7 +271,7 @@ TEST (ViewDrawing, CountLabelWhileATensionHandleIsDragged)
         const auto idle = snapshotOf (*rig.view);
 
         rig.mouse.down (215, 225);
-        ASSERT_EQ (rig.view->selectedMidpoint, 1);
+        ASSERT_EQ (rig.view->pointTool.selectedMidpoint, 1);
         const auto dragging = snapshotOf (*rig.view);
         rig.mouse.up (215, 225);
 
@@ -312,7 +313,7 @@ TEST (ViewDrawing, SequencerAttributeOverlay)
     EXPECT_GT (image.getPixelAt (150, 270).getRed(), image.getPixelAt (150, 180).getRed() + 10);
     EXPECT_LT (cyan (image.getPixelAt (150, 100)), 5);
 
-    rig.processor.sequencer->editMode = SeqEditMode::EditMax;   // no overlay
+    rig.processor.sequencer->editMode = SeqEditMode::EditMax; // no overlay
     const auto undimmed = snapshotOf (*rig.view).getPixelAt (250, 100);
     EXPECT_GT (undimmed.getRed(), image.getPixelAt (250, 100).getRed() + 3);
     rig.processor.uiMode = (int) UIMode::Normal;

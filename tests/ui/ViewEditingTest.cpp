@@ -33,11 +33,11 @@ TEST (ViewEditing, PointDragsStayInsideTheirNeighboursAndSnapByShift)
         const char* name;
         bool snap;
         juce::ModifierKeys mods;
-        float toX, toY;              // release, in pixels
-        double x, y;                 // where the middle point ends
+        float toX, toY; // release, in pixels
+        double x, y;    // where the middle point ends
     };
 
-    const double cell = 400.0 / 16.0;   // grid 16
+    const double cell = 400.0 / 16.0; // grid 16
     const Case cases[] {
         { "past the right neighbour", false, juce::ModifierKeys::leftButtonModifier, 380, 100, 0.75 - 1e-8, 0.1875 },
         { "past the left neighbour", false, juce::ModifierKeys::leftButtonModifier, 20, 300, 0.25 + 1e-8, 0.6875 },
@@ -56,7 +56,7 @@ TEST (ViewEditing, PointDragsStayInsideTheirNeighboursAndSnapByShift)
         const auto ids = rig.pattern().getPoints();
 
         rig.mouse.down (rig.px (0.5), rig.py (0.5), c.mods);
-        EXPECT_EQ (rig.view->selectedPoint, 1);
+        EXPECT_EQ (rig.view->pointTool.selectedPoint, 1);
         rig.mouse.drag (c.toX, c.toY);
         rig.mouse.up (c.toX, c.toY);
 
@@ -66,7 +66,7 @@ TEST (ViewEditing, PointDragsStayInsideTheirNeighboursAndSnapByShift)
         EXPECT_NEAR (points[1].x, c.x, 1e-12);
         EXPECT_NEAR (points[1].y, c.y, 1e-12);
         EXPECT_EQ (rig.undoSteps(), 1u);
-        EXPECT_EQ (rig.view->selectedPoint, -1);
+        EXPECT_EQ (rig.view->pointTool.selectedPoint, -1);
     }
 }
 
@@ -83,12 +83,9 @@ TEST (ViewEditing, TensionDragDirectionFollowsTheSlope)
     };
 
     const Case cases[] {
-        { "falling, down", 0.2, 0.8, 0.0, 100, 0.2 },
-        { "falling, up", 0.2, 0.8, 0.0, -100, -0.2 },
-        { "rising, down", 0.8, 0.2, 0.0, 100, -0.2 },
-        { "rising, up", 0.8, 0.2, 0.1, -50, 0.2 },
-        { "clamped at 1", 0.2, 0.8, 0.5, 400, 1.0 },
-        { "clamped at -1", 0.8, 0.2, -0.5, 400, -1.0 },
+        { "falling, down", 0.2, 0.8, 0.0, 100, 0.2 }, { "falling, up", 0.2, 0.8, 0.0, -100, -0.2 },
+        { "rising, down", 0.8, 0.2, 0.0, 100, -0.2 }, { "rising, up", 0.8, 0.2, 0.1, -50, 0.2 },
+        { "clamped at 1", 0.2, 0.8, 0.5, 400, 1.0 },  { "clamped at -1", 0.8, 0.2, -0.5, 400, -1.0 },
     };
 
     for (const auto& c : cases)
@@ -100,8 +97,8 @@ TEST (ViewEditing, TensionDragDirectionFollowsTheSlope)
         const double my = rig.pattern().get_y_at (0.5);
 
         rig.mouse.down (rig.px (0.5), rig.py (my));
-        ASSERT_EQ (rig.view->selectedPoint, -1);
-        ASSERT_EQ (rig.view->selectedMidpoint, 1);
+        ASSERT_EQ (rig.view->pointTool.selectedPoint, -1);
+        ASSERT_EQ (rig.view->pointTool.selectedMidpoint, 1);
         rig.mouse.drag (rig.px (0.5), rig.py (my) + c.dy);
         EXPECT_NEAR (rig.pattern().getPoints()[0].tension, c.expected, 1e-6);
         rig.mouse.up (rig.px (0.5), rig.py (my) + c.dy);
@@ -126,12 +123,12 @@ TEST (ViewEditing, PointerReturnsToTheCurveAtAnyScale)
 
         const float x = rig.px (0.5), y = rig.py (0.5);
         rig.mouse.down (x, y);
-        ASSERT_EQ (rig.view->selectedMidpoint, 1);
+        ASSERT_EQ (rig.view->pointTool.selectedMidpoint, 1);
         rig.mouse.drag (x, y + 50);
         rig.mouse.up (x, y + 50);
 
         const int curveY = (int) (rig.pattern().get_y_at (0.5) * 400 + 25);
-        const auto target = rig.view->curvePointOnScreen ((int) x);
+        const auto target = rig.view->pointTool.curvePointOnScreen ((int) x);
         EXPECT_NEAR (target.x, 100 + scale * x, 1);
         EXPECT_NEAR (target.y, 50 + scale * curveY, 1);
     }
@@ -172,7 +169,7 @@ TEST (ViewEditing, DoubleClicksDeleteResetOrInsertAndAltClickInserts)
 
         if (c.doubleClick)
         {
-            rig.mouse.click (c.x, c.y, c.mods);   // JUCE's two clicks before the double click
+            rig.mouse.click (c.x, c.y, c.mods); // JUCE's two clicks before the double click
             rig.mouse.click (c.x, c.y, c.mods);
             rig.mouse.doubleClick (c.x, c.y, c.mods);
         }
@@ -216,10 +213,8 @@ TEST (ViewEditing, RightClickMenusAndTheThreePixelRule)
     };
 
     const Case cases[] {
-        { "a still click", 300, 300, 300, 300, true },
-        { "3 px on both axes", 300, 300, 303, 297, true },
-        { "4 px across", 300, 300, 304, 300, false },
-        { "4 px down", 300, 300, 300, 304, false },
+        { "a still click", 300, 300, 300, 300, true }, { "3 px on both axes", 300, 300, 303, 297, true },
+        { "4 px across", 300, 300, 304, 300, false },  { "4 px down", 300, 300, 300, 304, false },
         { "on a point", 215, 225, 215, 225, true },
     };
 
@@ -243,7 +238,7 @@ TEST (ViewEditing, PointMenuItemsAndChoices)
     rig.setPoints ({ { 0.25, 0.5, Pulse }, { 0.75, 0.5 } });
     const auto id = rig.pattern().getPoints()[0].id;
 
-    const auto menu = rig.view->createPointMenu (0);
+    const auto menu = rig.view->pointTool.createPointMenu (0);
     juce::StringArray texts;
     juce::Array<int> ticked;
 
@@ -264,7 +259,7 @@ TEST (ViewEditing, PointMenuItemsAndChoices)
         int index;
         juce::uint64 id;
         int result;
-        int type;           // of point 0 afterwards
+        int type; // of point 0 afterwards
         size_t undoSteps;
     };
 
@@ -279,7 +274,7 @@ TEST (ViewEditing, PointMenuItemsAndChoices)
     for (const auto& c : choices)
     {
         SCOPED_TRACE (c.name);
-        rig.view->handlePointMenuResult (c.index, c.id, c.result);
+        rig.view->pointTool.handlePointMenuResult (c.index, c.id, c.result);
         EXPECT_EQ (rig.pattern().getPoints()[0].type, c.type);
         EXPECT_EQ (rig.undoSteps(), c.undoSteps);
     }
@@ -302,7 +297,7 @@ TEST (ViewEditing, BackgroundMenuCopyPasteClear)
 
     EXPECT_EQ (texts.joinIntoString (","), "Select all=1,Deselect=2,-,Copy=5,Paste=6,Clear=3");
 
-    rig.view->handleContextMenuResult (6);   // an empty clipboard pastes nothing
+    rig.view->handleContextMenuResult (6); // an empty clipboard pastes nothing
     EXPECT_TRUE (samePoints (rig.pattern().getPoints(), original));
     EXPECT_EQ (rig.undoSteps(), 0u);
 
@@ -334,7 +329,7 @@ TEST (ViewEditing, BackgroundMenuCopyPasteClear)
     EXPECT_EQ (deleteItems, 1);
     rig.view->handleContextMenuResult (2);
     EXPECT_TRUE (rig.view->multiselect.isEmpty());
-    rig.view->handleContextMenuResult (4);   // the selection emptied while the menu was open
+    rig.view->handleContextMenuResult (4); // the selection emptied while the menu was open
     EXPECT_EQ (rig.pattern().getPoints().size(), 2u);
 
     rig.view->handleContextMenuResult (1);
@@ -390,8 +385,8 @@ TEST (ViewEditing, RubberBandSizeAndClicksOnASelection)
     {
         const char* name;
         juce::ModifierKeys mods;
-        float toX, toY;              // from (300, 300)
-        std::vector<int> selected;   // point indices afterwards, point 0 selected before
+        float toX, toY;            // from (300, 300)
+        std::vector<int> selected; // point indices afterwards, point 0 selected before
     };
 
     const Case cases[] {
@@ -435,9 +430,10 @@ TEST (ViewEditing, TimerRefreshesTheSelection)
     rig.view->handleContextMenuResult (1);
     ASSERT_EQ (rig.view->multiselect.selectionPoints.size(), 2u);
 
-    PatternEditing::editWithUndo (rig.pattern(), [] (std::vector<PPoint>& points) { points.pop_back(); }, Pattern::Order::keep);
-    rig.pattern().undo();   // back to both points with a new version
-    rig.pattern().redo();   // one point again
+    PatternEditing::editWithUndo (
+        rig.pattern(), [] (std::vector<PPoint>& points) { points.pop_back(); }, Pattern::Order::keep);
+    rig.pattern().undo(); // back to both points with a new version
+    rig.pattern().redo(); // one point again
     rig.tick();
     EXPECT_EQ (rig.view->multiselect.selectionPoints.size(), 1u);
 
@@ -505,9 +501,24 @@ TEST (ViewEditing, InputIsIgnoredWhileASwitchIsQueuedAndUntilTheNextTick)
     };
 
     const Case cases[] {
-        { "a queued switch", [] (ViewRig& rig) { rig.processor.patterns.queuedPattern = 3; rig.tick(); } },
-        { "undo", [] (ViewRig& rig) { PatternEditing::addPointWithUndo (rig.pattern(), 0.25); rig.pattern().undo(); } },
-        { "paste", [] (ViewRig& rig) { rig.pattern().copy(); rig.pattern().paste(); } },
+        { "a queued switch",
+          [] (ViewRig& rig)
+          {
+              rig.processor.patterns.queuedPattern = 3;
+              rig.tick();
+          } },
+        { "undo",
+          [] (ViewRig& rig)
+          {
+              PatternEditing::addPointWithUndo (rig.pattern(), 0.25);
+              rig.pattern().undo();
+          } },
+        { "paste",
+          [] (ViewRig& rig)
+          {
+              rig.pattern().copy();
+              rig.pattern().paste();
+          } },
         { "a load", [] (ViewRig& rig) { rig.pattern().loadText ("0.5 0.5 0 1 "); } },
     };
 
@@ -544,19 +555,19 @@ TEST (ViewEditing, StaleIndicesAreNotUsed)
     ViewRig rig;
     rig.setPoints ({ { 0.1, 0.5 }, { 0.3, 0.2 }, { 0.6, 0.8 }, { 0.9, 0.1 } });
     rig.mouse.down (rig.px (0.9), rig.py (0.1));
-    ASSERT_EQ (rig.view->selectedPoint, 3);
+    ASSERT_EQ (rig.view->pointTool.selectedPoint, 3);
 
     // the points shrink in place (a plain edit, no new version) while the drag runs
     rig.pattern().edit ([] (std::vector<PPoint>& points) { points.resize (1); }, Pattern::Order::keep);
-    rig.view->hoverPoint = 3;
-    rig.view->hoverMidpoint = 4;
-    rig.view->selectedMidpoint = 4;
+    rig.view->pointTool.hoverPoint = 3;
+    rig.view->pointTool.hoverMidpoint = 4;
+    rig.view->pointTool.selectedMidpoint = 4;
 
     const auto image = snapshotOf (*rig.view);
     EXPECT_TRUE (image.isValid());
     rig.mouse.drag (300, 300);
     rig.mouse.up (300, 300);
-    rig.view->handlePointMenuResult (3, 0, 2);
+    rig.view->pointTool.handlePointMenuResult (3, 0, 2);
 
     ASSERT_EQ (rig.pattern().getPoints().size(), 1u);
     EXPECT_EQ (rig.pattern().getPoints()[0].x, 0.1);
@@ -572,8 +583,8 @@ TEST (ViewEditing, PostedWorkAndMenuHandlersOutliveTheView)
     EXPECT_EQ (rig.processor.engine.displayWidth, 610);
 
     auto contextHandler = rig.view->contextMenuHandler();
-    auto pointHandler = rig.view->pointMenuHandler (0);
-    rig.view->setSize (500, 500);   // posts a width job
+    auto pointHandler = rig.view->pointTool.pointMenuHandler (0);
+    rig.view->setSize (500, 500); // posts a width job
     rig.view.reset();
     pumpMessages (20);
 

@@ -5,6 +5,7 @@
 #include "MouseEvents.h"
 #include "Multiselect.h"
 #include "PaintTool.h"
+#include "SequencerTool.h"
 #include "SequencerWidget.h"
 #include "SettingsButton.h"
 #include "ToolSurface.h"
@@ -27,8 +28,8 @@ namespace
 {
 constexpr int blockSize = 128;
 const auto runTime = std::chrono::milliseconds (1200);
-constexpr int minimumRounds = 20;   // on a slow or busy machine the run takes longer instead
-const juce::Rectangle<int> drawingWindow { 15, 25, 400, 200 };   // the tool surfaces' drawing window
+constexpr int minimumRounds = 20;                              // on a slow or busy machine the run takes longer instead
+const juce::Rectangle<int> drawingWindow { 15, 25, 400, 200 }; // the tool surfaces' drawing window
 
 // The settings menu's options, one group of item ids per option: a submenu of
 // values (channels, controllers, modes) or a toggle of its own.
@@ -105,7 +106,7 @@ void audioBlock (EngineHarness& h, juce::AudioBuffer<float>& buffer, juce::Rando
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             buffer.setSample (ch, i, 0.5f * std::sin (0.05f * (float) (block * blockSize + i)));
 
-    if (noteDue)   // channel 10 selects a pattern
+    if (noteDue) // channel 10 selects a pattern
         midi.addEvent (juce::MidiMessage::noteOn (10, 60 + random.nextInt (12), (juce::uint8) 100), random.nextInt (blockSize));
 
     if (block % 2 == 0)
@@ -125,7 +126,7 @@ struct Window
 {
     explicit Window (KOLVEXAudioProcessor& p) : processor (p)
     {
-        seq.viewBounds = drawingWindow;
+        seqTool.viewBounds = drawingWindow;
         processor.setUIMode (UIMode::Seq);
         toolBar.setLookAndFeel (&look);
         toolBar.setBounds (15, 245, 610, 60);
@@ -172,7 +173,7 @@ struct Window
 
         if (! selection.isEmpty())
         {
-            Pattern::UndoStep step (*processor.patterns.viewPattern.load());   // as the Delete key does around it
+            Pattern::UndoStep step (*processor.patterns.viewPattern.load()); // as the Delete key does around it
             selection.deleteSelectedPoints();
             processor.createUndoPointFromSnapshot (step);
         }
@@ -213,12 +214,12 @@ struct Window
                                                                       : juce::ModifierKeys::leftButtonModifier);
         const auto start = randomPoint();
         seqMouse.downPosition = start;
-        seq.mouseDownSegment (seqMouse.at (start, mods));
+        seqTool.mouseDown (seqMouse.at (start, mods));
 
         for (int i = 0; i < 4; ++i)
-            seq.mouseDragSegment (seqMouse.at (randomPoint(), mods, 1, true));
+            seqTool.mouseDrag (seqMouse.at (randomPoint(), mods, 1, true));
 
-        seq.mouseUpSegment();
+        seqTool.mouseUp (seqMouse.at (start, mods));
         ++strokes;
     }
 
@@ -249,7 +250,7 @@ struct Window
 
         processor.options.alwaysPlaying = ! processor.options.alwaysPlaying;
         processor.options.useSidechain = ! processor.options.useSidechain;
-        processor.options.useMonitor = random.nextInt (4) == 0;   // mostly the delayed signal, not the detection one
+        processor.options.useMonitor = random.nextInt (4) == 0; // mostly the delayed signal, not the detection one
         setRawParameter (processor, "trigger", (float) random.nextInt (3));
         ++optionChanges;
     }
@@ -279,7 +280,7 @@ struct Window
         }
     }
 
-    int selections = 0, stamps = 0, strokes = 0, toolBarActions = 0, optionChanges = 0;   // edits carried out
+    int selections = 0, stamps = 0, strokes = 0, toolBarActions = 0, optionChanges = 0; // edits carried out
 
     KOLVEXAudioProcessor& processor;
     Sequencer& seq = *processor.sequencer;
@@ -293,6 +294,7 @@ struct Window
     ToolSurface<PaintTool> stampSurface { processor, painter };
     Mouse stampMouse { stampSurface };
 
+    SequencerTool seqTool { processor };
     juce::Component seqView;
     Mouse seqMouse { seqView };
 
@@ -319,29 +321,30 @@ TEST (WindowEditStress, SelectionPaintSequencerAndOptionEditsWhileAudioRuns)
     std::atomic<bool> stop { false };
     std::atomic<int> stepsDone { 0 };
 
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (h.bufferChannels(), blockSize);
-        juce::Random random (3);
-
-        // The blocks run some twenty times faster than real time, with a pause
-        // that leaves the message thread its turn at the locks they share. The
-        // switches come about once per round of the window's steps, each at a
-        // different point of it, so that however fast either side runs, the
-        // sequencer stays open for strokes between them.
-        int nextNoteAt = Window::stepsPerRound;
-
-        for (int block = 0; ! stop; ++block)
+    std::thread audio (
+        [&]
         {
-            const bool noteDue = stepsDone >= nextNoteAt;
+            juce::AudioBuffer<float> buffer (h.bufferChannels(), blockSize);
+            juce::Random random (3);
 
-            if (noteDue)
-                nextNoteAt = stepsDone + Window::stepsPerRound / 2 + random.nextInt (Window::stepsPerRound);
+            // The blocks run some twenty times faster than real time, with a pause
+            // that leaves the message thread its turn at the locks they share. The
+            // switches come about once per round of the window's steps, each at a
+            // different point of it, so that however fast either side runs, the
+            // sequencer stays open for strokes between them.
+            int nextNoteAt = Window::stepsPerRound;
 
-            audioBlock (h, buffer, random, block, noteDue, figures);
-            std::this_thread::sleep_for (std::chrono::microseconds (100));
-        }
-    });
+            for (int block = 0; ! stop; ++block)
+            {
+                const bool noteDue = stepsDone >= nextNoteAt;
+
+                if (noteDue)
+                    nextNoteAt = stepsDone + Window::stepsPerRound / 2 + random.nextInt (Window::stepsPerRound);
+
+                audioBlock (h, buffer, random, block, noteDue, figures);
+                std::this_thread::sleep_for (std::chrono::microseconds (100));
+            }
+        });
 
     const auto end = std::chrono::steady_clock::now() + runTime;
     int steps = 0;

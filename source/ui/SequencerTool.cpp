@@ -1,0 +1,462 @@
+#include "SequencerTool.h"
+
+#include "GridSnap.h"
+#include "PluginProcessor.h"
+#include "SequencerWidget.h"
+#include "globals.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// A press this close under a step's top edge, and nearer to it than to the
+// bottom one, moves the top edge: the lower value.
+constexpr int nearTopEdge = 50;
+
+int roundHalfEven (double v)
+{
+    return (int) std::nearbyint (v);
+}
+
+bool isPointShape (CellShape shape)
+{
+    return shape == CellShape::StartPoint || shape == CellShape::EndPoint || shape == CellShape::Flat;
+}
+
+bool isAttributeMode (SeqEditMode mode)
+{
+    return mode == SeqEditMode::Tension || mode == SeqEditMode::TensionAtk || mode == SeqEditMode::TensionRel ||
+           mode == SeqEditMode::FlipX || mode == SeqEditMode::Skew;
+}
+} // namespace
+
+SequencerTool::SequencerTool (KOLVEXAudioProcessor& p) : audioProcessor (p), sequencer (*p.sequencer) {}
+
+//==============================================================================
+// Geometry
+
+juce::Rectangle<double> SequencerTool::getSegBounds (int step) const
+{
+    const auto span = sequencer.stepSpan (step);
+    const auto levels = sequencer.builtLevels (span.start, span.end);
+
+    const auto& vb = viewBounds;
+    const double left = vb.getX() + vb.getWidth() * span.start;
+    const double right = std::min ((double) vb.getRight(), left + vb.getWidth() / sequencer.stepSize());
+    const double x = std::min (left, right);
+
+    return { x, vb.getY() + levels.getStart() * vb.getHeight(), right - x, levels.getLength() * vb.getHeight() };
+}
+
+//==============================================================================
+// Mouse
+
+bool SequencerTool::wheelStepsStepSize (const juce::ModifierKeys& mods) const
+{
+    return mods.isShiftDown() || mods.isAltDown();
+}
+
+void SequencerTool::mouseMove (const juce::MouseEvent& e)
+{
+    mousePos = e.getPosition();
+}
+
+void SequencerTool::mouseDown (const juce::MouseEvent& e)
+{
+    buttonHeld = true;
+    cellsSnapshot = sequencer.cells;
+    onMouseSegment (e, false);
+}
+
+void SequencerTool::mouseDrag (const juce::MouseEvent& e)
+{
+    mousePos = e.getPosition();
+
+    if (buttonHeld)
+    {
+        onMouseSegment (e, true);
+        return;
+    }
+
+    // a double click, after its second mouse-up
+    cellsSnapshot = sequencer.cells;
+    onMouseSegment (e, true);
+    sequencer.createUndo (cellsSnapshot);
+}
+
+void SequencerTool::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    mouseDrag (e);
+}
+
+void SequencerTool::mouseUp (const juce::MouseEvent&)
+{
+    buttonHeld = false;
+
+    if (sequencer.editMode == SeqEditMode::EditMin)
+        sequencer.editMode = SeqEditMode::EditMax;
+
+    if (gestureLive && ! gestureHolds())
+        endStaleGesture();
+
+    if (gestureLive)
+        sequencer.createUndo (cellsSnapshot);
+}
+
+// A gesture goes on editing only the pattern it began on, while the sequencer
+// is open on it and nobody else (an undo, a state load, the tool bar) has
+// replaced the cells it left.
+bool SequencerTool::gestureHolds()
+{
+    return sequencer.isOpen && sequencer.patternIdx == gesturePattern &&
+           audioProcessor.patterns.pattern->index == gesturePattern && Sequencer::sameCells (sequencer.cells, gestureCells);
+}
+
+// Edits made before the sequencer closed are still the cells and stay one undo
+// step; cells replaced by someone else are not recorded against the old ones.
+void SequencerTool::endStaleGesture()
+{
+    if (Sequencer::sameCells (sequencer.cells, gestureCells))
+        sequencer.createUndo (cellsSnapshot);
+
+    cellsSnapshot = sequencer.cells;
+    gestureLive = false;
+}
+
+void SequencerTool::onMouseSegment (const juce::MouseEvent& e, bool isDrag)
+{
+    if (! isDrag)
+    {
+        gesturePattern = sequencer.patternIdx;
+        gestureCells = sequencer.cells;
+        gestureLive = sequencer.isOpen && audioProcessor.patterns.pattern->index == gesturePattern;
+    }
+
+    if (! gestureLive)
+        return;
+
+    if (! gestureHolds())
+    {
+        endStaleGesture();
+        return;
+    }
+
+    if (viewBounds.isEmpty())
+        return;
+
+    editCellsAt (e, isDrag);
+    gestureCells = sequencer.cells;
+}
+
+void SequencerTool::editCellsAt (const juce::MouseEvent& e, bool isDrag)
+{
+    const auto& vb = viewBounds;
+    const auto mouse = e.getPosition();
+    const double x = juce::jlimit (0.0, 0.99999999, (mouse.x - vb.getX()) / (double) vb.getWidth());
+    double y = juce::jlimit (0.0, 1.0, (mouse.y - vb.getY()) / (double) vb.getHeight());
+
+    const int grid = audioProcessor.getCurrentGrid();
+    const int step = (int) std::floor (x * grid);
+    const auto [start, end] = sequencer.stepSpan (step);
+
+    if (GridSnap::isSnapping (audioProcessor, e.mods))
+        y = GridSnap::snapValue (y, grid);
+
+    const auto editMode = sequencer.editMode;
+    const bool painting = editMode == SeqEditMode::EditMin || editMode == SeqEditMode::EditMax;
+    auto list = sequencer.getCellsInRange (start, end, ! painting);
+    const auto rect = getSegBounds (step);
+
+    if (! isDrag)
+        chooseEditedEdge (mouse.y, rect);
+
+    if (e.mods.isRightButtonDown())
+    {
+        resetCells (list, start, end);
+        sequencer.build();
+        return;
+    }
+
+    if (painting)
+    {
+        if (! paintStep (start, end, rect))
+            return;
+
+        list = sequencer.getCellsInRange (start, end, false);
+    }
+    else if (list.empty())
+    {
+        return;
+    }
+
+    editCells (list, x, y, isDrag);
+    sequencer.build();
+}
+
+// On a mouse-down, painting switches to the lower value when the press lies
+// above the step's curve or close under its top; EditAuto picks the nearer edge.
+void SequencerTool::chooseEditedEdge (int mouseY, const juce::Rectangle<double>& rect)
+{
+    const double toTop = std::abs (mouseY - rect.getY());
+    const double toBottom = std::abs (mouseY - rect.getBottom());
+    auto& editMode = sequencer.editMode;
+
+    if (editMode == SeqEditMode::EditMax && ! isPointShape (sequencer.selectedShape))
+    {
+        if (rect.getY() > mouseY || (toTop < nearTopEdge && toTop < toBottom))
+            editMode = SeqEditMode::EditMin;
+    }
+    else if (editMode == SeqEditMode::EditAuto)
+    {
+        autoEditMax = toBottom < toTop || isPointShape (sequencer.selectedShape);
+    }
+}
+
+// The right button resets what the tool sets; in the painting modes it erases
+// the step, once, after the loop: erasing moves the cells the list points at.
+void SequencerTool::resetCells (const std::vector<Cell*>& list, double start, double end)
+{
+    bool erase = false;
+
+    for (auto* cell : list)
+    {
+        if (cell->shape == (int) CellShape::Empty)
+            continue;
+
+        switch (sequencer.editMode)
+        {
+            case SeqEditMode::EditAuto:
+            case SeqEditMode::EditMin:
+            case SeqEditMode::EditMax: erase = true; break;
+            case SeqEditMode::Tension: cell->tensionAtk = cell->tensionRel = 0.0; break;
+            case SeqEditMode::TensionAtk: cell->tensionAtk = 0.0; break;
+            case SeqEditMode::TensionRel: cell->tensionRel = 0.0; break;
+            case SeqEditMode::FlipX: cell->invertX = false; break;
+            case SeqEditMode::Skew: cell->skew = 0.0; break;
+        }
+    }
+
+    if (erase)
+        sequencer.clearSegment (start, end, true);
+}
+
+// Lays the selected shape into the step: a cell that equals the step stays,
+// others make room for a new one. Returns false when the shape was Empty: the
+// step has then been erased and built, and nothing is left to edit.
+bool SequencerTool::paintStep (double start, double end, const juce::Rectangle<double>& rect)
+{
+    const auto shape = sequencer.selectedShape;
+    const bool erasing = shape == CellShape::Empty;
+    auto& cells = sequencer.cells;
+    sequencer.clearSegment (start, end, erasing);
+
+    if (erasing)
+    {
+        sequencer.build();
+        return false;
+    }
+
+    const bool kept = ! sequencer.getCellsInRange (start, end, false).empty();
+
+    if (! kept) // nothing covers the step any more
+    {
+        Cell cell;
+        cell.shape = cell.shape2 = (int) shape;
+        cell.paintTool = audioProcessor.options.paintTool;
+        cell.minX = start;
+        cell.maxX = end;
+        cell.minY = (rect.getY() - viewBounds.getY()) / viewBounds.getHeight();
+        cell.maxY = (rect.getBottom() - viewBounds.getY()) / viewBounds.getHeight();
+
+        const auto at = std::find_if (cells.begin(), cells.end(), [start] (const Cell& c) { return ! (c.minX < start); });
+        cells.insert (at, cell);
+    }
+
+    auto& first = *sequencer.getCellsInRange (start, end, false).front();
+
+    if (shape == CellShape::PaintPattern)
+        first.paintTool = audioProcessor.options.paintTool;
+    else
+        first.invertX = shape == CellShape::RampUp;
+
+    first.shape = first.shape2 = (int) shape;
+    return true;
+}
+
+void SequencerTool::editCells (const std::vector<Cell*>& list, double x, double y, bool isDrag)
+{
+    const double v = 2.0 * y - 1.0;
+    const auto& cells = sequencer.cells;
+    auto mode = sequencer.editMode;
+
+    if (mode == SeqEditMode::FlipX && ! isDrag)
+    {
+        const auto under = std::find_if (cells.begin(), cells.end(), [x] (const Cell& c) { return c.minX <= x && x <= c.maxX; });
+        dragInvertX = ! (under != cells.end() ? under->invertX : list.front()->invertX);
+    }
+
+    if (mode == SeqEditMode::EditAuto)
+        mode = autoEditMax ? SeqEditMode::EditMax : SeqEditMode::EditMin;
+
+    for (auto* cell : list)
+    {
+        switch (mode)
+        {
+            case SeqEditMode::EditMax:
+                cell->maxY = y;
+                cell->minY = std::min (cell->minY, y);
+                break;
+
+            case SeqEditMode::EditMin:
+                cell->minY = y;
+                cell->maxY = std::max (cell->maxY, y);
+                break;
+
+            case SeqEditMode::Tension: cell->tensionAtk = cell->tensionRel = v; break;
+            case SeqEditMode::TensionAtk: (cell->invertX ? cell->tensionRel : cell->tensionAtk) = v; break;
+            case SeqEditMode::TensionRel: (cell->invertX ? cell->tensionAtk : cell->tensionRel) = v; break;
+            case SeqEditMode::FlipX: cell->invertX = dragInvertX; break;
+            case SeqEditMode::Skew: cell->skew = v; break;
+            case SeqEditMode::EditAuto: break;
+        }
+    }
+}
+
+//==============================================================================
+// Drawing
+
+std::optional<SequencerTool::StepColumn> SequencerTool::stepColumn (bool mouseOver) const
+{
+    const auto vb = viewBounds;
+
+    if (! mouseOver || vb.getWidth() <= 0)
+        return std::nullopt;
+
+    const int n = audioProcessor.getCurrentGrid();
+    const double r = juce::jlimit (0.0, 0.99999999, (mousePos.x - vb.getX()) / (double) vb.getWidth());
+    const int step = (int) (r * n);
+
+    int x0 = vb.getX() + (int) std::round (step * vb.getWidth() / (double) n);
+    int sw = vb.getWidth() / sequencer.stepSize();
+
+    if (x0 + sw > vb.getRight())
+    {
+        sw = std::max (0, vb.getRight() - x0);
+        x0 = std::min (x0, vb.getRight());
+    }
+
+    StepColumn result { { x0, vb.getY(), sw, vb.getHeight() }, false, {}, 0 };
+    const auto editMode = sequencer.editMode;
+
+    if (editMode != SeqEditMode::EditAuto && editMode != SeqEditMode::EditMin && editMode != SeqEditMode::EditMax)
+        return result;
+
+    const auto bounds = getSegBounds (step);
+    const int bx = roundHalfEven (bounds.getX());
+    const int by = roundHalfEven (bounds.getY());
+    const int bw = roundHalfEven (bounds.getWidth());
+    const int bh = roundHalfEven (bounds.getHeight());
+
+    const int mouseY = mousePos.y;
+    const int d1 = mouseY - by;
+    const int d2 = std::abs (mouseY - (by + bh));
+    result.showsRange = true;
+    result.range = { bx, by, bw, bh };
+    result.edge = mouseY < by || (d1 < d2 && d1 < nearTopEdge) ? by : by + bh;
+    return result;
+}
+
+void SequencerTool::drawUnderWaves (juce::Graphics& g, bool mouseOver) const
+{
+    const auto step = stepColumn (mouseOver);
+
+    if (! step)
+        return;
+
+    g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1a));
+    g.fillRect (step->column);
+
+    if (! step->showsRange)
+        return;
+
+    const auto& r = step->range;
+    g.setColour (globals::COLOR_MIDI);
+    g.drawLine ((float) r.getX(), r.getY() + 0.5f, (float) r.getRight(), r.getY() + 0.5f);
+    g.drawLine ((float) r.getX(), r.getBottom() + 0.5f, (float) r.getRight(), r.getBottom() + 0.5f);
+    g.fillRect (juce::Rectangle<float> ((float) r.getX(), (float) (step->edge - 1), (float) r.getWidth(), 3.0f));
+}
+
+// The cells' tensions, skews or mirror flags, in the attribute tools.
+void SequencerTool::drawOnTop (juce::Graphics& g) const
+{
+    const auto editMode = sequencer.editMode;
+
+    if (! isAttributeMode (editMode))
+        return;
+
+    const auto vb = viewBounds.toFloat();
+    g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x40));
+    g.fillRect (vb);
+
+    const auto cellRect = [&vb] (const Cell& c, float top, float height)
+    {
+        return juce::Rectangle<float> (vb.getX() + (float) c.minX * vb.getWidth(), top, (float) (c.maxX - c.minX) * vb.getWidth(),
+                                       height);
+    };
+
+    // the tool's colour, faint
+    g.setColour (SequencerWidget::getEditModeColour (editMode).withAlpha ((juce::uint8) 0x33));
+
+    if (editMode == SeqEditMode::FlipX)
+    {
+        for (const auto& c : sequencer.cells)
+            if (c.invertX)
+                g.fillRect (cellRect (c, vb.getY(), vb.getHeight()));
+
+        return;
+    }
+
+    const auto valueOf = [editMode] (const Cell& c)
+    {
+        if (editMode == SeqEditMode::Tension)
+            return -(std::abs (c.tensionAtk) > std::abs (c.tensionRel) ? c.tensionAtk : c.tensionRel);
+
+        if (editMode == SeqEditMode::TensionAtk)
+            return -(c.invertX ? c.tensionRel : c.tensionAtk);
+
+        if (editMode == SeqEditMode::TensionRel)
+            return -(c.invertX ? c.tensionAtk : c.tensionRel);
+
+        return -c.skew;
+    };
+
+    const float middle = vb.getY() + vb.getHeight() / 2.0f;
+
+    for (const auto& c : sequencer.cells)
+    {
+        const double v = valueOf (c);
+        const float height = (float) std::abs (v) * vb.getHeight() / 2.0f;
+
+        if (v > 0.0)
+            g.fillRect (cellRect (c, middle - height, height));
+        else if (v < 0.0)
+            g.fillRect (cellRect (c, middle, height));
+        else
+            g.fillRect (cellRect (c, middle - 1.0f, 2.0f));
+    }
+}
+
+void SequencerTool::addToScene (ViewScene& scene, bool mouseOver) const
+{
+    scene << viewBounds << sequencer.editMode << sequencer.cells.size();
+
+    for (const auto& c : sequencer.cells)
+        scene << c.minX << c.maxX << c.invertX << c.tensionAtk << c.tensionRel << c.skew;
+
+    const auto step = stepColumn (mouseOver);
+    scene << step.has_value();
+
+    if (step)
+        scene << step->column << step->showsRange << step->range << step->edge;
+}

@@ -35,6 +35,7 @@ constexpr int settleMilliseconds = 100;   // long enough for the plug-in to atta
 constexpr int stepMilliseconds = 50;
 constexpr int resizeTimeoutMilliseconds = 5000;   // the longest a view may take to settle on its size
 constexpr int dragSteps = 6;
+constexpr int keySettleMilliseconds = 400;   // a key handed on travels through both X connections
 
 // JUCE installs non-fatal X error handlers only in a standalone application.
 // Without one, Xlib's default handler ends the process on the first X error,
@@ -459,6 +460,12 @@ EditorWindow::Resize EditorWindow::hostResize (int width, int height)
            && juce::Time::getMillisecondCounter() < end)
         run (stepMilliseconds);
 
+    // The frame and the plug-in's window are resized over two X connections, so
+    // the plug-in may have painted before the frame grew around it: expose its
+    // whole window, as the X server does for what a resize uncovers, so the
+    // picture shows the layout whatever order the two took.
+    XClearArea (display->connection, pluginWindow(), 0, 0, 0, 0, True);
+    XFlush (display->connection);
     run (settleMilliseconds);
     return { answered, frame->getLocalBounds() };
 }
@@ -542,10 +549,10 @@ bool EditorWindow::forwardKey (const juce::String& keyName)
 
     XSetInputFocus (connection, nativeWindow (*frame), RevertToParent, CurrentTime);
     XSync (connection, False);
-    run (stepMilliseconds);
+    run (settleMilliseconds);   // the plug-in hears of its lost focus first, as in a host
 
     sendKey (pluginWindow(), code);
-    run (settleMilliseconds);
+    run (keySettleMilliseconds);
     return true;
 }
 

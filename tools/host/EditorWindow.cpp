@@ -35,6 +35,8 @@ constexpr int settleMilliseconds = 100;   // long enough for the plug-in to atta
 constexpr int stepMilliseconds = 50;
 constexpr int resizeTimeoutMilliseconds = 5000;   // the longest a view may take to settle on its size
 constexpr int dragSteps = 6;
+constexpr int windowsQuietMilliseconds = 300;          // no window came or went for this long: settled
+constexpr int windowsSettleTimeoutMilliseconds = 3000;
 constexpr int keySettleMilliseconds = 400;   // a key handed on travels through both X connections
 
 // JUCE installs non-fatal X error handlers only in a standalone application.
@@ -511,6 +513,55 @@ void EditorWindow::drag (juce::Point<int> from, juce::Point<int> to)
     XFlush (connection);
     run (stepMilliseconds);
     run (settleMilliseconds);
+    waitForWindowsToSettle();
+}
+
+// How many windows the screen shows at the top: the frame, and any pop-up
+// (a menu, a dialog) the plug-in has opened.
+int EditorWindow::shownTopLevelWindows() const
+{
+    auto* connection = display->connection;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (connection, DefaultRootWindow (connection), &root, &parent, &children, &count) == 0)
+        return 0;
+
+    int shown = 0;
+
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes;
+
+        if (XGetWindowAttributes (connection, children[i], &attributes) != 0 && attributes.map_state == IsViewable)
+            ++shown;
+    }
+
+    XFree (children);
+    return shown;
+}
+
+// A click may open a pop-up, which a busy machine shows late, and a pop-up menu
+// takes no release as a choice within its first quarter second: wait until no
+// window has come or gone for a while, so the next gesture meets what it aims at.
+void EditorWindow::waitForWindowsToSettle()
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) windowsSettleTimeoutMilliseconds;
+    auto shown = shownTopLevelWindows();
+    auto quietSince = juce::Time::getMillisecondCounter();
+
+    while (juce::Time::getMillisecondCounter() < end
+           && juce::Time::getMillisecondCounter() - quietSince < (juce::uint32) windowsQuietMilliseconds)
+    {
+        run (stepMilliseconds);
+        const auto now = shownTopLevelWindows();
+
+        if (now != shown)
+        {
+            shown = now;
+            quietSince = juce::Time::getMillisecondCounter();
+        }
+    }
 }
 
 // 0 for a name that is no key.

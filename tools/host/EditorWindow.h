@@ -73,6 +73,8 @@ private:
 
     void resizeFrameTo (juce::Rectangle<int> size);
     unsigned long pluginWindow() const;
+    int shownTopLevelWindows() const;
+    void waitForWindowsToSettle();
     unsigned int keyCode (const juce::String& keyName) const;
     void sendKey (unsigned long window, unsigned int code);
 

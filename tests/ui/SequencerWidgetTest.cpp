@@ -390,14 +390,21 @@ TEST (SequencerWidgetLink, IconIsDrawnAgainWhenTheLinkChanges)
         view.setBounds (0, 305, 640, 335);
         window.addToDesktop (0);
         window.setVisible (true);
-        pumpMessages (100);
+        // A window's first paint, and a repaint, come when the X server and the
+        // message loop get to them: a slow build needs more than a few frames.
+        const auto pumpUntil = [] (std::function<bool()> done)
+        {
+            for (int waited = 0; waited < 3000 && ! done(); waited += 20)
+                pumpMessages (20);
+        };
+        pumpUntil ([&] { return ! widget.iconPaints.empty(); });
         ASSERT_EQ (processor.options.linkSeqToGrid.load(), 1);
         ASSERT_FALSE (widget.iconPaints.empty()) << "the first paint";
 
         widget.iconPaints.clear();
         c.unlink (processor, view);
         ASSERT_EQ (processor.options.linkSeqToGrid.load(), 0);
-        pumpMessages (200);
+        pumpUntil ([&] { return ! widget.iconPaints.empty() && widget.iconPaints.back() == 0; });
         ASSERT_FALSE (widget.iconPaints.empty());
         EXPECT_EQ (widget.iconPaints.back(), 0);
 

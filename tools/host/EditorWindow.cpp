@@ -501,6 +501,7 @@ void EditorWindow::drag (juce::Point<int> from, juce::Point<int> to)
     };
 
     moveTo (from);
+    run (settleMilliseconds);   // a pop-up menu highlights the item under the pointer on its own timer
     XTestFakeButtonEvent (connection, Button1, True, CurrentTime);
     XFlush (connection);
     run (stepMilliseconds);

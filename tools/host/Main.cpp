@@ -162,15 +162,29 @@ std::vector<TimedMidi> notesToMidi (const std::vector<CommandLine::Note>& notes,
     return events;
 }
 
+// One event a line, streamed to a file that replaces the target once complete: a
+// record grown as one juce::String would be copied whole on every append.
 bool writeMidi (const juce::File& file, const std::vector<TimedMidi>& events, juce::String& error)
 {
-    juce::String text;
+    juce::TemporaryFile temporary (file);
 
-    for (const auto& event : events)
-        text << event.sample << " " << juce::String::toHexString (event.message.getRawData(), event.message.getRawDataSize())
-             << " " << event.message.getDescription() << "\n";
+    {
+        juce::FileOutputStream out (temporary.getFile());
 
-    if (! file.replaceWithText (text))
+        if (! out.openedOk())
+            return fail (error, "cannot write " + file.getFullPathName());
+
+        for (const auto& event : events)
+            out << event.sample << " " << juce::String::toHexString (event.message.getRawData(), event.message.getRawDataSize())
+                << " " << event.message.getDescription() << "\r\n";
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return fail (error, "cannot write " + file.getFullPathName());
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
         return fail (error, "cannot write " + file.getFullPathName());
 
     return true;

@@ -1,5 +1,7 @@
 #include "PatternBank.h"
 
+#include <algorithm>
+
 PatternBank::PatternBank()
 {
     for (auto& p : patterns)
@@ -10,6 +12,11 @@ PatternBank::PatternBank()
 
     pattern = patterns[0];
     viewPattern = patterns[0];
+}
+
+bool PatternBank::holds (const Pattern& p) const noexcept
+{
+    return std::any_of (patterns.begin(), patterns.end(), [&p] (const auto& own) { return own.get() == &p; });
 }
 
 // The switch stores the pattern before it clears the queue, so reading the queue

@@ -119,6 +119,8 @@ public:
     // The switch to `number` carried out; a number queued meanwhile stays queued.
     void switchDone (int number) noexcept { queuedPattern.compare_exchange_strong (number, 0); }
 
+    // One of the 12 patterns, which the plug-in state holds (not a paint pattern).
+    bool holds (const Pattern& p) const noexcept;
     // The pattern the user chose last: the one a queued switch is waiting to play, else the one playing.
     int chosenPattern() const noexcept;
     // Plays `next` and shows it.

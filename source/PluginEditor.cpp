@@ -262,7 +262,7 @@ void KOLVEXAudioProcessorEditor::addPatternButtons()
                                    (i < numPatternButtons - 1 ? juce::Button::ConnectedOnRight : 0));
         button->setComponentID (i == 0 ? "leftPattern" : i == numPatternButtons - 1 ? "rightPattern" : "pattern");
         // the button lights when the processor has switched, not on the click
-        button->onClick = [this, i] { post ([i] (auto& e) { e.audioProcessor.queuePattern (i + 1); }); };
+        button->onClick = [this, i] { post ([i] (auto& e) { e.choosePattern (i + 1); }); };
         addAndMakeVisible (*button);
         patternButtons.push_back (std::move (button));
     }
@@ -318,6 +318,7 @@ void KOLVEXAudioProcessorEditor::addAudioControls()
             [] (auto& e)
             {
                 e.audioProcessor.options.useSidechain = ! e.audioProcessor.options.useSidechain;
+                e.audioProcessor.tellHostStateChanged();
                 e.toggleUIComponents();
             });
     };
@@ -329,6 +330,7 @@ void KOLVEXAudioProcessorEditor::addAudioControls()
             [] (auto& e)
             {
                 e.audioProcessor.options.useMonitor = ! e.audioProcessor.options.useMonitor;
+                e.audioProcessor.tellHostStateChanged();
                 e.toggleUIComponents();
             });
     };
@@ -361,7 +363,14 @@ void KOLVEXAudioProcessorEditor::addToolRow()
 
     pointMenu.setSelectedId (audioProcessor.options.pointMode + 1, juce::dontSendNotification);
     pointMenu.onChange = [this]
-    { post ([] (auto& e) { e.audioProcessor.options.pointMode = e.pointMenu.getSelectedId() - 1; }); };
+    {
+        post (
+            [] (auto& e)
+            {
+                e.audioProcessor.options.pointMode = e.pointMenu.getSelectedId() - 1;
+                e.audioProcessor.tellHostStateChanged();
+            });
+    };
     addAndMakeVisible (pointMenu);
 
     loopButton.setTooltip ("Toggle continuous play");
@@ -373,6 +382,7 @@ void KOLVEXAudioProcessorEditor::addToolRow()
             [] (auto& e)
             {
                 e.audioProcessor.options.alwaysPlaying = ! e.audioProcessor.options.alwaysPlaying;
+                e.audioProcessor.tellHostStateChanged();
                 e.repaint();
             });
     };
@@ -793,6 +803,16 @@ void KOLVEXAudioProcessorEditor::rotate (int step)
     audioProcessor.createUndoPointFromSnapshot (undoStep);
 }
 
+// The pattern a host saves as the one to play is the one chosen last, queued or playing.
+void KOLVEXAudioProcessorEditor::choosePattern (int number)
+{
+    const int before = audioProcessor.patterns.chosenPattern();
+    audioProcessor.queuePattern (number);
+
+    if (audioProcessor.patterns.chosenPattern() != before)
+        audioProcessor.tellHostStateChanged();
+}
+
 void KOLVEXAudioProcessorEditor::undoOrRedo (bool isUndo)
 {
     if (audioProcessor.uiMode == (int) UIMode::Seq)
@@ -803,7 +823,11 @@ void KOLVEXAudioProcessorEditor::undoOrRedo (bool isUndo)
     else
     {
         Pattern* shown = audioProcessor.patterns.viewPattern;
+        const auto revision = shown->revision();
         isUndo ? shown->undo() : shown->redo();
+
+        if (shown->revision() != revision)   // there was a step to take
+            audioProcessor.tellHostStateChanged (*shown);
     }
 
     repaint();

@@ -69,6 +69,7 @@ private:
     void toggleAudioKnobs();
     void toggleMode (UIMode mode);
     void rotate (int step);
+    void choosePattern (int number);
     void undoOrRedo (bool isUndo);
     void applyScale();
 

@@ -125,8 +125,18 @@ public:
     Tensions tensions() const;
     int getCurrentGrid();
     // Records the step (the points it began from) as one undo step of its pattern
-    // when they changed since, and then tells the window.
+    // when they changed since, and then tells the window and the host.
     void createUndoPointFromSnapshot (Pattern::UndoStep& step);
+
+    // Tells the host that the user changed what the state holds beside the
+    // parameters, so that it marks its session unsaved: once per user action, at
+    // its end. Message thread only. A host's own setStateInformation or
+    // setCurrentProgram needs none (the host made that change); nor does a
+    // parameter, which the host follows itself.
+    void tellHostStateChanged();
+    // The same after an edit of `edited`, unless it is a paint pattern (those
+    // live in the settings file, not in the state).
+    void tellHostStateChanged (const Pattern& edited);
 
     // Posts fn to the message thread; it runs only while this processor lives.
     // It allocates: the audio thread hands work over through requestChangeMessage.

@@ -98,8 +98,27 @@ int KOLVEXAudioProcessor::getCurrentGrid()
 
 void KOLVEXAudioProcessor::createUndoPointFromSnapshot (Pattern::UndoStep& step)
 {
-    if (step.commit())
-        sendChangeMessage();
+    if (! step.commit())
+        return;
+
+    sendChangeMessage();
+    tellHostStateChanged (step.pattern());
+}
+
+// JUCE's VST3 layer hands this on to the host as IComponentHandler2::setDirty.
+void KOLVEXAudioProcessor::tellHostStateChanged()
+{
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    jassert (onMessageThread);
+
+    if (onMessageThread)
+        updateHostDisplay (ChangeDetails{}.withNonParameterStateChanged (true));
+}
+
+void KOLVEXAudioProcessor::tellHostStateChanged (const Pattern& edited)
+{
+    if (patterns.holds (edited))
+        tellHostStateChanged();
 }
 
 

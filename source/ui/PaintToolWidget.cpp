@@ -86,7 +86,13 @@ void PaintToolWidget::mouseDown (const juce::MouseEvent& e)
         if (! rects[i].contains (e.getPosition()))
             continue;
 
-        audioProcessor.options.paintTool = page * patternsPerPage + (int) i;
+        const int tool = page * patternsPerPage + (int) i;
+
+        if (tool != audioProcessor.options.paintTool)
+        {
+            audioProcessor.options.paintTool = tool;
+            audioProcessor.tellHostStateChanged();   // the state holds the chosen paint pattern
+        }
 
         // in PaintEdit the chosen pattern is shown for editing; otherwise it only becomes the stamp
         if (audioProcessor.uiMode == (int) UIMode::PaintEdit)
@@ -207,9 +213,12 @@ void PaintToolWidget::onNextPageButton()
     sendPageChangeAsync();
 }
 
-// The editor's re-layout writes the new page's label.
+// A new page: the host hears of it at once, as the state holds the page; the
+// editor's re-layout then writes the page's label.
 void PaintToolWidget::sendPageChangeAsync()
 {
+    audioProcessor.tellHostStateChanged();
+
     juce::Component::SafePointer<PaintToolWidget> self (this);
     juce::MessageManager::callAsync (
         [self]

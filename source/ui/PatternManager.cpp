@@ -234,6 +234,8 @@ void PatternManager::importPatternsReader (const juce::File& chosen, const Tensi
     switch (readPatternFile (chosen, tensions))
     {
         case ReadResult::imported:
+            audioProcessor.tellHostStateChanged();
+            break;
         case ReadResult::missing:
             break;
         case ReadResult::unreadable:

@@ -231,6 +231,7 @@ void Sequencer::createUndo (std::vector<Cell> snapshot)
 
     history.record (std::move (snapshot));
     postChangeMessage();
+    audioProcessor.tellHostStateChanged();   // the state holds the cells
 }
 
 void Sequencer::undo()
@@ -251,6 +252,7 @@ void Sequencer::followStep (bool stepped)
 
     build();
     postChangeMessage();
+    audioProcessor.tellHostStateChanged();
 }
 
 // The editor repaints its undo and redo buttons on the change message.

@@ -314,6 +314,7 @@ void SequencerWidget::onApplySequencer()
 void SequencerWidget::onLinkButton()
 {
     audioProcessor.options.linkSeqToGrid = audioProcessor.options.linkSeqToGrid == 0 ? 1 : 0;
+    audioProcessor.tellHostStateChanged();
 
     if (audioProcessor.options.linkSeqToGrid == 1)
     {

@@ -218,15 +218,25 @@ void SettingsButton::handleMenuResult (int id)
     auto& p = audioProcessor;
     Pattern& view = *p.patterns.viewPattern.load();
 
+    // The host hears of an option only when its value changed.
+    const auto setOption = [&p] (auto& option, auto value)
+    {
+        if (option == value)
+            return;
+
+        option = value;
+        p.tellHostStateChanged();
+    };
+
     if (inRange (id, ids::scale, ids::scale + 4))
         setScale (id - ids::scale);
     else if (inRange (id, ids::patternSelectOff, ids::patternSelectOff + 17))
-        p.options.triggerChn = id - ids::patternSelectOff - 1;
+        setOption (p.options.triggerChn, id - ids::patternSelectOff - 1);
     else if (inRange (id, ids::midiTriggerOff, ids::midiTriggerOff + 17))
-        p.options.midiTriggerChn = id - ids::midiTriggerOff - 1;
+        setOption (p.options.midiTriggerChn, id - ids::midiTriggerOff - 1);
     else if (id == ids::dualSmooth)
     {
-        p.options.dualSmooth = ! p.options.dualSmooth;
+        setOption (p.options.dualSmooth, ! p.options.dualSmooth);
         call (onToggleUI);
     }
     else if (id == ids::dualTension)
@@ -235,11 +245,16 @@ void SettingsButton::handleMenuResult (int id)
             {
                 b.audioProcessor.options.dualTension = ! b.audioProcessor.options.dualTension;
                 b.audioProcessor.onTensionChange();
+                b.audioProcessor.tellHostStateChanged();
                 call (b.onToggleUI);
             });
     else if (id == ids::ignoreHits)
-        post ([] (SettingsButton& b)
-              { b.audioProcessor.options.audioIgnoreHitsWhilePlaying = ! b.audioProcessor.options.audioIgnoreHitsWhilePlaying; });
+        post (
+            [] (SettingsButton& b)
+            {
+                b.audioProcessor.options.audioIgnoreHitsWhilePlaying = ! b.audioProcessor.options.audioIgnoreHitsWhilePlaying;
+                b.audioProcessor.tellHostStateChanged();
+            });
     else if (id == ids::clear)
     {
         if (inSeq())
@@ -278,23 +293,36 @@ void SettingsButton::handleMenuResult (int id)
             view.loadTriangle();
         else
             view.loadRandom (p.getCurrentGrid());
+
+        p.tellHostStateChanged (view);
     }
     else if (id == ids::init)
+    {
         p.loadProgram (0);
+        p.tellHostStateChanged();
+    }
     else if (id == ids::restorePaint)
         p.restorePaintPatterns();
     else if (inRange (id, ids::ccOff, ids::ccOff + numValues))
-        p.options.outputCC = id - ids::ccOff;
+        setOption (p.options.outputCC, id - ids::ccOff);
     else if (inRange (id, ids::ccChannel, ids::ccChannel + numChannels - 1))
-        p.options.outputCCChan = id - ids::ccChannel;
+        setOption (p.options.outputCCChan, id - ids::ccChannel);
     else if (inRange (id, ids::hitNoteOff, ids::hitNoteOff + numValues))
-        p.options.outputATMIDI = id - ids::hitNoteOff;
+        setOption (p.options.outputATMIDI, id - ids::hitNoteOff);
     else if (id == ids::cv)
-        p.options.outputCV = ! p.options.outputCV;
+        setOption (p.options.outputCV, ! p.options.outputCV);
     else if (id == ids::bipolarCC)
-        p.options.bipolarCC = ! p.options.bipolarCC;
+        setOption (p.options.bipolarCC, ! p.options.bipolarCC);
     else if (inRange (id, ids::antiNoise, ids::antiNoise + 3))
-        post ([mode = id - ids::antiNoise] (SettingsButton& b) { b.audioProcessor.setAntiNoise (mode); });
+        post (
+            [mode = id - ids::antiNoise] (SettingsButton& b)
+            {
+                const bool changed = b.audioProcessor.options.antiNoise != mode;
+                b.audioProcessor.setAntiNoise (mode);
+
+                if (changed)
+                    b.audioProcessor.tellHostStateChanged();
+            });
     else if (id == ids::about)
         call (onAbout);
     else if (id == ids::importPatterns)
@@ -302,7 +330,12 @@ void SettingsButton::handleMenuResult (int id)
     else if (id == ids::exportPatterns)
         post ([] (SettingsButton& b) { b.exportPatterns(); });
     else if (inRange (id, ids::bankFirst, ids::bankFirst + numBanks * programsPerBank - 1))
-        post ([program = id - ids::bankFirst + 1] (SettingsButton& b) { b.audioProcessor.loadProgram (program); });
+        post (
+            [program = id - ids::bankFirst + 1] (SettingsButton& b)
+            {
+                b.audioProcessor.loadProgram (program);
+                b.audioProcessor.tellHostStateChanged();
+            });
 }
 
 // The same scale chosen again still saves and calls back.

@@ -363,8 +363,8 @@ void View::stepWheelParameter (const juce::MouseEvent& e, const juce::MouseWheel
     const bool stepSize = tool().wheelStepsStepSize (e.mods);
     const juce::String id = stepSize ? "seqstep" : "grid";
 
-    if (stepSize)
-        audioProcessor.options.linkSeqToGrid = 0;
+    if (stepSize && audioProcessor.options.linkSeqToGrid.exchange (0) != 0)
+        audioProcessor.tellHostStateChanged();   // the link is no parameter
 
     const int current = (int) audioProcessor.getParam (id);
     const int next = wheel.deltaY > 0.0f ? current - 1 : current + 1;

@@ -307,6 +307,49 @@ TEST (EditorSnapshot, DeleteReachesTheViewWhereverTheHostKeepsTheFocus)
     EXPECT_EQ (pointsOfPattern1After ({ "--host-key", "Delete" }), 0) << "handed on by the host";
 }
 
+// The host hears of every edit that changes the state beside the parameters (as
+// JUCE's VST3 hosting reports the plug-in's setDirty), so it can mark its session
+// unsaved; nothing of a program the host chose itself, nor of a window opened and
+// closed or a rubber band that only selects. On an X server of its own, as the
+// gestures go through the pointer.
+TEST (EditorSnapshot, EditsTellTheHostOfUnsavedChanges)
+{
+    if (! juce::File ("/usr/bin/xvfb-run").existsAsFile())
+        GTEST_SKIP() << "needs xvfb-run";
+
+    struct Case
+    {
+        const char* what;
+        juce::StringArray options;   // "Basic 3" (program 43) has a point at (91, 196)
+        bool tells;
+    };
+
+    const Case cases[] {
+        { "a program chosen by the host, the window opened and closed", { "--program", "43" }, false },
+        { "a rubber band over the whole view", { "--program", "43", "--drag", "3,113:637,637" }, false },
+        { "a point dragged", { "--program", "43", "--drag", "91,196:91,400" }, true },
+        { "the selection deleted", { "--program", "43", "--drag", "3,113:637,637", "--key", "Delete" }, true },
+        // the settings button, "Options", then "Dual smooth" in the submenu beside it
+        { "a settings-menu option", { "--click", "612,27", "--click", "555,79", "--click", "687,199" }, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        HostRun run;
+        snapshot (c.options, {}, true, &run);
+
+        const auto line = run.output.fromFirstOccurrenceOf ("host told of unsaved changes: ", false, false);
+        ASSERT_TRUE (line.isNotEmpty()) << run.output;
+        const int told = line.getIntValue();
+
+        if (c.tells)
+            EXPECT_GE (told, 1);
+        else
+            EXPECT_EQ (told, 0);
+    }
+}
+
 // A GTK host's X error handler ends the host on any X error. The window opened
 // and closed again and again, each time with the X focus inside it and the host's
 // window destroyed while the plug-in hears that it lost the focus: its walk up

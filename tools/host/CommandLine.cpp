@@ -101,7 +101,8 @@ const char* CommandLine::usage()
   kvhost snapshot BUNDLE [options]
       Opens the plug-in's editor in a window on the X display, lets it paint, writes
       a PNG of what the window shows and closes it. Needs an X display (xvfb-run).
-      Prints the path of the PNG file it wrote.
+      Prints the path of the PNG file it wrote, and on stderr how often the plug-in
+      told the host of unsaved changes (state changed outside the parameters).
 
       --out FILE              the PNG file; default kvhost-out.png
 

@@ -53,11 +53,13 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, juce
 HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> p)
     : plugin (std::move (p))
 {
+    plugin->addListener (&unsavedChangeCounter);
 }
 
 HostedPlugin::~HostedPlugin()
 {
     release();
+    plugin->removeListener (&unsavedChangeCounter);
 }
 
 //==============================================================================

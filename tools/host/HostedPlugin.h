@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,11 @@ public:
 
     juce::AudioPluginInstance& instance() { return *plugin; }
 
+    // How often the plug-in told the host that its state changed outside the
+    // parameters (IComponentHandler2::setDirty, which JUCE's VST3 hosting hands
+    // on as a change with nonParameterStateChanged), since it was loaded.
+    int unsavedChanges() const noexcept { return unsavedChangeCounter.count; }
+
     // The VST3 id JUCE's VST3 layer gives a parameter with this id string.
     static juce::String vst3IdFor (const juce::String& parameterId);
 
@@ -86,6 +92,19 @@ private:
     Parameter describe (int hostIndex, juce::AudioProcessorParameter& parameter) const;
     juce::AudioProcessorParameter* findByVst3Id (const juce::String& vst3Id) const;
 
+    struct UnsavedChangeCounter : juce::AudioProcessorListener
+    {
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.nonParameterStateChanged)
+                ++count;
+        }
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+        std::atomic<int> count { 0 };
+    };
+
     std::unique_ptr<juce::AudioPluginInstance> plugin;
+    UnsavedChangeCounter unsavedChangeCounter;   // listens to `plugin` for its whole life
     bool prepared = false;
 };

@@ -330,6 +330,7 @@ int runSnapshot (HostedPlugin& plugin, const CommandLine::Options& options)
         return failWith (error);
 
     std::cerr << "editor of " << image.getWidth() << " x " << image.getHeight() << " pixels\n";
+    std::cerr << "host told of unsaved changes: " << plugin.unsavedChanges() << "\n";
     std::cout << options.output.getFullPathName() << std::endl;
     return 0;
 }

@@ -125,9 +125,9 @@ const char* CommandLine::usage()
                               status 1), as a GTK host's X error handler ends the host; so
                               does an X error handler the plug-in leaves installed
       --focus-close-rounds N  first open and close the editor N times, each time with the
-                              X focus in the plug-in's window, moved to kvhost's window and
-                              that window destroyed while the plug-in is told (XEmbed) that
-                              it lost the focus
+                              X focus in the plug-in's window, then moved to a window inside
+                              kvhost's, and kvhost's window destroyed while the plug-in is
+                              told (XEmbed) that it lost the focus
       --program N, --param ID=VALUE, --state-in FILE
                               set up the plug-in, as for process
       --signal KIND           process this signal first (as for process), so the editor

@@ -14,6 +14,7 @@
 #include "ui/SettingsButton.h"
 #include "ui/TextDial.h"
 #include "ui/View.h"
+#include "ui/XErrorGuard.h"
 
 #include <functional>
 #include <memory>
@@ -90,6 +91,8 @@ private:
     void paintRotateIcons (juce::Graphics& g);
     void paintUndoRedoIcons (juce::Graphics& g);
 
+    // First made, last gone: the host's X error handler never hears of the window's own.
+    XErrorGuard xErrorGuard;
     bool init = false;
     KOLVEXAudioProcessor& audioProcessor;
     std::unique_ptr<CustomLookAndFeel> customLookAndFeel;

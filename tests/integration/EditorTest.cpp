@@ -349,3 +349,21 @@ TEST (EditorSnapshot, EditsTellTheHostOfUnsavedChanges)
             EXPECT_EQ (told, 0);
     }
 }
+
+// A GTK host's X error handler ends the host on any X error. The window opened
+// and closed again and again, each time with the X focus inside it and the host's
+// window destroyed while the plug-in hears that it lost the focus: its walk up
+// from the window with the focus meets windows that are gone, and so do its paints
+// and its closing. None of the window's failed requests reaches kvhost's handler,
+// the window still draws afterwards, and the plug-in leaves no handler of its own
+// installed (kvhost ends with an error otherwise). On an X server of its own, so
+// that no other test's window takes the focus in between.
+TEST (EditorSnapshot, HostWindowDestroyedAsTheFocusLeavesNeverEndsAHostWithAFatalXErrorHandler)
+{
+    if (! juce::File ("/usr/bin/xvfb-run").existsAsFile())
+        GTEST_SKIP() << "needs xvfb-run";
+
+    const auto picture = snapshot ({ "--fatal-x-errors", "--focus-close-rounds", "25" }, {}, true);
+    ASSERT_TRUE (picture.isValid());
+    EXPECT_GT (pixelsOf (picture, litPatternButton, firstPatternButton), firstPatternButton.getWidth() * firstPatternButton.getHeight() / 3);
+}

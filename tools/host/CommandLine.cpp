@@ -121,6 +121,13 @@ const char* CommandLine::usage()
                               clicks, drags and keys may be repeated and run in the order
                               given, before the signal is processed
       --state-out FILE        save the plug-in's state once the window has closed
+      --fatal-x-errors        an X error on the plug-in's connection ends kvhost (a message,
+                              status 1), as a GTK host's X error handler ends the host; so
+                              does an X error handler the plug-in leaves installed
+      --focus-close-rounds N  first open and close the editor N times, each time with the
+                              X focus in the plug-in's window, then moved to a window inside
+                              kvhost's, and kvhost's window destroyed while the plug-in is
+                              told (XEmbed) that it lost the focus
       --program N, --param ID=VALUE, --state-in FILE
                               set up the plug-in, as for process
       --signal KIND           process this signal first (as for process), so the editor
@@ -163,8 +170,10 @@ CommandLine::Options CommandLine::parse (const juce::StringArray& arguments)
 
 bool CommandLine::takes (Command command, const juce::String& option)
 {
-    static const juce::StringArray snapshotOnly { "--size", "--scale", "--host-resize", "--click", "--drag", "--key", "--host-key" };
+    static const juce::StringArray snapshotOnly { "--size", "--scale", "--host-resize", "--click", "--drag", "--key", "--host-key",
+                                                  "--fatal-x-errors", "--focus-close-rounds" };
     static const juce::StringArray snapshot { "--size", "--scale", "--host-resize", "--click", "--drag", "--key", "--host-key",
+                                              "--fatal-x-errors", "--focus-close-rounds",
                                               "--program", "--param", "--state-in", "--state-out", "--signal", "--seconds",
                                               "--rate", "--bpm", "--out" };
 
@@ -265,6 +274,15 @@ void CommandLine::parseOption (const juce::StringArray& arguments, int& i, Optio
             fail ("--drag needs two pixels joined by \":\", such as 10,20:300,200");
 
         options.gestures.push_back ({ Gesture::Kind::Drag, parsePair (ends[0], ",", option), parsePair (ends[1], ",", option), {} });
+    }
+    else if (option == "--fatal-x-errors")
+        options.fatalXErrors = true;
+    else if (option == "--focus-close-rounds")
+    {
+        options.focusCloseRounds = wholeNumber (valueAfter (arguments, i), option);
+
+        if (options.focusCloseRounds < 0)
+            fail (option + " must not be negative");
     }
     else if (option == "--key" || option == "--host-key")
     {

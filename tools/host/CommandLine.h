@@ -73,6 +73,8 @@ public:
         std::optional<juce::Point<int>> hostResize;   // width and height of its window in host pixels
         float scale = 1.0f;
         std::vector<Gesture> gestures;
+        bool fatalXErrors = false;
+        int focusCloseRounds = 0;
     };
 
     // Throws std::invalid_argument with a message for the user.

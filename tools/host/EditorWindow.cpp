@@ -1,10 +1,14 @@
 #include "EditorWindow.h"
 
+#include "HostXErrors.h"
+
 #include <dlfcn.h>
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <vector>
 
 // The VST3 SDK's interfaces, as JUCE ships them: headers only. JUCE's hosting
@@ -39,15 +43,10 @@ constexpr int windowsQuietMilliseconds = 300;          // no window came or went
 constexpr int windowsSettleTimeoutMilliseconds = 3000;
 constexpr int keySettleMilliseconds = 400;   // a key handed on travels through both X connections
 
-// JUCE installs non-fatal X error handlers only in a standalone application.
-// Without one, Xlib's default handler ends the process on the first X error,
-// such as the BadAtom a window raises while it sets its properties with no
-// window manager running. The handler is the process's, so it covers the
-// plug-in's own display connection too.
-int ignoreXError (::Display*, XErrorEvent*)
-{
-    return 0;
-}
+constexpr int focusSettleMilliseconds = 100;   // a focus change travels through both X connections
+constexpr int longestDestroyWaitMicroseconds = 3000;   // about as long as the plug-in's walk up the host's windows
+constexpr int hostWindowDepth = 40;
+constexpr long xembedFocusOut = 5;
 
 ::Window nativeWindow (const juce::Component& component)
 {
@@ -103,14 +102,24 @@ juce::File libraryOf (const juce::File& bundle)
 } // namespace
 
 //==============================================================================
+// A connection of kvhost's own, whose errors kvhost's X error handler ignores.
 struct EditorWindow::Display
 {
-    ::Display* connection = nullptr;
+    ::Display* connection = XOpenDisplay (nullptr);
+
+    Display()
+    {
+        if (connection != nullptr)
+            HostXErrors::addOwnConnection (connection);
+    }
 
     ~Display()
     {
         if (connection != nullptr)
+        {
             XCloseDisplay (connection);
+            HostXErrors::removeOwnConnection (connection);
+        }
     }
 };
 
@@ -370,7 +379,6 @@ private:
 std::unique_ptr<EditorWindow> EditorWindow::open (HostedPlugin& plugin, juce::String& error)
 {
     auto display = std::make_unique<Display>();
-    display->connection = XOpenDisplay (nullptr);
 
     if (display->connection == nullptr)
     {
@@ -378,7 +386,10 @@ std::unique_ptr<EditorWindow> EditorWindow::open (HostedPlugin& plugin, juce::St
         return nullptr;
     }
 
-    XSetErrorHandler (ignoreXError);
+    // Without a handler of the host's, Xlib's default one ends the process on the
+    // first X error, such as the BadAtom a window raises while it sets its
+    // properties with no window manager running.
+    HostXErrors::install (false);
 
     if (! plugin.instance().hasEditor())
     {
@@ -646,6 +657,59 @@ void EditorWindow::sendKey (unsigned long window, unsigned int code)
         XSendEvent (connection, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
     }
 
+    XFlush (connection);
+}
+
+void EditorWindow::destroyHostWindowDuringFocusOut (juce::Random& random)
+{
+    auto* connection = display->connection;
+    const auto plugin = pluginWindow();
+    const auto host = nativeWindow (*frame);
+
+    XSetInputFocus (connection, plugin, RevertToParent, CurrentTime);
+    XSync (connection, False);
+    run (focusSettleMilliseconds);
+
+    // The focus goes to a window deep inside the host's, as a toolkit nests its
+    // widgets' windows: the plug-in's walk up from it to the host's window then
+    // lasts long enough for the destruction to land in it often.
+    auto focus = host;
+
+    for (int i = 0; i < hostWindowDepth; ++i)
+    {
+        focus = XCreateSimpleWindow (connection, focus, 0, 0, 1, 1, 0, 0, 0);
+        XMapWindow (connection, focus);
+    }
+
+    const Display destroyer;
+    const auto wait = std::chrono::microseconds (random.nextInt (longestDestroyWaitMicroseconds));
+    XSetInputFocus (connection, focus, RevertToParent, CurrentTime);
+    sendXEmbedMessage (plugin, xembedFocusOut);
+
+    std::thread destroy ([&destroyer, host, wait]
+    {
+        std::this_thread::sleep_for (wait);
+        XDestroyWindow (destroyer.connection, host);
+        XSync (destroyer.connection, False);
+    });
+
+    run (focusSettleMilliseconds);
+    destroy.join();
+    run (settleMilliseconds);   // the plug-in's paints into its destroyed window
+}
+
+void EditorWindow::sendXEmbedMessage (unsigned long window, long message)
+{
+    auto* connection = display->connection;
+    XEvent event {};
+    auto& client = event.xclient;
+    client.type = ClientMessage;
+    client.window = window;
+    client.message_type = XInternAtom (connection, "_XEMBED", False);
+    client.format = 32;
+    client.data.l[0] = CurrentTime;
+    client.data.l[1] = message;
+    XSendEvent (connection, window, False, NoEventMask, &event);
     XFlush (connection);
 }
 

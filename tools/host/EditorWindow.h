@@ -58,6 +58,16 @@ public:
     // to the plug-in's X window.
     bool forwardKey (const juce::String& keyName);
 
+    // The host's window destroyed while the plug-in loses the X focus, as when a
+    // window manager's close button closes a host's plug-in window: the focus put in
+    // the plug-in's window, then moved to a window inside the host's, the plug-in
+    // told through XEmbed that it lost the focus, and the host's window destroyed
+    // from another connection meanwhile, after a random wait: before, while or after
+    // the plug-in asks the server where the focus is and walks up the window tree
+    // from there. The window stays open without its X window; destroying it closes
+    // the editor.
+    void destroyHostWindowDuringFocusOut (juce::Random& random);
+
     // Runs the message loop, which also runs the plug-in's events, timers and painting.
     static void run (int milliseconds);
 
@@ -77,6 +87,7 @@ private:
     void waitForWindowsToSettle();
     unsigned int keyCode (const juce::String& keyName) const;
     void sendKey (unsigned long window, unsigned int code);
+    void sendXEmbedMessage (unsigned long window, long message);
 
     std::unique_ptr<Display> display;
     std::unique_ptr<Frame> frame;

@@ -4,6 +4,7 @@
 
 #include "CommandLine.h"
 #include "EditorWindow.h"
+#include "HostXErrors.h"
 #include "HostedPlugin.h"
 #include "OfflineRenderer.h"
 #include "WavFile.h"
@@ -161,15 +162,29 @@ std::vector<TimedMidi> notesToMidi (const std::vector<CommandLine::Note>& notes,
     return events;
 }
 
+// One event a line, streamed to a file that replaces the target once complete: a
+// record grown as one juce::String would be copied whole on every append.
 bool writeMidi (const juce::File& file, const std::vector<TimedMidi>& events, juce::String& error)
 {
-    juce::String text;
+    juce::TemporaryFile temporary (file);
 
-    for (const auto& event : events)
-        text << event.sample << " " << juce::String::toHexString (event.message.getRawData(), event.message.getRawDataSize())
-             << " " << event.message.getDescription() << "\n";
+    {
+        juce::FileOutputStream out (temporary.getFile());
 
-    if (! file.replaceWithText (text))
+        if (! out.openedOk())
+            return fail (error, "cannot write " + file.getFullPathName());
+
+        for (const auto& event : events)
+            out << event.sample << " " << juce::String::toHexString (event.message.getRawData(), event.message.getRawDataSize())
+                << " " << event.message.getDescription() << "\r\n";
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return fail (error, "cannot write " + file.getFullPathName());
+    }
+
+    if (! temporary.overwriteTargetFileWithTemporary())
         return fail (error, "cannot write " + file.getFullPathName());
 
     return true;
@@ -226,11 +241,36 @@ bool writePng (const juce::Image& image, const juce::File& file, juce::String& e
     return true;
 }
 
+// Opens and closes the editor again and again, each time with the host's window
+// destroyed while the plug-in loses the focus.
+bool destroyHostWindows (HostedPlugin& plugin, int rounds, juce::String& error)
+{
+    juce::Random random (rounds);
+
+    for (int i = 0; i < rounds; ++i)
+    {
+        auto window = EditorWindow::open (plugin, error);
+
+        if (window == nullptr)
+            return false;
+
+        window->destroyHostWindowDuringFocusOut (random);
+    }
+
+    return true;
+}
+
 int runSnapshot (HostedPlugin& plugin, const CommandLine::Options& options)
 {
     juce::String error;
 
     if (! configure (plugin, options, error))
+        return failWith (error);
+
+    if (options.fatalXErrors)
+        HostXErrors::install (true);
+
+    if (! destroyHostWindows (plugin, options.focusCloseRounds, error))
         return failWith (error);
 
     auto window = EditorWindow::open (plugin, error);
@@ -321,16 +361,29 @@ int run (const CommandLine::Options& options)
 
 int main (int argc, char* argv[])
 {
-    juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray arguments (argv + 1, argc - 1);
+    CommandLine::Options options;
 
     try
     {
-        return run (CommandLine::parse (arguments));
+        options = CommandLine::parse (arguments);
     }
     catch (const std::invalid_argument& error)
     {
         std::cerr << "kvhost: " << error.what() << "\n\n" << CommandLine::usage();
         return 2;
     }
+
+    int result = 0;
+
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = run (options);
+    }
+
+    // JUCE has shut down, releasing the plug-in's last objects and its library.
+    if (result == 0 && options.fatalXErrors && ! HostXErrors::isInstalled())
+        return failWith ("the plug-in left an X error handler installed");
+
+    return result;
 }

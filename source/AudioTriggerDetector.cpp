@@ -37,7 +37,7 @@ void AudioTriggerDetector::resizeRings (int newLatency, double sampleRate)
 {
     latency = newLatency;
 
-    const auto capacity = (size_t) std::max (latency, latencyFor (triggerAudio, sampleRate));
+    const auto capacity = (size_t) std::max (latency, latencyFor (Choice::triggerAudio, sampleRate));
 
     for (auto* ring : { &latencyInL, &latencyInR, &latencyDetL, &latencyDetR })
     {

@@ -14,7 +14,7 @@ void KOLVEXAudioProcessor::queuePattern (int number)
 
 void KOLVEXAudioProcessor::processDueNotes (const BlockValues& v)
 {
-    midiInOut.takeDueNotes (blockOptions, v.trigger == triggerMidi, [this] (int number) { queuePattern (number); }, [this]
+    midiInOut.takeDueNotes (blockOptions, v.trigger == Choice::triggerMidi, [this] (int number) { queuePattern (number); }, [this]
     {
         if (patterns.queuedPattern != 0)
             midiInOut.midiTriggerPending = true;

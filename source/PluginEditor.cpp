@@ -1,8 +1,7 @@
 #include "PluginEditor.h"
 
-#include "ProcessorInternals.h"
 #include "globals.h"
-#include "ui/PointTypeNames.h"
+#include "Parameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,8 +100,8 @@ KOLVEXAudioProcessorEditor::KOLVEXAudioProcessorEditor (KOLVEXAudioProcessor& p)
     applyScale();
 
     audioProcessor.addChangeListener (this);
-    audioProcessor.params.addParameterListener ("sync", this);
-    audioProcessor.params.addParameterListener ("trigger", this);
+    audioProcessor.params.addParameterListener (ParamId::sync, this);
+    audioProcessor.params.addParameterListener (ParamId::trigger, this);
 
     addTopRow();
     addPatternButtons();
@@ -182,8 +181,8 @@ KOLVEXAudioProcessorEditor::~KOLVEXAudioProcessorEditor()
 
     customLookAndFeel.reset();
 
-    audioProcessor.params.removeParameterListener ("sync", this);
-    audioProcessor.params.removeParameterListener ("trigger", this);
+    audioProcessor.params.removeParameterListener (ParamId::sync, this);
+    audioProcessor.params.removeParameterListener (ParamId::trigger, this);
     audioProcessor.removeChangeListener (this);
 }
 
@@ -208,10 +207,10 @@ void KOLVEXAudioProcessorEditor::addTopRow()
     syncMenu.addItemList ({ "1/16T", "1/8T", "1/4T", "1/2T", "1/1T" }, 9);
     syncMenu.addSectionHeading ("Dotted");
     syncMenu.addItemList ({ "1/16.", "1/8.", "1/4.", "1/2.", "1/1." }, 14);
-    syncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (params, "sync", syncMenu);
+    syncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (params, ParamId::sync, syncMenu);
     addAndMakeVisible (syncMenu);
 
-    rateDial = std::make_unique<TextDial> (audioProcessor, "rate", "", TextDialMode::Frequency, 16.0f, juce::Colours::white);
+    rateDial = std::make_unique<TextDial> (audioProcessor, ParamId::rate, "", TextDialMode::Frequency, 16.0f, juce::Colours::white);
     addAndMakeVisible (*rateDial);
 
     triggerLabel.setColour (juce::Label::textColourId, labelGrey);
@@ -223,14 +222,14 @@ void KOLVEXAudioProcessorEditor::addTopRow()
     triggerMenu.setTooltip ("Envelope trigger:\nSync - song playback\nMIDI - midi notes\nAudio - audio input");
     triggerMenu.addSectionHeading ("Trigger");
     triggerMenu.addItemList ({ "Sync", "MIDI", "Audio" }, 1);
-    triggerAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (params, "trigger", triggerMenu);
+    triggerAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (params, ParamId::trigger, triggerMenu);
     addAndMakeVisible (triggerMenu);
 
     algoMenu.setTooltip ("Algorithm used for transient detection");
     algoMenu.addItemList ({ "Simple", "Drums" }, 1);
     setColours (algoMenu, { juce::ComboBox::arrowColourId, juce::ComboBox::textColourId, juce::ComboBox::outlineColourId },
                 globals::COLOR_AUDIO);
-    algoAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (params, "algo", algoMenu);
+    algoAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (params, ParamId::algo, algoMenu);
     addAndMakeVisible (algoMenu);
 
     makeTransparent (audioKnobsButton);
@@ -243,7 +242,7 @@ void KOLVEXAudioProcessorEditor::addTopRow()
     settingsButton->onAbout = [this] { about->setVisible (true); };
     addAndMakeVisible (*settingsButton);
 
-    mixDial = std::make_unique<TextDial> (audioProcessor, "mix", "Mix ", TextDialMode::Percent, 14.0f, labelGrey);
+    mixDial = std::make_unique<TextDial> (audioProcessor, ParamId::mix, "Mix ", TextDialMode::Percent, 14.0f, labelGrey);
     addAndMakeVisible (*mixDial);
 }
 
@@ -277,7 +276,7 @@ void KOLVEXAudioProcessorEditor::addPatternButtons()
     patSyncMenu.addSectionHeading ("Pattern Sync");
     patSyncMenu.addItemList ({ "Off", "1/4 Beat", "1/2 Beat", "1 Beat", "2 Beats", "4 Beats" }, 1);
     patSyncAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (audioProcessor.params, "patsync", patSyncMenu);
+        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (audioProcessor.params, ParamId::patsync, patSyncMenu);
     addAndMakeVisible (patSyncMenu);
 }
 
@@ -290,11 +289,11 @@ void KOLVEXAudioProcessorEditor::addAudioControls()
         addAndMakeVisible (*knob);
     };
 
-    addKnob (thresholdKnob, "threshold", "Thres", RotaryLabel::GainDb, false);
-    addKnob (senseKnob, "sense", "Sense", RotaryLabel::Percent, false);
-    addKnob (lowCutKnob, "lowcut", "Low Cut", RotaryLabel::HzLowCut, false);
-    addKnob (highCutKnob, "highcut", "Hi Cut", RotaryLabel::HzHighCut, false);
-    addKnob (offsetKnob, "offset", "Offset", RotaryLabel::OffsetMs, true);
+    addKnob (thresholdKnob, ParamId::threshold, "Thres", RotaryLabel::GainDb, false);
+    addKnob (senseKnob, ParamId::sense, "Sense", RotaryLabel::Percent, false);
+    addKnob (lowCutKnob, ParamId::lowcut, "Low Cut", RotaryLabel::HzLowCut, false);
+    addKnob (highCutKnob, ParamId::highcut, "Hi Cut", RotaryLabel::HzHighCut, false);
+    addKnob (offsetKnob, ParamId::offset, "Offset", RotaryLabel::OffsetMs, true);
 
     audioDisplay = std::make_unique<AudioDisplay> (audioProcessor);
     addAndMakeVisible (*audioDisplay);
@@ -392,7 +391,7 @@ void KOLVEXAudioProcessorEditor::addToolRow()
     addTextButton (snapButton, "Snap");
     snapButton.setClickingTogglesState (true);
     snapAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (audioProcessor.params, "snap", snapButton);
+        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (audioProcessor.params, ParamId::snap, snapButton);
 
     gridSelector = std::make_unique<GridSelector> (audioProcessor, false);
     gridSelector->setTooltip ("Grid size can also be set using mouse wheel on view");
@@ -624,23 +623,22 @@ void KOLVEXAudioProcessorEditor::toggleUIComponents()
     if (patternIndex >= 0 && patternIndex < numPatternButtons)
         patternButtons[(size_t) patternIndex]->setToggleState (true, juce::dontSendNotification);
 
-    using namespace ProcessorInternals;
-    const int trigger = (int) audioProcessor.getParam ("trigger");
-    const auto triggerColour = trigger == triggerSync   ? globals::COLOR_ACTIVE
-                               : trigger == triggerMidi ? globals::COLOR_MIDI
+    const int trigger = (int) audioProcessor.getParam (ParamId::trigger);
+    const auto triggerColour = trigger == Choice::triggerSync   ? globals::COLOR_ACTIVE
+                               : trigger == Choice::triggerMidi ? globals::COLOR_MIDI
                                                         : globals::COLOR_AUDIO;
     setColours (triggerMenu, { juce::ComboBox::arrowColourId, juce::ComboBox::textColourId, juce::ComboBox::outlineColourId },
                 triggerColour);
 
-    algoMenu.setVisible (trigger == triggerAudio);
-    audioKnobsButton.setVisible (trigger == triggerAudio);
+    algoMenu.setVisible (trigger == Choice::triggerAudio);
+    audioKnobsButton.setVisible (trigger == Choice::triggerAudio);
 
     // leaving Audio mode closes the audio-trigger controls and forgets they were open
     if (! audioKnobsButton.isVisible())
         audioProcessor.showAudioKnobs = false;
 
-    loopButton.setVisible (trigger != triggerSync);
-    rateDial->setVisible ((int) audioProcessor.getParam ("sync") == 0);
+    loopButton.setVisible (trigger != Choice::triggerSync);
+    rateDial->setVisible ((int) audioProcessor.getParam (ParamId::sync) == Choice::syncRateHz);
 
     showAudioControls (audioProcessor.showAudioKnobs);
     paintWidget->setVisible (audioProcessor.showPaintWidget);
@@ -866,7 +864,7 @@ void KOLVEXAudioProcessorEditor::paintPointModeIcon (juce::Graphics& g)
 
 void KOLVEXAudioProcessorEditor::paintLoopIcon (juce::Graphics& g)
 {
-    if ((int) audioProcessor.getParam ("trigger") == ProcessorInternals::triggerSync)
+    if ((int) audioProcessor.getParam (ParamId::trigger) == Choice::triggerSync)
         return;
 
     const auto r = loopButton.getBounds().toFloat().reduced (5.0f);

@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 #include "ParameterText.h"
+#include "Parameters.h"
 #include "ProcessorInternals.h"
 
 #include <cmath>
@@ -32,7 +33,7 @@ juce::AudioParameterFloatAttributes texts (double scale, int decimals, const juc
 // The grid sizes by name, as the grid selector lists them, for an index into GRID_SIZES.
 juce::AudioParameterIntAttributes gridSizeTexts()
 {
-    const auto& sizes = KOLVEXAudioProcessor::GRID_SIZES;
+    const auto& sizes = Choice::gridSizes;
 
     return juce::AudioParameterIntAttributes()
         .withStringFromValueFunction ([&sizes] (int index, int) { return juce::String (sizes[(size_t) index]); })
@@ -42,6 +43,12 @@ juce::AudioParameterIntAttributes gridSizeTexts()
         });
 }
 
+template <size_t N>
+juce::StringArray textsOf (const std::array<const char*, N>& names)
+{
+    return juce::StringArray (names.data(), (int) N);
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     using namespace juce;
@@ -49,38 +56,35 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     const auto amount = texts (1.0, 3);           // the 0..1 and -1..1 amounts, to a thousandth
     const auto percent = texts (100.0, 1, "%");
     const auto cutoff = texts (1.0, 0, "Hz");     // whole hertz, the cutoffs' interval
+    const auto id = [] (const char* name) { return ParameterID { name, 0 }; };
 
     AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<AudioParameterInt> (ParameterID { "pattern", 0 }, "Pattern", 1, 12, 1));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "mix", 0 }, "Mix", linear (0.0f, 1.0f), 1.0f, percent));
-    layout.add (std::make_unique<AudioParameterChoice> (ParameterID { "patsync", 0 }, "Pattern Sync",
-                                                        StringArray { "Off", "1/4 Beat", "1/2 Beat", "1 Beat", "2 Beats", "4 Beats" }, 0));
-    layout.add (std::make_unique<AudioParameterChoice> (ParameterID { "trigger", 0 }, "Trigger", StringArray { "Sync", "MIDI", "Audio" }, 0));
-    layout.add (std::make_unique<AudioParameterChoice> (ParameterID { "sync", 0 }, "Sync",
-                                                        StringArray { "Rate Hz", "1/16", "1/8", "1/4", "1/2", "1/1", "2/1", "4/1", "1/16t",
-                                                                      "1/8t", "1/4t", "1/2t", "1/1t", "1/16.", "1/8.", "1/4.", "1/2.", "1/1." },
-                                                        5));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "rate", 0 }, "Rate Hz", NormalisableRange<float> (0.1f, 5000.0f, 0.01f, 0.2f), 1.0f,
+    layout.add (std::make_unique<AudioParameterInt> (id (ParamId::pattern), "Pattern", 1, 12, 1));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::mix), "Mix", linear (0.0f, 1.0f), 1.0f, percent));
+    layout.add (std::make_unique<AudioParameterChoice> (id (ParamId::patsync), "Pattern Sync", textsOf (Choice::patSyncNames), Choice::patSyncOff));
+    layout.add (std::make_unique<AudioParameterChoice> (id (ParamId::trigger), "Trigger", textsOf (Choice::triggerNames), Choice::triggerSync));
+    layout.add (std::make_unique<AudioParameterChoice> (id (ParamId::sync), "Sync", textsOf (Choice::syncNames), Choice::sync1_1));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::rate), "Rate Hz", NormalisableRange<float> (0.1f, 5000.0f, 0.01f, 0.2f), 1.0f,
                                                        texts (1.0, 2, "Hz")));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "phase", 0 }, "Phase", linear (0.0f, 1.0f), 0.0f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "min", 0 }, "Min", linear (0.0f, 1.0f), 0.0f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "max", 0 }, "Max", linear (0.0f, 1.0f), 1.0f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "smooth", 0 }, "Smooth", linear (0.0f, 1.0f), 0.0f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "attack", 0 }, "Attack", linear (0.0f, 1.0f), 0.0f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "release", 0 }, "Release", linear (0.0f, 1.0f), 0.0f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "tension", 0 }, "Tension", linear (-1.0f, 1.0f), 0.0f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "tensionatk", 0 }, "Attack Tension", linear (-1.0f, 1.0f), 0.0f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "tensionrel", 0 }, "Release Tension", linear (-1.0f, 1.0f), 0.0f, amount));
-    layout.add (std::make_unique<AudioParameterBool> (ParameterID { "snap", 0 }, "Snap", false));
-    layout.add (std::make_unique<AudioParameterInt> (ParameterID { "grid", 0 }, "Grid", 0, 8, 2, gridSizeTexts()));
-    layout.add (std::make_unique<AudioParameterChoice> (ParameterID { "anoise", 0 }, "Anti-Noise", StringArray { "Off", "Low", "Medium", "High" }, 2));
-    layout.add (std::make_unique<AudioParameterInt> (ParameterID { "seqstep", 0 }, "Sequencer Step", 0, 8, 2, gridSizeTexts()));
-    layout.add (std::make_unique<AudioParameterChoice> (ParameterID { "algo", 0 }, "Audio Algorithm", StringArray { "Simple", "Drums" }, 0));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "threshold", 0 }, "Audio Threshold", linear (0.0f, 1.0f), 0.5f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "sense", 0 }, "Audio Sensitivity", linear (0.0f, 1.0f), 0.5f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "lowcut", 0 }, "Audio LowCut", NormalisableRange<float> (20.0f, 20000.0f, 1.0f, 0.3f), 20.0f, cutoff));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "highcut", 0 }, "Audio HighCut", NormalisableRange<float> (20.0f, 20000.0f, 1.0f, 0.3f), 20000.0f, cutoff));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "offset", 0 }, "Audio Offset", linear (-1.0f, 1.0f), 0.0f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::phase), "Phase", linear (0.0f, 1.0f), 0.0f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::min), "Min", linear (0.0f, 1.0f), 0.0f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::max), "Max", linear (0.0f, 1.0f), 1.0f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::smooth), "Smooth", linear (0.0f, 1.0f), 0.0f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::attack), "Attack", linear (0.0f, 1.0f), 0.0f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::release), "Release", linear (0.0f, 1.0f), 0.0f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::tension), "Tension", linear (-1.0f, 1.0f), 0.0f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::tensionatk), "Attack Tension", linear (-1.0f, 1.0f), 0.0f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::tensionrel), "Release Tension", linear (-1.0f, 1.0f), 0.0f, amount));
+    layout.add (std::make_unique<AudioParameterBool> (id (ParamId::snap), "Snap", false));
+    layout.add (std::make_unique<AudioParameterInt> (id (ParamId::grid), "Grid", 0, 8, Choice::grid16, gridSizeTexts()));
+    layout.add (std::make_unique<AudioParameterChoice> (id (ParamId::anoise), "Anti-Noise", textsOf (Choice::antiNoiseNames), 2));
+    layout.add (std::make_unique<AudioParameterInt> (id (ParamId::seqstep), "Sequencer Step", 0, 8, Choice::grid16, gridSizeTexts()));
+    layout.add (std::make_unique<AudioParameterChoice> (id (ParamId::algo), "Audio Algorithm", textsOf (Choice::algoNames), Choice::algoSimple));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::threshold), "Audio Threshold", linear (0.0f, 1.0f), 0.5f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::sense), "Audio Sensitivity", linear (0.0f, 1.0f), 0.5f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::lowcut), "Audio LowCut", NormalisableRange<float> (20.0f, 20000.0f, 1.0f, 0.3f), 20.0f, cutoff));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::highcut), "Audio HighCut", NormalisableRange<float> (20.0f, 20000.0f, 1.0f, 0.3f), 20000.0f, cutoff));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::offset), "Audio Offset", linear (-1.0f, 1.0f), 0.0f, amount));
     return layout;
 }
 } // namespace
@@ -97,18 +101,18 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
 {
     std::srand ((unsigned) std::time (nullptr));
 
-    p = { params.getRawParameterValue ("pattern"), params.getRawParameterValue ("mix"),
-          params.getRawParameterValue ("patsync"), params.getRawParameterValue ("trigger"),
-          params.getRawParameterValue ("sync"), params.getRawParameterValue ("rate"),
-          params.getRawParameterValue ("phase"), params.getRawParameterValue ("min"),
-          params.getRawParameterValue ("max"), params.getRawParameterValue ("smooth"),
-          params.getRawParameterValue ("attack"), params.getRawParameterValue ("release"),
-          params.getRawParameterValue ("tension"), params.getRawParameterValue ("tensionatk"),
-          params.getRawParameterValue ("tensionrel"), params.getRawParameterValue ("snap"),
-          params.getRawParameterValue ("grid"), params.getRawParameterValue ("seqstep"),
-          params.getRawParameterValue ("algo"), params.getRawParameterValue ("threshold"),
-          params.getRawParameterValue ("sense"), params.getRawParameterValue ("lowcut"),
-          params.getRawParameterValue ("highcut"), params.getRawParameterValue ("offset") };
+    p = { params.getRawParameterValue (ParamId::pattern), params.getRawParameterValue (ParamId::mix),
+          params.getRawParameterValue (ParamId::patsync), params.getRawParameterValue (ParamId::trigger),
+          params.getRawParameterValue (ParamId::sync), params.getRawParameterValue (ParamId::rate),
+          params.getRawParameterValue (ParamId::phase), params.getRawParameterValue (ParamId::min),
+          params.getRawParameterValue (ParamId::max), params.getRawParameterValue (ParamId::smooth),
+          params.getRawParameterValue (ParamId::attack), params.getRawParameterValue (ParamId::release),
+          params.getRawParameterValue (ParamId::tension), params.getRawParameterValue (ParamId::tensionatk),
+          params.getRawParameterValue (ParamId::tensionrel), params.getRawParameterValue (ParamId::snap),
+          params.getRawParameterValue (ParamId::grid), params.getRawParameterValue (ParamId::seqstep),
+          params.getRawParameterValue (ParamId::algo), params.getRawParameterValue (ParamId::threshold),
+          params.getRawParameterValue (ParamId::sense), params.getRawParameterValue (ParamId::lowcut),
+          params.getRawParameterValue (ParamId::highcut), params.getRawParameterValue (ParamId::offset) };
 
     for (auto* parameter : getParameters())
         parameter->addListener (this);
@@ -292,7 +296,7 @@ void KOLVEXAudioProcessor::updateTrigger (double sampleRate)
         lastTrigger = trigger;
     }
 
-    if (trigger == triggerSync)
+    if (trigger == Choice::triggerSync)
         options.alwaysPlaying = false;
 
     engine.stopRunsFor (trigger);
@@ -318,7 +322,7 @@ void KOLVEXAudioProcessor::updateSync (double sampleRate)
     const int sync = engine.updateSync (sampleRate);
 
     // The rate knob shows with "Rate Hz"; the knob row hides again unless the audio knobs hold it open.
-    if (sync >= 0 && (sync == syncRateHz ? ! showKnobs : (showKnobs && ! showAudioKnobs)))
+    if (sync >= 0 && (sync == Choice::syncRateHz ? ! showKnobs : (showKnobs && ! showAudioKnobs)))
         toggleShowKnobs();
 }
 

@@ -16,6 +16,7 @@
 #include "MidiInOut.h"
 #include "Options.h"
 #include "ParameterValues.h"
+#include "Parameters.h"
 #include "PatternBank.h"
 #include "StateCodec.h"
 #include "RelaxedAtomic.h"
@@ -38,7 +39,7 @@ class KOLVEXAudioProcessor : public juce::AudioProcessor,
                              private juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    static constexpr std::array<int, 9> GRID_SIZES { 4, 8, 16, 32, 64, 6, 12, 24, 48 };
+    static constexpr const auto& GRID_SIZES = Choice::gridSizes;   // the sizes "grid" and "seqstep" choose
     static constexpr int displayBufferSize = DisplayLevels::maxColumns;
 
     KOLVEXAudioProcessor();

@@ -115,11 +115,11 @@ void StateCodec::read (const void* data, int sizeInBytes)
             processor.sequencer->cells = parseCellText (xml->getStringAttribute ("seqcells").toStdString(), (int) processor.patterns.paintPatterns.size());
 
         // "currpattern" outside 1..12 is ignored: the restored "pattern" parameter names the pattern.
-        const int fromParameter = (int) processor.getParam ("pattern");
+        const int fromParameter = (int) processor.getParam (ParamId::pattern);
         const int number = inRangeOr (readInt (*xml, "currpattern", fromParameter), 1, (int) processor.patterns.size(), fromParameter);
         processor.queuePattern (number);
 
-        auto* parameter = processor.params.getParameter ("pattern");
+        auto* parameter = processor.params.getParameter (ParamId::pattern);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) number));
     }
 

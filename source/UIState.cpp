@@ -9,7 +9,7 @@ using namespace ProcessorInternals;
 
 void KOLVEXAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    if (parameterID != "pattern")
+    if (parameterID != ParamId::pattern)
         return;
 
     const int number = (int) newValue;

@@ -1,7 +1,7 @@
 #include "PointTool.h"
 
 #include "PluginProcessor.h"
-#include "PointTypeNames.h"
+#include "Parameters.h"
 #include "SmallShapes.h"
 #include "View.h"
 #include "globals.h"

@@ -307,7 +307,7 @@ void Sequencer::clearValues (SeqEditMode mode)
 
 void Sequencer::randomize (SeqEditMode mode, double min, double max)
 {
-    const bool snap = audioProcessor.getParam ("snap") == 1.0f;
+    const bool snap = audioProcessor.getParam (ParamId::snap) == 1.0f;
     const int grid = audioProcessor.getCurrentGrid();
 
     for (auto& cell : cells)
@@ -384,7 +384,7 @@ Sequencer::StepSpan Sequencer::stepSpan (int step)
 
 int Sequencer::stepSize()
 {
-    return GridSnap::sizeAt (audioProcessor.getParam ("seqstep"));
+    return GridSnap::sizeAt (audioProcessor.getParam (ParamId::seqstep));
 }
 
 juce::Range<double> Sequencer::builtLevels (double start, double end)

@@ -332,8 +332,8 @@ void SequencerWidget::onLinkButton()
 // The step size takes the grid size, the way a control would set it.
 void SequencerWidget::linkGridAsync()
 {
-    auto* step = audioProcessor.params.getParameter ("seqstep");
-    const float value = audioProcessor.params.getParameter ("grid")->getValue();
+    auto* step = audioProcessor.params.getParameter (ParamId::seqstep);
+    const float value = audioProcessor.params.getParameter (ParamId::grid)->getValue();
     step->setValue (value);
     step->sendValueChangedMessageToListeners (value);
 }

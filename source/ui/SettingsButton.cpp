@@ -382,7 +382,7 @@ void SettingsButton::exportPatterns()
 
 TensionParameters SettingsButton::currentTensions() const
 {
-    return { audioProcessor.getParam ("tension"), audioProcessor.getParam ("tensionatk"), audioProcessor.getParam ("tensionrel"),
+    return { audioProcessor.getParam (ParamId::tension), audioProcessor.getParam (ParamId::tensionatk), audioProcessor.getParam (ParamId::tensionrel),
              audioProcessor.options.dualTension };
 }
 

@@ -361,7 +361,7 @@ void View::stepWheelParameter (const juce::MouseEvent& e, const juce::MouseWheel
         return;
 
     const bool stepSize = tool().wheelStepsStepSize (e.mods);
-    const juce::String id = stepSize ? "seqstep" : "grid";
+    const juce::String id = stepSize ? ParamId::seqstep : ParamId::grid;
 
     if (stepSize && audioProcessor.options.linkSeqToGrid.exchange (0) != 0)
         audioProcessor.tellHostStateChanged();   // the link is no parameter

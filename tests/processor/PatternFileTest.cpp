@@ -159,7 +159,7 @@ TEST_F (PatternFile, LinesAreReadUpToTheTwelfthAndPatternsWithoutOneKeepTheirPoi
 
 TEST_F (PatternFile, ImportGivesThePatternsTheTensionsOfItsStart)
 {
-    setParameter (processor, "tension", 0.5f);
+    setParameter (processor, ParamId::tension, 0.5f);
     processor.options.dualTension = false;
     tensions = { -0.25, 0.125, -0.375, true };
 

@@ -57,11 +57,11 @@ const std::pair<const char*, int> richOptions[] = {
 
 // Every parameter away from its default.
 const std::pair<const char*, float> richParameters[] = {
-    { "pattern", 4.0f }, { "mix", 0.25f }, { "patsync", 3.0f }, { "trigger", 1.0f }, { "sync", 9.0f },
-    { "rate", 3.5f }, { "phase", 0.125f }, { "min", 0.1f }, { "max", 0.8f }, { "smooth", 0.3f },
-    { "attack", 0.2f }, { "release", 0.4f }, { "tension", 0.5f }, { "tensionatk", -0.25f }, { "tensionrel", 0.75f },
-    { "snap", 1.0f }, { "grid", 6.0f }, { "anoise", 1.0f }, { "seqstep", 7.0f }, { "algo", 1.0f },
-    { "threshold", 0.3f }, { "sense", 0.7f }, { "lowcut", 150.0f }, { "highcut", 8000.0f }, { "offset", -0.5f },
+    { ParamId::pattern, 4.0f }, { ParamId::mix, 0.25f }, { ParamId::patsync, 3.0f }, { ParamId::trigger, 1.0f }, { ParamId::sync, 9.0f },
+    { ParamId::rate, 3.5f }, { ParamId::phase, 0.125f }, { ParamId::min, 0.1f }, { ParamId::max, 0.8f }, { ParamId::smooth, 0.3f },
+    { ParamId::attack, 0.2f }, { ParamId::release, 0.4f }, { ParamId::tension, 0.5f }, { ParamId::tensionatk, -0.25f }, { ParamId::tensionrel, 0.75f },
+    { ParamId::snap, 1.0f }, { ParamId::grid, 6.0f }, { ParamId::anoise, 1.0f }, { ParamId::seqstep, 7.0f }, { ParamId::algo, 1.0f },
+    { ParamId::threshold, 0.3f }, { ParamId::sense, 0.7f }, { ParamId::lowcut, 150.0f }, { ParamId::highcut, 8000.0f }, { ParamId::offset, -0.5f },
 };
 
 // The user's own points of each pattern; the first was open in the sequencer when the state was written.

@@ -77,7 +77,7 @@ TEST_F (Settings, ThePaintPatternsTakeTheCurrentTensions)
     write (value ("paintpat9", "0 0 0 1 1 1 0 1 "));
 
     KOLVEXAudioProcessor processor;
-    processor.params.getParameter ("tension")->setValueNotifyingHost (0.75f);   // 0.5 in -1..1
+    processor.params.getParameter (ParamId::tension)->setValueNotifyingHost (0.75f);   // 0.5 in -1..1
     processor.options.dualTension = true;
     processor.loadSettings();
 

@@ -212,27 +212,27 @@ TEST_F (UIState, SnapshotsInPaintEditGoToThePaintPattern)
 TEST_F (UIState, ThePatternParameterQueuesOnlyANewNumber)
 {
     // patterns[0], number 1, plays
-    setRawParameter (processor, "pattern", 5.0f);
+    setRawParameter (processor, ParamId::pattern, 5.0f);
     EXPECT_EQ (processor.patterns.queuedPattern.load(), 5);
 
     processor.patterns.queuedPattern = 3;
     processor.patterns.queuedPatternCountdown = 777;
-    setRawParameter (processor, "pattern", 3.0f);   // already queued: the countdown runs on
+    setRawParameter (processor, ParamId::pattern, 3.0f);   // already queued: the countdown runs on
     EXPECT_EQ (processor.patterns.queuedPattern.load(), 3);
     EXPECT_EQ (processor.patterns.queuedPatternCountdown.load(), 777);
 
-    setRawParameter (processor, "pattern", 4.0f);   // replaces the queued one, countdown restarted
+    setRawParameter (processor, ParamId::pattern, 4.0f);   // replaces the queued one, countdown restarted
     EXPECT_EQ (processor.patterns.queuedPattern.load(), 4);
     EXPECT_NE (processor.patterns.queuedPatternCountdown.load(), 777);
 
     processor.patterns.queuedPattern = 0;
-    setRawParameter (processor, "pattern", 1.0f);   // the one that plays
+    setRawParameter (processor, ParamId::pattern, 1.0f);   // the one that plays
     EXPECT_EQ (processor.patterns.queuedPattern.load(), 0);
 }
 
 TEST_F (UIState, AnyParameterChangeMarksTheParametersChanged)
 {
-    for (const char* id : { "mix", "pattern", "offset" })
+    for (const char* id : { ParamId::mix, ParamId::pattern, ParamId::offset })
     {
         processor.paramChanged = false;
         auto* parameter = processor.params.getParameter (id);
@@ -245,9 +245,9 @@ TEST_F (UIState, TensionsReachThePlayingPatternAndThePaintPatternsOnly)
 {
     processor.patterns.pattern = processor.patterns[4];
     processor.options.dualTension = true;
-    setRawParameter (processor, "tension", 0.5f);
-    setRawParameter (processor, "tensionatk", -0.25f);
-    setRawParameter (processor, "tensionrel", 0.75f);
+    setRawParameter (processor, ParamId::tension, 0.5f);
+    setRawParameter (processor, ParamId::tensionatk, -0.25f);
+    setRawParameter (processor, ParamId::tensionrel, 0.75f);
 
     processor.patterns[4]->replacePoints ({ { 0, 0.5, 0.6, 0.0, Hold } });
 
@@ -281,7 +281,7 @@ TEST_F (UIState, CurrentGridForEveryIndex)
 
     for (int index = 0; index < 9; ++index)
     {
-        setRawParameter (processor, "grid", (float) index);
+        setRawParameter (processor, ParamId::grid, (float) index);
         EXPECT_EQ (processor.getCurrentGrid(), expected[index]) << index;
     }
 }
@@ -335,7 +335,7 @@ TEST (UIStateKnobs, TheKnobRowFollowsSyncAtTheNextBlock)
     {
         const int before = changes.count;
         h.processor.showAudioKnobs = step.audioKnobs;
-        h.set ("sync", step.sync);
+        h.set (ParamId::sync, step.sync);
         buffer.clear();
         h.process (buffer);
         pumpMessages();

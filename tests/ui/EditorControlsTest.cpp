@@ -41,7 +41,7 @@ TEST (EditorControls, RotateByOneGridCell)
         auto probe = w.probe();
         auto& pattern = *w.processor.patterns.viewPattern.load();
         const auto before = knownPoints (pattern);
-        setRawParameter (w.processor, "grid", (float) c.gridIndex);
+        setRawParameter (w.processor, ParamId::grid, (float) c.gridIndex);
 
         probe.click (c.button);
 
@@ -158,7 +158,7 @@ TEST (EditorControls, AudioKnobsIconTwiceRestoresTheState)
 {
     OpenEditor w;
     auto probe = w.probe();
-    w.setParameter ("trigger", 2.0f);
+    w.setParameter (ParamId::trigger, 2.0f);
 
     probe.click ("audioKnobsButton");
     EXPECT_TRUE (w.processor.showAudioKnobs);
@@ -203,10 +203,10 @@ TEST (EditorControls, SnapButtonTogglesTheParameter)
     auto probe = w.probe();
 
     probe.click ("snapButton");
-    EXPECT_EQ (w.processor.getParam ("snap"), 1.0f);
+    EXPECT_EQ (w.processor.getParam (ParamId::snap), 1.0f);
     EXPECT_TRUE (probe.button ("snapButton").getToggleState());
     probe.click ("snapButton");
-    EXPECT_EQ (w.processor.getParam ("snap"), 0.0f);
+    EXPECT_EQ (w.processor.getParam (ParamId::snap), 0.0f);
 }
 
 TEST (EditorControls, PointMenuSetsTheTypeOfNewPoints)
@@ -244,7 +244,7 @@ TEST (EditorControls, MenusHoldTheirItems)
     }
 
     // a bound menu shows the parameter's choice k as the item in position k
-    setRawParameter (w.processor, "sync", 7.0f);
+    setRawParameter (w.processor, ParamId::sync, 7.0f);
     EXPECT_EQ (probe.combo ("syncMenu").getSelectedItemIndex(), 7);
     EXPECT_EQ (probe.combo ("syncMenu").getText(), "4 Bars");
 }
@@ -298,7 +298,7 @@ TEST (EditorControls, PostedActionsDoNothingOnceTheWindowIsGone)
 
     probe.button ("rotRightButton").onClick();
     probe.button ("sidechainButton").onClick();
-    setRawParameter (w.processor, "trigger", 1.0f);   // its listener posts a re-layout
+    setRawParameter (w.processor, ParamId::trigger, 1.0f);   // its listener posts a re-layout
     w.editor.reset();
     pumpMessages();
 

@@ -173,8 +173,8 @@ TEST (EditorLayout, TriggerSyncAndAudioKnobsTable)
     {
         OpenEditor w;
         auto probe = w.probe();
-        w.setParameter ("trigger", (float) c.trigger);
-        w.setParameter ("sync", (float) c.sync);
+        w.setParameter (ParamId::trigger, (float) c.trigger);
+        w.setParameter (ParamId::sync, (float) c.sync);
 
         if (c.openKnobs)
             probe.click ("audioKnobsButton");
@@ -218,12 +218,12 @@ TEST (EditorLayout, LeavingAudioModeForgetsOpenKnobs)
     w.openAudioKnobs();
     ASSERT_TRUE (probe["thresholdKnob"].isVisible());
 
-    w.setParameter ("trigger", 0.0f);
+    w.setParameter (ParamId::trigger, 0.0f);
     EXPECT_FALSE (w.processor.showAudioKnobs);
     EXPECT_FALSE (probe["thresholdKnob"].isVisible());
     EXPECT_FALSE (probe["audioKnobsButton"].isVisible());
 
-    w.setParameter ("trigger", 2.0f);
+    w.setParameter (ParamId::trigger, 2.0f);
     EXPECT_TRUE (probe["audioKnobsButton"].isVisible());
     EXPECT_FALSE (probe["thresholdKnob"].isVisible());
     EXPECT_EQ (probe["paintButton"].getY(), 85);
@@ -288,7 +288,7 @@ struct Panels
     std::string toString() const
     {
         return std::string (audio ? "audio " : "") + (paint ? "paint " : "") + (sequencer ? "sequencer " : "") +
-               (rate ? "rate" : "");
+               (rate ? ParamId::rate : "");
     }
     auto key() const { return std::make_tuple (audio, paint, sequencer, rate); }
 };
@@ -322,8 +322,8 @@ void showPanels (KOLVEXAudioProcessor& processor, const Panels& panels)
 {
     processor.showPaintWidget = panels.paint;
     processor.showSequencer = panels.sequencer;
-    setRawParameter (processor, "sync", panels.rate ? 0.0f : 3.0f);
-    setRawParameter (processor, "trigger", panels.audio ? 2.0f : 0.0f);
+    setRawParameter (processor, ParamId::sync, panels.rate ? 0.0f : 3.0f);
+    setRawParameter (processor, ParamId::trigger, panels.audio ? 2.0f : 0.0f);
     processor.showAudioKnobs = panels.audio;
 }
 }
@@ -369,11 +369,11 @@ TEST (EditorLayout, PanelsInAnyOrderLayOutAsAFreshWindow)
                 switch (c)
                 {
                     case 'a':
-                        w.setParameter ("trigger", panels.audio ? 2.0f : 0.0f);
+                        w.setParameter (ParamId::trigger, panels.audio ? 2.0f : 0.0f);
                         if (panels.audio)
                             probe.click ("audioKnobsButton");
                         break;
-                    case 'r': w.setParameter ("sync", panels.rate ? 0.0f : 3.0f); break;
+                    case 'r': w.setParameter (ParamId::sync, panels.rate ? 0.0f : 3.0f); break;
                     default:
                         w.processor.showPaintWidget = panels.paint;
                         w.processor.showSequencer = panels.sequencer;

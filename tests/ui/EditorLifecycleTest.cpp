@@ -102,7 +102,7 @@ TEST (EditorLifecycle, AutomationWhileTheWindowOpensAndCloses)
     {
         for (int i = 0; running; ++i)
         {
-            setRawParameter (processor, i % 2 == 0 ? "sync" : "trigger", (float) (i % 3));
+            setRawParameter (processor, i % 2 == 0 ? ParamId::sync : ParamId::trigger, (float) (i % 3));
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
     });

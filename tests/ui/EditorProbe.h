@@ -99,7 +99,7 @@ struct OpenEditor
 
     void openAudioKnobs()
     {
-        setParameter ("trigger", 2.0f);
+        setParameter (ParamId::trigger, 2.0f);
         probe().click ("audioKnobsButton");
     }
 

@@ -334,9 +334,9 @@ protected:
 
     void setUp (int grid, int step, bool snap, SeqEditMode mode, CellShape shape, std::vector<Cell> cells)
     {
-        setRawParameter (processor, "grid", (float) grid);
-        setRawParameter (processor, "seqstep", (float) step);
-        setRawParameter (processor, "snap", snap ? 1.0f : 0.0f);
+        setRawParameter (processor, ParamId::grid, (float) grid);
+        setRawParameter (processor, ParamId::seqstep, (float) step);
+        setRawParameter (processor, ParamId::snap, snap ? 1.0f : 0.0f);
         processor.options.paintTool = shape == CellShape::PaintPattern ? 3 : 0;
         seq().editMode = mode;
         seq().selectedShape = shape;
@@ -555,8 +555,8 @@ TEST_F (SequencerMouseTest, SegmentBoundsFollowTheBuiltPoints)
 
     for (const auto& c : cases)
     {
-        setRawParameter (processor, "grid", (float) c.gridIndex);
-        setRawParameter (processor, "seqstep", (float) c.stepIndex);
+        setRawParameter (processor, ParamId::grid, (float) c.gridIndex);
+        setRawParameter (processor, ParamId::seqstep, (float) c.stepIndex);
         const auto r = tool.getSegBounds (c.step);
         EXPECT_NEAR (r.getX(), c.expected.getX(), 1e-9) << c.step;
         EXPECT_NEAR (r.getY(), c.expected.getY(), 1e-9) << c.step;

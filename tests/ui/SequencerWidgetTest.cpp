@@ -292,31 +292,31 @@ TEST_F (SequencerWidgetTest, ApplyAfterTheSequencerClosedRecordsNothing)
 TEST_F (SequencerWidgetTest, TurningTheLinkOnCopiesTheGridIntoTheStepSize)
 {
     processor.options.linkSeqToGrid = 0;
-    setRawParameter (processor, "grid", 3.0f);
-    setRawParameter (processor, "seqstep", 1.0f);
+    setRawParameter (processor, ParamId::grid, 3.0f);
+    setRawParameter (processor, ParamId::seqstep, 1.0f);
 
     click (widget->linkButton);
     EXPECT_EQ (processor.options.linkSeqToGrid, 1);
     pumpMessages (10);
-    EXPECT_EQ (processor.getParam ("seqstep"), 3.0f);
+    EXPECT_EQ (processor.getParam (ParamId::seqstep), 3.0f);
 
-    setRawParameter (processor, "seqstep", 1.0f);
+    setRawParameter (processor, ParamId::seqstep, 1.0f);
     click (widget->linkButton);
     pumpMessages (10);
     EXPECT_EQ (processor.options.linkSeqToGrid, 0);
-    EXPECT_EQ (processor.getParam ("seqstep"), 1.0f) << "turning it off only clears the flag";
+    EXPECT_EQ (processor.getParam (ParamId::seqstep), 1.0f) << "turning it off only clears the flag";
 }
 
 TEST_F (SequencerWidgetTest, PostedLinkCopyDoesNothingOnceTheWidgetIsGone)
 {
     processor.options.linkSeqToGrid = 0;
-    setRawParameter (processor, "grid", 3.0f);
-    setRawParameter (processor, "seqstep", 1.0f);
+    setRawParameter (processor, ParamId::grid, 3.0f);
+    setRawParameter (processor, ParamId::seqstep, 1.0f);
 
     click (widget->linkButton);
     widget.reset();
     pumpMessages (10);
-    EXPECT_EQ (processor.getParam ("seqstep"), 1.0f);
+    EXPECT_EQ (processor.getParam (ParamId::seqstep), 1.0f);
 }
 
 // The function the menu calls when it closes holds the widget safely.

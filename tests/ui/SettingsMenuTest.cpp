@@ -500,7 +500,7 @@ TEST_F (SettingsMenu, MenusOfAScaledWindowFollowItsScale)
 
     struct Opener { const char* name; std::function<void()> open; };
     const Opener openers[] = { { "settings", [this] { Mouse (button).down (5, 5); } },
-                               { "grid", [&grid] { Mouse (grid).down (5, 5); } },
+                               { ParamId::grid, [&grid] { Mouse (grid).down (5, 5); } },
                                { "random", [&sequencer] { sequencer.onRandomMenuButton(); } } };
 
     for (const auto& o : openers)

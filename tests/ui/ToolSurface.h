@@ -62,7 +62,7 @@ struct ToolFixture : ::testing::Test
 
     ToolFixture()
     {
-        setRawParameter (processor, "snap", 0.0f);
+        setRawParameter (processor, ParamId::snap, 0.0f);
     }
 };
 

@@ -325,8 +325,8 @@ TEST (UnsavedChanges, NothingIsToldOfWhatTheHostDidOrOfAWindowOpenedAndClosed)
     processor.getStateInformation (state);
     processor.setStateInformation (state.getData(), (int) state.getSize());
     processor.setCurrentProgram (5);
-    setRawParameter (processor, "mix", 0.5f);
-    setRawParameter (processor, "pattern", 3.0f);
+    setRawParameter (processor, ParamId::mix, 0.5f);
+    setRawParameter (processor, ParamId::pattern, 3.0f);
 
     processor.prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> buffer (std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), 512);

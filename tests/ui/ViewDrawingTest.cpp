@@ -83,7 +83,7 @@ TEST (ViewDrawing, GridLineWeightsForGrid16And12)
     for (const auto& c : cases)
     {
         ViewRig rig;
-        setRawParameter (rig.processor, "grid", (float) c.gridIndex);
+        setRawParameter (rig.processor, ParamId::grid, (float) c.gridIndex);
         rig.setPoints ({ { 0.0, 0.0, Hold }, { 1.0, 0.0, Hold } });
         const int n = rig.processor.getCurrentGrid();
         SCOPED_TRACE (n);

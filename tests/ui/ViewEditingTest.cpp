@@ -51,7 +51,7 @@ TEST (ViewEditing, PointDragsStayInsideTheirNeighboursAndSnapByShift)
     {
         SCOPED_TRACE (c.name);
         ViewRig rig;
-        setRawParameter (rig.processor, "snap", c.snap ? 1.0f : 0.0f);
+        setRawParameter (rig.processor, ParamId::snap, c.snap ? 1.0f : 0.0f);
         rig.setPoints ({ { 0.25, 0.5 }, { 0.5, 0.5 }, { 0.75, 0.5 } });
         const auto ids = rig.pattern().getPoints();
 
@@ -477,14 +477,14 @@ TEST (ViewEditing, WheelStepsTheGridWithinItsTwoRows)
     {
         SCOPED_TRACE (c.name);
         ViewRig rig;
-        setRawParameter (rig.processor, "grid", (float) c.start);
-        setRawParameter (rig.processor, "seqstep", 2.0f);
+        setRawParameter (rig.processor, ParamId::grid, (float) c.start);
+        setRawParameter (rig.processor, ParamId::seqstep, 2.0f);
         rig.processor.uiMode = c.mode;
         rig.tick();
 
         rig.mouse.wheel (200, 200, c.deltaY, c.mods);
-        EXPECT_EQ ((int) rig.processor.getParam ("grid"), c.grid);
-        EXPECT_EQ ((int) rig.processor.getParam ("seqstep"), c.seqstep);
+        EXPECT_EQ ((int) rig.processor.getParam (ParamId::grid), c.grid);
+        EXPECT_EQ ((int) rig.processor.getParam (ParamId::seqstep), c.seqstep);
         EXPECT_EQ (rig.processor.options.linkSeqToGrid, c.link);
         rig.processor.uiMode = normal;
     }
@@ -539,7 +539,7 @@ TEST (ViewEditing, InputIsIgnoredWhileASwitchIsQueuedAndUntilTheNextTick)
         EXPECT_FALSE (rig.view->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
 
         EXPECT_TRUE (samePoints (rig.pattern().getPoints(), before));
-        EXPECT_EQ ((int) rig.processor.getParam ("grid"), 2);
+        EXPECT_EQ ((int) rig.processor.getParam (ParamId::grid), 2);
 
         rig.processor.patterns.queuedPattern = 0;
         rig.tick();

@@ -110,7 +110,7 @@ void audioBlock (EngineHarness& h, juce::AudioBuffer<float>& buffer, juce::Rando
         midi.addEvent (juce::MidiMessage::noteOn (10, 60 + random.nextInt (12), (juce::uint8) 100), random.nextInt (blockSize));
 
     if (block % 2 == 0)
-        setRawParameter (h.processor, block % 6 == 0 ? "tensionatk" : "tension", (float) (random.nextDouble() * 2.0 - 1.0));
+        setRawParameter (h.processor, block % 6 == 0 ? ParamId::tensionatk : ParamId::tension, (float) (random.nextDouble() * 2.0 - 1.0));
 
     h.process (buffer, midi);
     ++figures.blocks;
@@ -251,7 +251,7 @@ struct Window
         processor.options.alwaysPlaying = ! processor.options.alwaysPlaying;
         processor.options.useSidechain = ! processor.options.useSidechain;
         processor.options.useMonitor = random.nextInt (4) == 0; // mostly the delayed signal, not the detection one
-        setRawParameter (processor, "trigger", (float) random.nextInt (3));
+        setRawParameter (processor, ParamId::trigger, (float) random.nextInt (3));
         ++optionChanges;
     }
 
@@ -269,7 +269,7 @@ struct Window
             case 4: refill(); break;
             case 5: processor.setUIMode (UIMode::Paint); break;
             case 6: stamp(); break;
-            case 7: setRawParameter (processor, "pattern", (float) (1 + random.nextInt (12))); break;
+            case 7: setRawParameter (processor, ParamId::pattern, (float) (1 + random.nextInt (12))); break;
             case 8: processor.setUIMode (UIMode::Seq); break;
             case 9: seqStroke(); break;
             case 10: seqStroke(); break;
@@ -312,7 +312,7 @@ TEST (WindowEditStress, SelectionPaintSequencerAndOptionEditsWhileAudioRuns)
     h.prepare();
     h.play (120.0);
     auto& processor = h.processor;
-    setRawParameter (processor, "snap", 0.0f);
+    setRawParameter (processor, ParamId::snap, 0.0f);
 
     auto window = std::make_unique<Window> (processor);
     pumpMessages (10);

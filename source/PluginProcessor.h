@@ -123,7 +123,8 @@ public:
     // Copies the tension parameters and the dual-tension option into a pattern,
     // whose evaluation reads them; its segments do not depend on them.
     void handTensionsTo (Pattern& target);
-    Tensions tensions() const;
+    // The tension parameters and the dual-tension option as they stand.
+    TensionParameters tensions() const;
     int getCurrentGrid();
     // Records the step (the points it began from) as one undo step of its pattern
     // when they changed since, and then tells the window and the host.

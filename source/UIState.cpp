@@ -83,10 +83,10 @@ void KOLVEXAudioProcessor::onTensionChange()
 
 void KOLVEXAudioProcessor::handTensionsTo (Pattern& target)
 {
-    patterns.handTensionsTo (target, tensions());
+    target.takeTensions (tensions());
 }
 
-Tensions KOLVEXAudioProcessor::tensions() const
+TensionParameters KOLVEXAudioProcessor::tensions() const
 {
     return { (double) p.tension->load(), (double) p.tensionatk->load(), (double) p.tensionrel->load(), options.dualTension };
 }

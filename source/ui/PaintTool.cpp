@@ -307,8 +307,8 @@ void PaintTool::addToScene (ViewScene& scene, bool mouseOver) const
     auto& paint = selectedPaintPattern();
     const auto points = paint.getPoints();
     const auto t = paint.readTensions();
-    scene << getBounds() << invertX << invertY << &paint << (bool) audioProcessor.options.dualTension << t.global << t.attack
-          << t.release << points.size();
+    scene << getBounds() << invertX << invertY << &paint << (bool) audioProcessor.options.dualTension << t.tension << t.tensionAtk
+          << t.tensionRel << points.size();
 
     for (const auto& p : points)
         scene << p.x << p.y << p.tension << p.type;

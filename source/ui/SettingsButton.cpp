@@ -369,7 +369,7 @@ void SettingsButton::resetCells()
 void SettingsButton::importPatterns()
 {
     audioProcessor.sequencer->close();
-    audioProcessor.patternManager.importPatterns (currentTensions(), window());
+    audioProcessor.patternManager.importPatterns (audioProcessor.tensions(), window());
     audioProcessor.setUIMode (UIMode::Normal);
 }
 
@@ -378,12 +378,6 @@ void SettingsButton::exportPatterns()
     audioProcessor.sequencer->close();
     audioProcessor.patternManager.exportPatterns (window());
     audioProcessor.setUIMode (UIMode::Normal);
-}
-
-TensionParameters SettingsButton::currentTensions() const
-{
-    return { audioProcessor.getParam (ParamId::tension), audioProcessor.getParam (ParamId::tensionatk), audioProcessor.getParam (ParamId::tensionrel),
-             audioProcessor.options.dualTension };
 }
 
 // The window the dialogs and boxes belong to: they close with it.

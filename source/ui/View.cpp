@@ -601,7 +601,7 @@ ViewScene View::currentScene() const
     scene.segments = pattern.getSegments();
     scene.band = rubberBand().value_or (juce::Rectangle<int>());
 
-    scene << &pattern << pattern.versionID << tensions.global << tensions.attack << tensions.release << tensions.dual << uiMode
+    scene << &pattern << pattern.versionID << tensions.tension << tensions.tensionAtk << tensions.tensionRel << tensions.dualTension << uiMode
           << getLocalBounds() << viewBounds << audioProcessor.getCurrentGrid()
           << juce::Component::getApproximateScaleFactorForComponent (this) << getAlpha() << isEnabled();
 

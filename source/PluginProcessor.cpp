@@ -129,10 +129,7 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
 
 KOLVEXAudioProcessor::~KOLVEXAudioProcessor()
 {
-    {
-        std::lock_guard lock (lifetime->mutex);
-        lifetime->alive = false;
-    }
+    handOff.end();
 
     params.removeParameterListener ("pattern", this);
 

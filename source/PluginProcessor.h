@@ -12,7 +12,7 @@
 #include "BlockValues.h"
 #include "DisplayLevels.h"
 #include "EnvelopeEngine.h"
-#include "HandOff.h"
+#include "MessageThreadWork.h"
 #include "MidiInOut.h"
 #include "Options.h"
 #include "ParameterValues.h"
@@ -36,6 +36,7 @@ class KOLVEXAudioProcessor : public juce::AudioProcessor,
                              public juce::AudioProcessorParameter::Listener,
                              public juce::ChangeBroadcaster,
                              private EnvelopeEngine::Host,
+                             private MessageThreadWork::Jobs,
                              private juce::AudioProcessorValueTreeState::Listener
 {
 public:
@@ -194,40 +195,15 @@ private:
     // UI state: the posted body of setUIMode
     void applyUIMode (UIMode mode);
 
+    // MessageThreadWork::Jobs, on the message thread: segments a close on the
+    // audio thread replaced are freed first.
+    void reclaimReplaced() override { patterns.reclaim(); }
+    void tellHostLatency (int samples) override { reportLatencyNow (samples); }
+    void growDelays() override { engine.serveLongerLines(); }
+    void enterNormalMode() override { applyUIMode (UIMode::Normal); }
+    void sendChange() override { sendChangeMessage(); }
 
-    // Shared with every posted function; the destructor marks it dead under its lock,
-    // so a posted function either runs completely before destruction or not at all.
-    struct Lifetime
-    {
-        std::mutex mutex;
-        bool alive = true;
-    };
-    std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
-
-    // Work the audio thread hands to the message thread: flags set without
-    // allocating or locking, served by one run there. Nothing runs once the
-    // processor is destroyed.
-    class MessageThreadWork
-    {
-    public:
-        explicit MessageThreadWork (KOLVEXAudioProcessor& p) : processor (p) {}
-
-        void changeMessage() { changePending = true; wake.request(); }
-        void latency (int samples) { latencyPending = samples; wake.request(); }
-        void dropLatency() { latencyPending = -1; }
-        void growDelays() { growPending = true; wake.request(); }
-        void normalMode() { normalModePending = true; wake.request(); }
-
-    private:
-        void run();
-
-        KOLVEXAudioProcessor& processor;
-        std::atomic<bool> changePending { false };
-        std::atomic<bool> normalModePending { false };
-        std::atomic<int> latencyPending { -1 };   // -1: none
-        std::atomic<bool> growPending { false };
-        HandOff wake { [this] { run(); } };
-    };
+    // Nothing it posts runs once the processor is destroyed.
     MessageThreadWork handOff { *this };
 
     ParameterValues p {};   // read on the audio thread without string lookups

@@ -124,34 +124,10 @@ void KOLVEXAudioProcessor::tellHostStateChanged (const Pattern& edited)
 
 void KOLVEXAudioProcessor::postToMessageThread (std::function<void()> fn)
 {
-    juce::MessageManager::callAsync ([life = lifetime, fn = std::move (fn)]
-    {
-        std::lock_guard lock (life->mutex);
-
-        if (life->alive)
-            fn();
-    });
+    handOff.post (std::move (fn));
 }
 
 void KOLVEXAudioProcessor::requestChangeMessage()
 {
     handOff.changeMessage();
-}
-
-// On the message thread: segments a close on the audio thread replaced are freed first.
-void KOLVEXAudioProcessor::MessageThreadWork::run()
-{
-    processor.patterns.reclaim();
-
-    if (const int latency = latencyPending.exchange (-1); latency >= 0)
-        processor.reportLatencyNow (latency);
-
-    if (growPending.exchange (false))
-        processor.engine.serveLongerLines();
-
-    if (normalModePending.exchange (false))
-        processor.applyUIMode (UIMode::Normal);
-
-    if (changePending.exchange (false))
-        processor.sendChangeMessage();
 }

@@ -1,4 +1,5 @@
 #include "EnvelopeEngine.h"
+#include "Parameters.h"
 #include "ProcessorInternals.h"
 
 #include <cmath>

@@ -643,7 +643,7 @@ void KOLVEXAudioProcessorEditor::toggleUIComponents()
     showAudioControls (audioProcessor.showAudioKnobs);
     paintWidget->setVisible (audioProcessor.showPaintWidget);
     sequencerWidget->setVisible (audioProcessor.showSequencer);
-    latencyWarning.setVisible (audioProcessor.showLatencyWarning);
+    latencyWarning.setVisible (audioProcessor.latency.showLatencyWarning);
     showModeStates();
 
     // the rows follow what is shown

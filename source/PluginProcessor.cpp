@@ -152,8 +152,8 @@ void KOLVEXAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 {
     blockSize = samplesPerBlock;
 
-    handOff.dropLatency();   // a report the audio thread left is older than this one
-    reportLatencyNow (latencyFor ((int) p.trigger->load(), sampleRate));
+    latency.dropHandedOver();   // a report the audio thread left is older than this one
+    latency.reportNow (LatencyReport::latencyFor ((int) p.trigger->load(), sampleRate));
     clearLatencyBuffers();
 
     detector.resetFilters();
@@ -194,7 +194,7 @@ void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juc
 
     engine.takeLongerLines (getSampleRate());
 
-    if (detector.latencySize() != hostLatency.load())
+    if (! latency.ringsFollowHost())
         clearLatencyBuffers();
 
     BlockValues v {};
@@ -225,11 +225,8 @@ void KOLVEXAudioProcessor::readTransport (BlockValues& v)
 
     clearLatencyBuffers();
 
-    if (change == EnvelopeEngine::TransportChange::stopped && showLatencyWarning)
-    {
-        showLatencyWarning = false;
-        requestChangeMessage();
-    }
+    if (change == EnvelopeEngine::TransportChange::stopped)
+        latency.transportStopped();
 }
 
 // The channels of the buses that the buffer holds; false when there is no input or no output.
@@ -288,7 +285,7 @@ void KOLVEXAudioProcessor::updateTrigger (double sampleRate)
 
     if (trigger != lastTrigger)
     {
-        reportLatency (latencyFor (trigger, sampleRate));
+        latency.report (LatencyReport::latencyFor (trigger, sampleRate));
         clearLatencyBuffers();
         lastTrigger = trigger;
     }
@@ -321,6 +318,11 @@ void KOLVEXAudioProcessor::updateSync (double sampleRate)
     // The rate knob shows with "Rate Hz"; the knob row hides again unless the audio knobs hold it open.
     if (sync >= 0 && (sync == Choice::syncRateHz ? ! showKnobs : (showKnobs && ! showAudioKnobs)))
         toggleShowKnobs();
+}
+
+void KOLVEXAudioProcessor::clearLatencyBuffers()
+{
+    latency.clearRings (engine.state().isPlaying, getSampleRate());
 }
 
 void KOLVEXAudioProcessor::setAntiNoise (int mode)

@@ -12,6 +12,7 @@
 #include "BlockValues.h"
 #include "DisplayLevels.h"
 #include "EnvelopeEngine.h"
+#include "LatencyReport.h"
 #include "MessageThreadWork.h"
 #include "MidiInOut.h"
 #include "Options.h"
@@ -59,13 +60,11 @@ public:
     AudioTriggerDetector detector;
     std::unique_ptr<Sequencer> sequencer;
 
-    // The parameters as onSlider last saw them, and the latency the host was told
+    // The parameters as onSlider last saw them
     int lastTrigger = -1;
     double lastTension = -10.0;
     double lastTensionAtk = -10.0;
     double lastTensionRel = -10.0;
-    RelaxedAtomic<bool> showLatencyWarning { false };   // set and cleared by the audio thread, shown by the window
-    std::atomic<int> hostLatency { 0 };   // the latency last reported to the host, on the message thread
 
     // State shared with the window
     int uiMode = (int) UIMode::Normal;
@@ -80,6 +79,7 @@ public:
     std::atomic<bool> paramChanged { false };
     StateCodec codec { *this };   // the plug-in state and the settings file
     MidiInOut midiInOut;
+    LatencyReport latency { *this, detector, handOff };
     // The envelope, the delay lines and what the window shows of them
     EnvelopeEngine engine { p, options, patterns, detector, midiInOut, *this };
     PatternManager patternManager { *this };   // last: its dialogs and boxes close before anything else goes
@@ -113,7 +113,6 @@ public:
     // Engine
     void onSlider();
     void setAntiNoise (int mode);
-    void clearLatencyBuffers();
     void queuePattern (int number);
 
     // Services for the window
@@ -198,7 +197,7 @@ private:
     // MessageThreadWork::Jobs, on the message thread: segments a close on the
     // audio thread replaced are freed first.
     void reclaimReplaced() override { patterns.reclaim(); }
-    void tellHostLatency (int samples) override { reportLatencyNow (samples); }
+    void tellHostLatency (int samples) override { latency.reportNow (samples); }
     void growDelays() override { engine.serveLongerLines(); }
     void enterNormalMode() override { applyUIMode (UIMode::Normal); }
     void sendChange() override { sendChangeMessage(); }
@@ -210,9 +209,8 @@ private:
 
     int blockSize = 0;   // the maximum block size given to prepareToPlay
 
-    // Tells the host a new latency: from the audio thread through the message thread.
-    void reportLatency (int samples);
-    void reportLatencyNow (int samples);   // message thread
+    // The detector's rings take the latency the host was told.
+    void clearLatencyBuffers();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KOLVEXAudioProcessor)
 };

@@ -281,18 +281,18 @@ TEST (AudioTrigger, LatencyChangeWhilePlayingRaisesTheWarningUntilStop)
     ProcessorRig rig;
     rig.play (120.0);
     rig.run (512);
-    EXPECT_FALSE (rig.processor.showLatencyWarning);
+    EXPECT_FALSE (rig.processor.latency.showLatencyWarning);
 
     rig.set (ParamId::trigger, 2.0f);
     rig.run (512);
     pumpMessages();
     rig.run (512);
-    EXPECT_TRUE (rig.processor.showLatencyWarning);
+    EXPECT_TRUE (rig.processor.latency.showLatencyWarning);
     EXPECT_EQ (rig.processor.detector.latencySize(), latency);
 
     rig.stop();
     rig.run (512);
-    EXPECT_FALSE (rig.processor.showLatencyWarning);
+    EXPECT_FALSE (rig.processor.latency.showLatencyWarning);
 }
 
 // JUCE's VST3 layer tells the host of a new latency on the thread that sets it,
@@ -337,7 +337,7 @@ TEST (AudioTrigger, LatencyReachesTheHostFromTheMessageThread)
 
         blockOnAnAudioThread();
         EXPECT_EQ (rig.processor.detector.latencySize(), step.after) << step.trigger;
-        EXPECT_TRUE (rig.processor.showLatencyWarning) << step.trigger << ": changed while playing";
+        EXPECT_TRUE (rig.processor.latency.showLatencyWarning) << step.trigger << ": changed while playing";
     }
 
     rig.processor.removeListener (&reports);

@@ -279,7 +279,7 @@ TEST (EditorControls, SettingsButtonCallbacks)
     settings.onAbout();
     EXPECT_TRUE (probe["about"].isVisible());
 
-    w.processor.showLatencyWarning = true;
+    w.processor.latency.showLatencyWarning = true;
     settings.onToggleUI();
     EXPECT_TRUE (probe["latencyWarning"].isVisible());
 

@@ -429,7 +429,7 @@ TEST (EditorLayout, LatencyWarningFollowsTheProcessor)
 
     for (bool shown : { true, false })
     {
-        w.processor.showLatencyWarning = shown;
+        w.processor.latency.showLatencyWarning = shown;
         w.processor.sendChangeMessage();
         pumpMessages();
         EXPECT_EQ (probe["latencyWarning"].isVisible(), shown);

@@ -119,7 +119,7 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
 
     params.addParameterListener ("pattern", this);
 
-    loadPaintPresets();   // the first paint patterns take their factory shapes
+    programs.loadPaintPresets();   // the first paint patterns take their factory shapes
 
     sequencer = std::make_unique<Sequencer> (*this);
 
@@ -334,6 +334,45 @@ void KOLVEXAudioProcessor::setAntiNoise (int mode)
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new KOLVEXAudioProcessor();
+}
+
+//==============================================================================
+// Programs
+
+int KOLVEXAudioProcessor::getNumPrograms()
+{
+    return Programs::count();
+}
+
+int KOLVEXAudioProcessor::getCurrentProgram()
+{
+    return options.currentProgram == -1 ? 0 : options.currentProgram;
+}
+
+void KOLVEXAudioProcessor::setCurrentProgram (int index)
+{
+    if (index != options.currentProgram)
+        loadProgram (index);
+}
+
+const juce::String KOLVEXAudioProcessor::getProgramName (int index)
+{
+    return Programs::name (index);
+}
+
+void KOLVEXAudioProcessor::loadProgram (int index)
+{
+    sequencer->close();
+    options.currentProgram = index;
+    programs.load (index);
+    setUIMode (UIMode::Normal);
+    sendChangeMessage();
+}
+
+void KOLVEXAudioProcessor::restorePaintPatterns()
+{
+    programs.loadPaintPresets();
+    sendChangeMessage();
 }
 
 //==============================================================================

@@ -19,6 +19,7 @@
 #include "ParameterValues.h"
 #include "Parameters.h"
 #include "PatternBank.h"
+#include "Programs.h"
 #include "StateCodec.h"
 #include "RelaxedAtomic.h"
 #include "model/Pattern.h"
@@ -57,6 +58,7 @@ public:
     Options options;
 
     PatternBank patterns;
+    Programs programs { patterns };
     AudioTriggerDetector detector;
     std::unique_ptr<Sequencer> sequencer;
 
@@ -147,7 +149,6 @@ public:
     void requestChangeMessage();
 
     // Programs and settings
-    static constexpr int programsPerBank = 13;   // a bank's "Load All" program, then one per pattern
     void loadProgram (int index);
     void restorePaintPatterns();
     void loadSettings();
@@ -189,7 +190,6 @@ private:
     }
     void growLines() override { handOff.growDelays(); }
     void activatePattern (Pattern& next);
-    void loadPaintPresets();   // the factory shapes into the first paint patterns
 
     // UI state: the posted body of setUIMode
     void applyUIMode (UIMode mode);

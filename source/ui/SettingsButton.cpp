@@ -26,7 +26,7 @@ constexpr int midiTriggerOff = 3010; // 3010 Off, 3011..3026 channels 1..16, 302
 
 constexpr float scales[] { 1.0f, 1.25f, 1.5f, 1.75f, 2.0f };
 constexpr int numChannels = 16, numValues = 128, numBanks = 6;
-constexpr int programsPerBank = KOLVEXAudioProcessor::programsPerBank;
+constexpr int programsPerBank = Programs::perBank;
 constexpr int menuOffsetX = 110; // the menu opens this many window pixels left of the button's bottom-right corner
 
 const char* const bankNames[numBanks] { "Stutter 1", "Stutter 2", "Stutter 3", "Pattern", "Complex", "Chaos" };

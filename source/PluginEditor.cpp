@@ -94,9 +94,8 @@ KOLVEXAudioProcessorEditor::KOLVEXAudioProcessorEditor (KOLVEXAudioProcessor& p)
     audioProcessor.loadSettings();
 
     setResizable (true, false);
-    setResizeLimits (KOLVEXAudioProcessor::minWindowSize, KOLVEXAudioProcessor::minWindowSize,
-                     KOLVEXAudioProcessor::maxWindowSize, KOLVEXAudioProcessor::maxWindowSize);
-    setSize (audioProcessor.width, audioProcessor.height);
+    setResizeLimits (WindowState::minSize, WindowState::minSize, WindowState::maxSize, WindowState::maxSize);
+    setSize (audioProcessor.windowState.width(), audioProcessor.windowState.height());
     applyScale();
 
     audioProcessor.addChangeListener (this);
@@ -456,7 +455,7 @@ void KOLVEXAudioProcessorEditor::setScaleFactor (float newHostScale)
 // The user's scale comes from the settings menu and file; a host's call must not undo it.
 void KOLVEXAudioProcessorEditor::applyScale()
 {
-    juce::AudioProcessorEditor::setScaleFactor (hostScale * audioProcessor.scale);
+    juce::AudioProcessorEditor::setScaleFactor (hostScale * audioProcessor.windowState.scale());
 }
 
 //==============================================================================
@@ -586,14 +585,13 @@ void KOLVEXAudioProcessorEditor::resized()
                                   .removeFromBottom (warningHeight)
                                   .withSizeKeepingCentre (warningWidth, warningHeight));
 
-    audioProcessor.width = bounds.getWidth();
-    audioProcessor.height = bounds.getHeight();
+    audioProcessor.windowState.setSize (bounds.getWidth(), bounds.getHeight());
 }
 
 juce::Rectangle<int> KOLVEXAudioProcessorEditor::allowedSize (juce::Rectangle<int> bounds)
 {
     const auto limit = [] (int size)
-    { return juce::jlimit (KOLVEXAudioProcessor::minWindowSize, KOLVEXAudioProcessor::maxWindowSize, size); };
+    { return juce::jlimit (WindowState::minSize, WindowState::maxSize, size); };
 
     return { limit (bounds.getWidth()), limit (bounds.getHeight()) };
 }
@@ -635,14 +633,15 @@ void KOLVEXAudioProcessorEditor::toggleUIComponents()
 
     // leaving Audio mode closes the audio-trigger controls and forgets they were open
     if (! audioKnobsButton.isVisible())
-        audioProcessor.showAudioKnobs = false;
+        audioProcessor.windowState.hideAudioKnobs();
 
     loopButton.setVisible (trigger != Choice::triggerSync);
     rateDial->setVisible ((int) audioProcessor.getParam (ParamId::sync) == Choice::syncRateHz);
 
-    showAudioControls (audioProcessor.showAudioKnobs);
-    paintWidget->setVisible (audioProcessor.showPaintWidget);
-    sequencerWidget->setVisible (audioProcessor.showSequencer);
+    const auto& window = audioProcessor.windowState;
+    showAudioControls (window.showsAudioKnobs());
+    paintWidget->setVisible (window.showsPaintWidget());
+    sequencerWidget->setVisible (window.showsSequencer());
     latencyWarning.setVisible (audioProcessor.latency.showLatencyWarning);
     showModeStates();
 
@@ -664,8 +663,8 @@ void KOLVEXAudioProcessorEditor::showAudioControls (bool show)
 
 void KOLVEXAudioProcessorEditor::showModeStates()
 {
-    const auto mode = (UIMode) audioProcessor.uiMode;
-    const auto prevMode = (UIMode) audioProcessor.prevUIMode;
+    const auto mode = audioProcessor.windowState.mode();
+    const auto prevMode = audioProcessor.windowState.previousMode();
 
     paintButton.setToggleState (mode == UIMode::Paint || (mode == UIMode::PaintEdit && prevMode == UIMode::Paint),
                                 juce::dontSendNotification);
@@ -749,9 +748,7 @@ void KOLVEXAudioProcessorEditor::post (std::function<void (KOLVEXAudioProcessorE
 
 void KOLVEXAudioProcessorEditor::toggleAudioKnobs()
 {
-    audioProcessor.showAudioKnobs = ! audioProcessor.showAudioKnobs;
-
-    if (audioProcessor.showKnobs != audioProcessor.showAudioKnobs)
+    if (audioProcessor.windowState.toggleAudioKnobs())
         audioProcessor.toggleShowKnobs();
 
     postToggleUIComponents();
@@ -760,8 +757,8 @@ void KOLVEXAudioProcessorEditor::toggleAudioKnobs()
 // PaintEdit entered from a mode counts as that mode, so its button leaves it.
 void KOLVEXAudioProcessorEditor::toggleMode (UIMode mode)
 {
-    const auto current = (UIMode) audioProcessor.uiMode;
-    const auto previous = (UIMode) audioProcessor.prevUIMode;
+    const auto current = audioProcessor.windowState.mode();
+    const auto previous = audioProcessor.windowState.previousMode();
 
     if ((current == UIMode::PaintEdit && previous == mode) || current == mode)
         audioProcessor.setUIMode (UIMode::Normal);
@@ -774,7 +771,7 @@ void KOLVEXAudioProcessorEditor::rotate (int step)
 {
     const double d = step / (double) audioProcessor.getCurrentGrid();
 
-    if (audioProcessor.uiMode == (int) UIMode::Seq)
+    if (audioProcessor.windowState.mode() == UIMode::Seq)
     {
         auto& seq = *audioProcessor.sequencer;
         const auto before = seq.cells;
@@ -813,7 +810,7 @@ void KOLVEXAudioProcessorEditor::choosePattern (int number)
 
 void KOLVEXAudioProcessorEditor::undoOrRedo (bool isUndo)
 {
-    if (audioProcessor.uiMode == (int) UIMode::Seq)
+    if (audioProcessor.windowState.mode() == UIMode::Seq)
     {
         auto& seq = *audioProcessor.sequencer;
         isUndo ? seq.undo() : seq.redo();
@@ -848,7 +845,7 @@ void KOLVEXAudioProcessorEditor::paint (juce::Graphics& g)
 
 void KOLVEXAudioProcessorEditor::paintShadow (juce::Graphics& g)
 {
-    const int y0 = audioProcessor.uiMode == (int) UIMode::Seq ? sequencerWidget->getBottom() + 10 : view->getY() + 10;
+    const int y0 = audioProcessor.windowState.mode() == UIMode::Seq ? sequencerWidget->getBottom() + 10 : view->getY() + 10;
     g.setGradientFill (
         juce::ColourGradient (shadowColour, 0.0f, (float) y0, juce::Colours::transparentBlack, 0.0f, (float) y0 + 3.0f, false));
     g.fillRect (0, y0, getWidth(), 3);
@@ -894,7 +891,7 @@ void KOLVEXAudioProcessorEditor::paintAudioKnobsIcon (juce::Graphics& g)
     auto disc = globals::COLOR_AUDIO;
     auto dots = globals::COLOR_BG;
 
-    if (audioProcessor.showAudioKnobs)
+    if (audioProcessor.windowState.showsAudioKnobs())
     {
         g.setColour (globals::COLOR_AUDIO);
         g.fillRoundedRectangle (audioKnobsButton.getBounds().toFloat(), 3.0f);
@@ -935,7 +932,7 @@ void KOLVEXAudioProcessorEditor::paintUndoRedoIcons (juce::Graphics& g)
 {
     bool canUndo, canRedo;
 
-    if (audioProcessor.uiMode == (int) UIMode::Seq)
+    if (audioProcessor.windowState.mode() == UIMode::Seq)
     {
         canUndo = audioProcessor.sequencer->history.canUndo();
         canRedo = audioProcessor.sequencer->history.canRedo();

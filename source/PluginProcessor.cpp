@@ -315,8 +315,7 @@ void KOLVEXAudioProcessor::updateSync (double sampleRate)
 {
     const int sync = engine.updateSync (sampleRate);
 
-    // The rate knob shows with "Rate Hz"; the knob row hides again unless the audio knobs hold it open.
-    if (sync >= 0 && (sync == Choice::syncRateHz ? ! showKnobs : (showKnobs && ! showAudioKnobs)))
+    if (sync >= 0 && windowState.knobRowFollows (sync == Choice::syncRateHz))
         toggleShowKnobs();
 }
 
@@ -334,6 +333,112 @@ void KOLVEXAudioProcessor::setAntiNoise (int mode)
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new KOLVEXAudioProcessor();
+}
+
+//==============================================================================
+// Listeners, the window's mode, tensions, undo and the hand-offs
+
+void KOLVEXAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID != ParamId::pattern)
+        return;
+
+    const int number = (int) newValue;
+
+    if (number == patterns.pattern->index + 1 || number == patterns.queuedPattern)
+        return;
+
+    queuePattern (number);
+}
+
+void KOLVEXAudioProcessor::parameterValueChanged (int, float)
+{
+    paramChanged = true;
+}
+
+// Posted from every thread, so the mode changes in posting order after whatever
+// the caller posted before.
+void KOLVEXAudioProcessor::setUIMode (UIMode mode)
+{
+    postToMessageThread ([this, mode] { applyUIMode (mode); });
+}
+
+void KOLVEXAudioProcessor::applyUIMode (UIMode mode)
+{
+    if (mode != UIMode::PaintEdit && mode != UIMode::Seq)
+        sequencer->close();
+
+    if (mode == UIMode::Seq)
+        sequencer->open();
+
+    if (mode == UIMode::PaintEdit)
+        patterns.viewPattern = &patterns.paintPattern (options.paintTool);   // a stored state may hold any number here
+    else
+        patterns.showPlayingPattern();
+
+    windowState.enter (mode, sequencer->selectedShape == CellShape::PaintPattern);
+    sendChangeMessage();
+}
+
+void KOLVEXAudioProcessor::toggleShowKnobs()
+{
+    windowState.toggleKnobs();
+    requestChangeMessage();
+}
+
+void KOLVEXAudioProcessor::onTensionChange()
+{
+    patterns.handTensionsToPlayingAndPaint (tensions());
+}
+
+void KOLVEXAudioProcessor::handTensionsTo (Pattern& target)
+{
+    target.takeTensions (tensions());
+}
+
+TensionParameters KOLVEXAudioProcessor::tensions() const
+{
+    return { (double) p.tension->load(), (double) p.tensionatk->load(), (double) p.tensionrel->load(), options.dualTension };
+}
+
+int KOLVEXAudioProcessor::getCurrentGrid()
+{
+    return GRID_SIZES[(size_t) juce::jlimit (0, (int) GRID_SIZES.size() - 1, (int) p.grid->load())];
+}
+
+void KOLVEXAudioProcessor::createUndoPointFromSnapshot (Pattern::UndoStep& step)
+{
+    if (! step.commit())
+        return;
+
+    sendChangeMessage();
+    tellHostStateChanged (step.pattern());
+}
+
+// JUCE's VST3 layer hands this on to the host as IComponentHandler2::setDirty.
+void KOLVEXAudioProcessor::tellHostStateChanged()
+{
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    jassert (onMessageThread);
+
+    if (onMessageThread)
+        updateHostDisplay (ChangeDetails{}.withNonParameterStateChanged (true));
+}
+
+void KOLVEXAudioProcessor::tellHostStateChanged (const Pattern& edited)
+{
+    if (patterns.holds (edited))
+        tellHostStateChanged();
+}
+
+void KOLVEXAudioProcessor::postToMessageThread (std::function<void()> fn)
+{
+    handOff.post (std::move (fn));
+}
+
+void KOLVEXAudioProcessor::requestChangeMessage()
+{
+    handOff.changeMessage();
 }
 
 //==============================================================================

@@ -22,17 +22,10 @@
 #include "Programs.h"
 #include "StateCodec.h"
 #include "RelaxedAtomic.h"
+#include "WindowState.h"
 #include "model/Pattern.h"
 #include "ui/PatternManager.h"
 #include "ui/Sequencer.h"
-
-enum class UIMode
-{
-    Normal = 0,
-    Paint,
-    PaintEdit,
-    Seq
-};
 
 class KOLVEXAudioProcessor : public juce::AudioProcessor,
                              public juce::AudioProcessorParameter::Listener,
@@ -48,33 +41,13 @@ public:
     KOLVEXAudioProcessor();
     ~KOLVEXAudioProcessor() override;
 
-    // Per-user window settings (settings file), held to what the window can show
-    static constexpr double minScale = 1.0, maxScale = 2.0;
-    static constexpr int minWindowSize = 640, maxWindowSize = displayBufferSize;
-    float scale = 1.0f;
-    int width = 640;
-    int height = 640;
-
+    WindowState windowState;   // the window's mode, panels, scale and size, which outlive it
     Options options;
 
     PatternBank patterns;
     Programs programs { patterns };
     AudioTriggerDetector detector;
     std::unique_ptr<Sequencer> sequencer;
-
-    // The parameters as onSlider last saw them
-    int lastTrigger = -1;
-    double lastTension = -10.0;
-    double lastTensionAtk = -10.0;
-    double lastTensionRel = -10.0;
-
-    // State shared with the window
-    int uiMode = (int) UIMode::Normal;
-    int prevUIMode = (int) UIMode::Normal;
-    std::atomic<bool> showAudioKnobs { false };   // both knob flags are also written by the audio thread
-    bool showPaintWidget = false;
-    bool showSequencer = false;
-    std::atomic<bool> showKnobs { false };
 
     // Owned sub-objects
     juce::AudioProcessorValueTreeState params;
@@ -118,7 +91,10 @@ public:
     void queuePattern (int number);
 
     // Services for the window
+    // Switches the window's mode on the message thread, later, from any thread:
+    // the sequencer opens or closes, the shown pattern and the panels follow.
     void setUIMode (UIMode mode);
+    // The knob row flips (WindowState::toggleKnobs), and the window hears of it.
     void toggleShowKnobs();
     // Hands the tension parameters to the playing pattern and the paint patterns.
     void onTensionChange();
@@ -206,6 +182,13 @@ private:
     MessageThreadWork handOff { *this };
 
     ParameterValues p {};   // read on the audio thread without string lookups
+
+    // The parameters as onSlider last saw them; the tensions at -10 so that the
+    // first read hands them to the patterns.
+    int lastTrigger = -1;
+    double lastTension = -10.0;
+    double lastTensionAtk = -10.0;
+    double lastTensionRel = -10.0;
 
     int blockSize = 0;   // the maximum block size given to prepareToPlay
 

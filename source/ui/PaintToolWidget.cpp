@@ -95,7 +95,7 @@ void PaintToolWidget::mouseDown (const juce::MouseEvent& e)
         }
 
         // in PaintEdit the chosen pattern is shown for editing; otherwise it only becomes the stamp
-        if (audioProcessor.uiMode == (int) UIMode::PaintEdit)
+        if (audioProcessor.windowState.mode() == UIMode::PaintEdit)
         {
             audioProcessor.patterns.viewPattern =
                 audioProcessor.patterns.paintPatterns[(size_t) audioProcessor.options.paintTool];
@@ -108,7 +108,7 @@ void PaintToolWidget::paint (juce::Graphics& g)
 {
     const auto rects = getPatRects();
     const int page = juce::jlimit (0, Options::numPaintPages - 1, audioProcessor.options.paintPage);
-    const bool editing = audioProcessor.uiMode == (int) UIMode::PaintEdit;
+    const bool editing = audioProcessor.windowState.mode() == UIMode::PaintEdit;
 
     for (size_t i = 0; i < rects.size(); ++i)
     {
@@ -188,8 +188,8 @@ void PaintToolWidget::timerCallback()
 
 void PaintToolWidget::onPaintEditButton()
 {
-    const auto mode = (UIMode) audioProcessor.uiMode;
-    auto back = (UIMode) audioProcessor.prevUIMode;
+    const auto mode = audioProcessor.windowState.mode();
+    auto back = audioProcessor.windowState.previousMode();
 
     // PaintEdit entered twice in a row remembers PaintEdit as the mode before it:
     // leave to Paint then, or the button could never leave

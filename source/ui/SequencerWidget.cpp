@@ -217,7 +217,7 @@ void SequencerWidget::onShapeButton (CellShape shape)
 {
     auto& seq = *audioProcessor.sequencer;
     seq.selectedShape = shape;
-    audioProcessor.showPaintWidget = shape == CellShape::PaintPattern;
+    audioProcessor.windowState.followShape (shape == CellShape::PaintPattern);
     seq.editMode = SeqEditMode::EditMax;
     updateButtonsState();
     audioProcessor.sendChangeMessage();
@@ -308,7 +308,7 @@ void SequencerWidget::onApplySequencer()
         audioProcessor.createUndoPointFromSnapshot (step);
     }
 
-    audioProcessor.setUIMode (audioProcessor.uiMode == (int) UIMode::Seq ? UIMode::Normal : UIMode::Seq);
+    audioProcessor.setUIMode (audioProcessor.windowState.mode() == UIMode::Seq ? UIMode::Normal : UIMode::Seq);
 }
 
 void SequencerWidget::onLinkButton()

@@ -102,7 +102,7 @@ void SettingsButton::mouseDown (const juce::MouseEvent&)
 
 bool SettingsButton::inSeq() const
 {
-    return audioProcessor.uiMode == (int) UIMode::Seq;
+    return audioProcessor.windowState.mode() == UIMode::Seq;
 }
 
 juce::PopupMenu SettingsButton::buildMenu() const
@@ -129,7 +129,7 @@ juce::PopupMenu SettingsButton::scaleMenu() const
     juce::PopupMenu menu;
     for (int i = 0; i < (int) std::size (scales); ++i)
         menu.addItem (ids::scale + i, juce::String (juce::roundToInt (scales[i] * 100.0f)) + "%", true,
-                      audioProcessor.scale == scales[i]);
+                      audioProcessor.windowState.scale() == scales[i]);
     return menu;
 }
 
@@ -341,7 +341,7 @@ void SettingsButton::handleMenuResult (int id)
 // The same scale chosen again still saves and calls back.
 void SettingsButton::setScale (int index)
 {
-    audioProcessor.scale = scales[index];
+    audioProcessor.windowState.setScale (scales[index]);
     audioProcessor.saveSettings();
     call (onScaleChange);
 }

@@ -128,7 +128,7 @@ Pattern& View::shownPattern() const
 
 int View::mode() const
 {
-    return audioProcessor.uiMode;
+    return (int) audioProcessor.windowState.mode();
 }
 
 const View::ModeSetup& View::modeSetup() const

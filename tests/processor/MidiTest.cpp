@@ -159,7 +159,7 @@ TEST (PatternSwitch, ClosesAnOpenSequencerOrWaitsForIt)
     cell.maxY = 1.0;
     seq.cells = { cell };
     seq.open();
-    processor.uiMode = (int) UIMode::Seq;
+    processor.windowState.enter (UIMode::Seq, false);
 
     PatternEditing::PointsLockHolder stall (*processor.patterns.paintPatterns[2]);
     std::thread window ([&] { seq.build(); });
@@ -178,7 +178,7 @@ TEST (PatternSwitch, ClosesAnOpenSequencerOrWaitsForIt)
     EXPECT_FALSE (seq.isOpen);
     EXPECT_TRUE (samePoints (processor.patterns[0]->getPoints(), own));
     pumpMessages();
-    EXPECT_EQ (processor.uiMode, (int) UIMode::Normal);
+    EXPECT_EQ (processor.windowState.mode(), UIMode::Normal);
     EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns[2]);
 }
 

@@ -148,11 +148,11 @@ TEST_F (ProgramsTest, SameProgramAgainChangesNothing)
 TEST_F (ProgramsTest, LoadingSendsAChangeMessageAndEndsInNormalMode)
 {
     ChangeCounter counter (processor);
-    processor.uiMode = (int) UIMode::Paint;
+    processor.windowState.enter (UIMode::Paint, false);
     processor.loadProgram (3);
     pumpMessages();
     EXPECT_GE (counter.count, 1);
-    EXPECT_EQ (processor.uiMode, (int) UIMode::Normal);
+    EXPECT_EQ (processor.windowState.mode(), UIMode::Normal);
 
     counter.count = 0;
     processor.restorePaintPatterns();

@@ -162,9 +162,9 @@ TEST_F (SavedFiles, SettingsReadBackAndAreWrittenAgainToTheSameBytes)
     ASSERT_TRUE (settingsFile.replaceWithData (stored.getData(), stored.getSize()));
 
     KOLVEXAudioProcessor processor;
-    EXPECT_EQ (processor.scale, richScale);
-    EXPECT_EQ (processor.width, richWidth);
-    EXPECT_EQ (processor.height, richHeight);
+    EXPECT_EQ (processor.windowState.scale(), richScale);
+    EXPECT_EQ (processor.windowState.width(), richWidth);
+    EXPECT_EQ (processor.windowState.height(), richHeight);
 
     for (int i = 0; i < (int) processor.patterns.paintPatterns.size(); ++i)
         EXPECT_EQ (textOf (*processor.patterns.paintPatterns[(size_t) i]), richPaintText (i)) << "paint pattern " << i;

@@ -138,7 +138,7 @@ TEST (EditorControls, ModeButtons)
         probe.click (c.button);
 
         const auto where = std::string (c.button) + " after " + std::to_string (c.modes.size()) + " modes";
-        EXPECT_EQ (w.processor.uiMode, (int) c.result) << where;
+        EXPECT_EQ ((int) w.processor.windowState.mode(), (int) c.result) << where;
         EXPECT_EQ (probe.button ("paintButton").getToggleState(), c.paintLit) << where;
         EXPECT_EQ (probe.button ("seqButton").getToggleState(), c.seqLit) << where;
     }
@@ -161,14 +161,14 @@ TEST (EditorControls, AudioKnobsIconTwiceRestoresTheState)
     w.setParameter (ParamId::trigger, 2.0f);
 
     probe.click ("audioKnobsButton");
-    EXPECT_TRUE (w.processor.showAudioKnobs);
-    EXPECT_TRUE (w.processor.showKnobs);
+    EXPECT_TRUE (w.processor.windowState.showsAudioKnobs());
+    EXPECT_TRUE (w.processor.windowState.showsKnobs());
     EXPECT_TRUE (probe["thresholdKnob"].isVisible());
     EXPECT_EQ (probe["paintButton"].getY(), 160);
 
     probe.click ("audioKnobsButton");
-    EXPECT_FALSE (w.processor.showAudioKnobs);
-    EXPECT_FALSE (w.processor.showKnobs);
+    EXPECT_FALSE (w.processor.windowState.showsAudioKnobs());
+    EXPECT_FALSE (w.processor.windowState.showsKnobs());
     EXPECT_FALSE (probe["thresholdKnob"].isVisible());
     EXPECT_EQ (probe["paintButton"].getY(), 85);
 }
@@ -283,7 +283,7 @@ TEST (EditorControls, SettingsButtonCallbacks)
     settings.onToggleUI();
     EXPECT_TRUE (probe["latencyWarning"].isVisible());
 
-    w.processor.scale = 1.75f;
+    w.processor.windowState.setScale (1.75f);
     settings.onScaleChange();
     EXPECT_FLOAT_EQ (w.editor->getTransform().mat00, 1.75f);
 }

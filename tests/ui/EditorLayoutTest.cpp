@@ -85,8 +85,8 @@ TEST (EditorLayout, RestoredWindowAt1920)
     // the size the window ends with reaches the settings file for the next window
     w.editor.reset();
     KOLVEXAudioProcessor next;
-    EXPECT_EQ (next.width, 1920);
-    EXPECT_EQ (next.height, 1920);
+    EXPECT_EQ (next.windowState.width(), 1920);
+    EXPECT_EQ (next.windowState.height(), 1920);
 }
 
 TEST (EditorLayout, HostResizeIsHeldToTheLimitsAndMovesTheRightGroup)
@@ -107,8 +107,8 @@ TEST (EditorLayout, HostResizeIsHeldToTheLimitsAndMovesTheRightGroup)
         EXPECT_EQ (probe["snapButton"].getRight(), c.w - 15) << where;
         EXPECT_EQ (probe["undoButton"].getX(), c.w - 250) << where;
         EXPECT_EQ (probe["view"].getBounds(), Bounds (0, 110, c.w, c.h - 110)) << where;
-        EXPECT_EQ (w.processor.width, c.w) << where;
-        EXPECT_EQ (w.processor.height, c.h) << where;
+        EXPECT_EQ (w.processor.windowState.width(), c.w) << where;
+        EXPECT_EQ (w.processor.windowState.height(), c.h) << where;
     }
 }
 
@@ -133,8 +133,8 @@ TEST (EditorLayout, SizeGivenPastTheConstrainerIsHeldToTheLimits)
         EXPECT_EQ (probe["snapButton"].getRight(), c.w - 15) << where;
         EXPECT_EQ (probe["settingsButton"].getX(), c.w - 40) << where;
         EXPECT_EQ (probe["view"].getBounds(), Bounds (0, 110, c.w, c.h - 110)) << where;
-        EXPECT_EQ (w.processor.width, c.w) << where;
-        EXPECT_EQ (w.processor.height, c.h) << where;
+        EXPECT_EQ (w.processor.windowState.width(), c.w) << where;
+        EXPECT_EQ (w.processor.windowState.height(), c.h) << where;
 
         pumpMessages();
         EXPECT_EQ (w.editor->getWidth(), c.w) << where;
@@ -143,8 +143,8 @@ TEST (EditorLayout, SizeGivenPastTheConstrainerIsHeldToTheLimits)
         // what the next window opens with
         w.editor.reset();
         KOLVEXAudioProcessor next;
-        EXPECT_EQ (next.width, c.w) << where;
-        EXPECT_EQ (next.height, c.h) << where;
+        EXPECT_EQ (next.windowState.width(), c.w) << where;
+        EXPECT_EQ (next.windowState.height(), c.h) << where;
     }
 }
 
@@ -219,7 +219,7 @@ TEST (EditorLayout, LeavingAudioModeForgetsOpenKnobs)
     ASSERT_TRUE (probe["thresholdKnob"].isVisible());
 
     w.setParameter (ParamId::trigger, 0.0f);
-    EXPECT_FALSE (w.processor.showAudioKnobs);
+    EXPECT_FALSE (w.processor.windowState.showsAudioKnobs());
     EXPECT_FALSE (probe["thresholdKnob"].isVisible());
     EXPECT_FALSE (probe["audioKnobsButton"].isVisible());
 
@@ -318,13 +318,22 @@ std::vector<std::string> layoutOf (const EditorProbe& probe)
     return lines;
 }
 
+// The panels over the view as a mode shows them: the sequencer's with the paint
+// strip while the paint-pattern shape is chosen.
+void showViewPanels (KOLVEXAudioProcessor& processor, const Panels& panels)
+{
+    const auto mode = panels.sequencer ? UIMode::Seq : panels.paint ? UIMode::Paint : UIMode::Normal;
+    processor.windowState.enter (mode, panels.paint);
+}
+
 void showPanels (KOLVEXAudioProcessor& processor, const Panels& panels)
 {
-    processor.showPaintWidget = panels.paint;
-    processor.showSequencer = panels.sequencer;
+    showViewPanels (processor, panels);
     setRawParameter (processor, ParamId::sync, panels.rate ? 0.0f : 3.0f);
     setRawParameter (processor, ParamId::trigger, panels.audio ? 2.0f : 0.0f);
-    processor.showAudioKnobs = panels.audio;
+
+    if (panels.audio)
+        processor.windowState.toggleAudioKnobs();
 }
 }
 
@@ -375,14 +384,13 @@ TEST (EditorLayout, PanelsInAnyOrderLayOutAsAFreshWindow)
                         break;
                     case 'r': w.setParameter (ParamId::sync, panels.rate ? 0.0f : 3.0f); break;
                     default:
-                        w.processor.showPaintWidget = panels.paint;
-                        w.processor.showSequencer = panels.sequencer;
+                        showViewPanels (w.processor, panels);
                         w.processor.sendChangeMessage();
                         pumpMessages();
                         break;
                 }
 
-                ASSERT_EQ (w.processor.showAudioKnobs, panels.audio) << steps;
+                ASSERT_EQ (w.processor.windowState.showsAudioKnobs(), panels.audio) << steps;
                 EXPECT_EQ (layoutOf (probe), freshLayout (panels))
                     << "after " << steps << " (" << panels.toString() << ") at " << width << "x" << height;
             }

@@ -66,9 +66,8 @@ struct EditorProbe
 // The settings file is read by every new editor: it decides the window's size and scale.
 inline void storeWindowSettings (KOLVEXAudioProcessor& processor, int width, int height, float scale)
 {
-    processor.width = width;
-    processor.height = height;
-    processor.scale = scale;
+    processor.windowState.setSize (width, height);
+    processor.windowState.setScale (scale);
     processor.saveSettings();
 }
 

@@ -116,22 +116,22 @@ TEST_F (PaintStripTest, EditButtonEntersAndLeavesPaintEdit)
 
     strip->editButton.triggerClick();
     pumpMessages();
-    EXPECT_EQ (processor.uiMode, (int) UIMode::PaintEdit);
+    EXPECT_EQ (processor.windowState.mode(), UIMode::PaintEdit);
     EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns.paintPatterns[6]);
 
     strip->editButton.triggerClick();
     pumpMessages();
-    EXPECT_EQ (processor.uiMode, (int) UIMode::Paint);
+    EXPECT_EQ (processor.windowState.mode(), UIMode::Paint);
     EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns.pattern.load());
 
     // two quick presses enter PaintEdit twice; the next press still leaves it
     strip->onPaintEditButton();
     strip->onPaintEditButton();
     pumpMessages();
-    ASSERT_EQ (processor.prevUIMode, (int) UIMode::PaintEdit);
+    ASSERT_EQ (processor.windowState.previousMode(), UIMode::PaintEdit);
     strip->onPaintEditButton();
     pumpMessages();
-    EXPECT_EQ (processor.uiMode, (int) UIMode::Paint);
+    EXPECT_EQ (processor.windowState.mode(), UIMode::Paint);
 }
 
 TEST_F (PaintStripTest, TensionDragOnThePaintPatternBendsItsThumbnail)
@@ -170,7 +170,7 @@ TEST_F (PaintStripTest, DrawsThumbnailsSelectionAndArrows)
 
     const auto probe = [this] (UIMode mode)
     {
-        processor.uiMode = (int) mode;
+        processor.windowState.enter (mode, false);
         juce::Image image (juce::Image::RGB, strip->getWidth(), strip->getHeight(), true);
         {
             juce::Graphics g (image);

@@ -111,7 +111,7 @@ TEST_F (SequencerWidgetTest, ShapesLightPaintAndOnlyThePaintPatternShowsTheStrip
         EXPECT_EQ (seq().editMode, SeqEditMode::EditMax);
         EXPECT_TRUE (widget->paintModeButton.getToggleState());
         EXPECT_FALSE (widget->skewModeButton.getToggleState());
-        EXPECT_EQ (processor.showPaintWidget, c.shape == CellShape::PaintPattern);
+        EXPECT_EQ (processor.windowState.showsPaintWidget(), c.shape == CellShape::PaintPattern);
         EXPECT_EQ (changes.count, 1);
     }
 }
@@ -263,7 +263,7 @@ TEST_F (SequencerWidgetTest, ApplyKeepsTheBuiltPointsAndOneUndoGivesTheOwnOnesBa
 
     click (widget->applyButton);
     pumpMessages (10);
-    EXPECT_EQ (processor.uiMode, (int) UIMode::Normal);
+    EXPECT_EQ (processor.windowState.mode(), UIMode::Normal);
     EXPECT_FALSE (seq().isOpen);
     EXPECT_TRUE (samePoints (processor.patterns.pattern->getPoints(), built));
 
@@ -375,7 +375,7 @@ TEST (SequencerWidgetLink, IconIsDrawnAgainWhenTheLinkChanges)
         KOLVEXAudioProcessor processor;
         processor.setUIMode (UIMode::Seq);
         pumpMessages (50);
-        ASSERT_EQ (processor.uiMode, (int) UIMode::Seq);
+        ASSERT_EQ (processor.windowState.mode(), UIMode::Seq);
         CustomLookAndFeel look;
         juce::Component window;
         window.setLookAndFeel (&look);

@@ -62,7 +62,7 @@ struct Session
         pumpMessages (10);
         ViewProbe::tick (view());
         const auto end = juce::Time::getMillisecondCounter() + 3000;
-        while ((view().patternVersion != shown().versionID || view().lastUIMode != w.processor.uiMode)
+        while ((view().patternVersion != shown().versionID || view().lastUIMode != (int) w.processor.windowState.mode())
                && juce::Time::getMillisecondCounter() < end)
             pumpMessages (5);
         pumpMessages (5);

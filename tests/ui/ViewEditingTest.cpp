@@ -437,7 +437,7 @@ TEST (ViewEditing, TimerRefreshesTheSelection)
     rig.tick();
     EXPECT_EQ (rig.view->multiselect.selectionPoints.size(), 1u);
 
-    rig.processor.uiMode = (int) UIMode::Paint;
+    rig.processor.windowState.enter (UIMode::Paint, false);
     rig.tick();
     EXPECT_TRUE (rig.view->multiselect.isEmpty());
 }
@@ -479,14 +479,14 @@ TEST (ViewEditing, WheelStepsTheGridWithinItsTwoRows)
         ViewRig rig;
         setRawParameter (rig.processor, ParamId::grid, (float) c.start);
         setRawParameter (rig.processor, ParamId::seqstep, 2.0f);
-        rig.processor.uiMode = c.mode;
+        rig.processor.windowState.enter ((UIMode) c.mode, false);
         rig.tick();
 
         rig.mouse.wheel (200, 200, c.deltaY, c.mods);
         EXPECT_EQ ((int) rig.processor.getParam (ParamId::grid), c.grid);
         EXPECT_EQ ((int) rig.processor.getParam (ParamId::seqstep), c.seqstep);
         EXPECT_EQ (rig.processor.options.linkSeqToGrid, c.link);
-        rig.processor.uiMode = normal;
+        rig.processor.windowState.enter ((UIMode) normal, false);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "EditorFactory.h"
 #include "globals.h"
 #include "Parameters.h"
 
@@ -975,9 +976,7 @@ void KOLVEXAudioProcessorEditor::drawUndoButton (juce::Graphics& g, juce::Rectan
     g.strokePath (arrow, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
-// The processor's editor lives with the window code, so the processor library
-// itself links no window component.
-juce::AudioProcessorEditor* KOLVEXAudioProcessor::createEditor()
+juce::AudioProcessorEditor* createPluginEditor (KOLVEXAudioProcessor& processor)
 {
-    return new KOLVEXAudioProcessorEditor (*this);
+    return new KOLVEXAudioProcessorEditor (processor);
 }

@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "EditorFactory.h"
 #include "ParameterText.h"
 #include "Parameters.h"
 #include "ProcessorInternals.h"
@@ -135,6 +136,11 @@ KOLVEXAudioProcessor::~KOLVEXAudioProcessor()
 
     for (auto* parameter : getParameters())
         parameter->removeListener (this);
+}
+
+juce::AudioProcessorEditor* KOLVEXAudioProcessor::createEditor()
+{
+    return createPluginEditor (*this);
 }
 
 bool KOLVEXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -49,6 +49,11 @@ public:
     int pointMode = Hold;
     std::atomic<int> linkSeqToGrid { 1 };
 
+    // The window's switches, message thread: each flips its option.
+    void toggleSidechain() noexcept { useSidechain = ! useSidechain; }
+    void toggleMonitor() noexcept { useMonitor = ! useMonitor; }
+    void toggleAlwaysPlaying() noexcept { alwaysPlaying = ! alwaysPlaying; }
+
     void setAntiNoise (int mode, double sampleRate);
     // The crossfade length of the current mode at a new sample rate.
     void setSampleRate (double sampleRate) { antiNoiseSamples = antiNoiseLength (antiNoise, sampleRate); }

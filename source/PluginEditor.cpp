@@ -316,7 +316,7 @@ void KOLVEXAudioProcessorEditor::addAudioControls()
         post (
             [] (auto& e)
             {
-                e.audioProcessor.options.useSidechain = ! e.audioProcessor.options.useSidechain;
+                e.audioProcessor.options.toggleSidechain();
                 e.audioProcessor.tellHostStateChanged();
                 e.toggleUIComponents();
             });
@@ -328,7 +328,7 @@ void KOLVEXAudioProcessorEditor::addAudioControls()
         post (
             [] (auto& e)
             {
-                e.audioProcessor.options.useMonitor = ! e.audioProcessor.options.useMonitor;
+                e.audioProcessor.options.toggleMonitor();
                 e.audioProcessor.tellHostStateChanged();
                 e.toggleUIComponents();
             });
@@ -380,7 +380,7 @@ void KOLVEXAudioProcessorEditor::addToolRow()
         post (
             [] (auto& e)
             {
-                e.audioProcessor.options.alwaysPlaying = ! e.audioProcessor.options.alwaysPlaying;
+                e.audioProcessor.options.toggleAlwaysPlaying();
                 e.audioProcessor.tellHostStateChanged();
                 e.repaint();
             });
@@ -774,22 +774,7 @@ void KOLVEXAudioProcessorEditor::rotate (int step)
 
     if (audioProcessor.windowState.mode() == UIMode::Seq)
     {
-        auto& seq = *audioProcessor.sequencer;
-        const auto before = seq.cells;
-
-        // a cell that crosses the cycle end keeps one part beyond it
-        for (auto& cell : seq.cells)
-        {
-            cell.minX += d;
-            cell.maxX += d;
-            const double wrap = (step > 0 && cell.minX >= 1.0) ? -1.0 : (step < 0 && cell.maxX <= 0.0) ? 1.0 : 0.0;
-            cell.minX += wrap;
-            cell.maxX += wrap;
-        }
-
-        seq.sortCells();
-        seq.createUndo (before);
-        seq.build();
+        audioProcessor.sequencer->rotate (d);
         return;
     }
 

@@ -173,14 +173,17 @@ void SequencerTool::editCellsAt (const juce::MouseEvent& e, bool isDrag)
 
     if (e.mods.isRightButtonDown())
     {
-        resetCells (list, start, end);
-        sequencer.build();
+        sequencer.resetStep (start, end);
         return;
     }
 
     if (painting)
     {
-        if (! paintStep (start, end, rect))
+        // the new cell spans the levels the step's curve has now
+        const double minY = (rect.getY() - vb.getY()) / vb.getHeight();
+        const double maxY = (rect.getBottom() - vb.getY()) / vb.getHeight();
+
+        if (! sequencer.paintStep (start, end, minY, maxY, audioProcessor.options.paintTool))
             return;
 
         list = sequencer.getCellsInRange (start, end, false);
@@ -213,80 +216,11 @@ void SequencerTool::chooseEditedEdge (int mouseY, const juce::Rectangle<double>&
     }
 }
 
-// The right button resets what the tool sets; in the painting modes it erases
-// the step, once, after the loop: erasing moves the cells the list points at.
-void SequencerTool::resetCells (const std::vector<Cell*>& list, double start, double end)
-{
-    bool erase = false;
-
-    for (auto* cell : list)
-    {
-        if (cell->shape == (int) CellShape::Empty)
-            continue;
-
-        switch (sequencer.editMode)
-        {
-            case SeqEditMode::EditAuto:
-            case SeqEditMode::EditMin:
-            case SeqEditMode::EditMax: erase = true; break;
-            case SeqEditMode::Tension: cell->tensionAtk = cell->tensionRel = 0.0; break;
-            case SeqEditMode::TensionAtk: cell->tensionAtk = 0.0; break;
-            case SeqEditMode::TensionRel: cell->tensionRel = 0.0; break;
-            case SeqEditMode::FlipX: cell->invertX = false; break;
-            case SeqEditMode::Skew: cell->skew = 0.0; break;
-        }
-    }
-
-    if (erase)
-        sequencer.clearSegment (start, end, true);
-}
-
-// Lays the selected shape into the step: a cell that equals the step stays,
-// others make room for a new one. Returns false when the shape was Empty: the
-// step has then been erased and built, and nothing is left to edit.
-bool SequencerTool::paintStep (double start, double end, const juce::Rectangle<double>& rect)
-{
-    const auto shape = sequencer.selectedShape;
-    const bool erasing = shape == CellShape::Empty;
-    auto& cells = sequencer.cells;
-    sequencer.clearSegment (start, end, erasing);
-
-    if (erasing)
-    {
-        sequencer.build();
-        return false;
-    }
-
-    const bool kept = ! sequencer.getCellsInRange (start, end, false).empty();
-
-    if (! kept) // nothing covers the step any more
-    {
-        Cell cell;
-        cell.shape = cell.shape2 = (int) shape;
-        cell.paintTool = audioProcessor.options.paintTool;
-        cell.minX = start;
-        cell.maxX = end;
-        cell.minY = (rect.getY() - viewBounds.getY()) / viewBounds.getHeight();
-        cell.maxY = (rect.getBottom() - viewBounds.getY()) / viewBounds.getHeight();
-
-        const auto at = std::find_if (cells.begin(), cells.end(), [start] (const Cell& c) { return ! (c.minX < start); });
-        cells.insert (at, cell);
-    }
-
-    auto& first = *sequencer.getCellsInRange (start, end, false).front();
-
-    if (shape == CellShape::PaintPattern)
-        first.paintTool = audioProcessor.options.paintTool;
-    else
-        first.invertX = shape == CellShape::RampUp;
-
-    first.shape = first.shape2 = (int) shape;
-    return true;
-}
-
+// What the gesture edits: on a FlipX press, the mirror flag its drag gives every
+// cell (the opposite of the cell under the mouse); in EditAuto the edge nearer
+// the press.
 void SequencerTool::editCells (const std::vector<Cell*>& list, double x, double y, bool isDrag)
 {
-    const double v = 2.0 * y - 1.0;
     const auto& cells = sequencer.cells;
     auto mode = sequencer.editMode;
 
@@ -299,28 +233,7 @@ void SequencerTool::editCells (const std::vector<Cell*>& list, double x, double 
     if (mode == SeqEditMode::EditAuto)
         mode = autoEditMax ? SeqEditMode::EditMax : SeqEditMode::EditMin;
 
-    for (auto* cell : list)
-    {
-        switch (mode)
-        {
-            case SeqEditMode::EditMax:
-                cell->maxY = y;
-                cell->minY = std::min (cell->minY, y);
-                break;
-
-            case SeqEditMode::EditMin:
-                cell->minY = y;
-                cell->maxY = std::max (cell->maxY, y);
-                break;
-
-            case SeqEditMode::Tension: cell->tensionAtk = cell->tensionRel = v; break;
-            case SeqEditMode::TensionAtk: (cell->invertX ? cell->tensionRel : cell->tensionAtk) = v; break;
-            case SeqEditMode::TensionRel: (cell->invertX ? cell->tensionAtk : cell->tensionRel) = v; break;
-            case SeqEditMode::FlipX: cell->invertX = dragInvertX; break;
-            case SeqEditMode::Skew: cell->skew = v; break;
-            case SeqEditMode::EditAuto: break;
-        }
-    }
+    sequencer.editCells (list, mode, y, dragInvertX);
 }
 
 //==============================================================================

@@ -66,8 +66,6 @@ private:
     void endStaleGesture();
     void editCellsAt (const juce::MouseEvent& e, bool isDrag);
     void chooseEditedEdge (int mouseY, const juce::Rectangle<double>& rect);
-    void resetCells (const std::vector<Cell*>& list, double start, double end);
-    bool paintStep (double start, double end, const juce::Rectangle<double>& rect);
     void editCells (const std::vector<Cell*>& list, double x, double y, bool isDrag);
 
     // The column of the step under the mouse, and in the editing modes the step's

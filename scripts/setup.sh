@@ -9,9 +9,9 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
-build=build
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" --parallel "$(nproc)" --target KOLVEX_VST3 kvhost
+build=build   # the "release" preset's
+cmake --preset release
+cmake --build --preset release --parallel "$(nproc)"
 
 bundle="$HOME/.vst3/KOL-VEX.vst3"
 mkdir -p "$HOME/.vst3"

@@ -78,9 +78,9 @@ TEST_P (CurveEvaluation, GivesTheValueOfItsType)
 }
 
 INSTANTIATE_TEST_SUITE_P (AllTypes, CurveEvaluation, testing::ValuesIn (curveCases),
-                          [] (const testing::TestParamInfo<CurveCase>& info)
+                          [] (const testing::TestParamInfo<CurveCase>& testInfo)
                           {
-                              std::string name = info.param.name;
+                              std::string name = testInfo.param.name;
                               for (auto& c : name)
                                   if (! std::isalnum ((unsigned char) c))
                                       c = '_';

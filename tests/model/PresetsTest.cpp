@@ -60,7 +60,9 @@ TEST (FactoryTables, EveryTextReadsWholeInAscendingX)
         // only "Basic 10" (entry 49) stops early and "Complex 3" (entry 55) carries a
         // number in the place of a type; every other text reads to its end
         if (k != 49 && k != 55)
+        {
             EXPECT_EQ (points.size() * 4, tokenCount (texts[k])) << "entry " << k;
+        }
     }
 }
 

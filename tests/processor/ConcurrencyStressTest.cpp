@@ -149,9 +149,9 @@ void windowStep (KOLVEXAudioProcessor& processor, juce::Random& random, int step
         case 5:
         {
             Pattern& shown = *processor.patterns.viewPattern.load();
-            Pattern::UndoStep step (shown);
+            Pattern::UndoStep undoStep (shown);
             shown.loadRandom (8);
-            processor.createUndoPointFromSnapshot (step);
+            processor.createUndoPointFromSnapshot (undoStep);
             break;
         }
 

@@ -383,7 +383,9 @@ TEST_F (SequencerTest, RandomValuesStayInTheirBoundsAndSnap)
             const auto expectSnapped = [&] (double v)
             {
                 if (c.snap)
+                {
                     EXPECT_NEAR (v * q, std::round (v * q), 1e-9) << (int) c.mode << " " << v;
+                }
             };
 
             switch (c.mode)
@@ -426,7 +428,10 @@ TEST_F (SequencerTest, RandomValuesStayInTheirBoundsAndSnap)
                     EXPECT_GE (cell.tensionRel, -1.0);
                     EXPECT_LE (cell.tensionRel, 1.0);
                     break;
-                default: break;
+                case SeqEditMode::EditAuto:
+                case SeqEditMode::FlipX:
+                case SeqEditMode::Skew:
+                    break;   // no bounds of their own: the flips are counted below
             }
         }
 

@@ -1,6 +1,10 @@
 #include "XWindows.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <initializer_list>
 
 namespace
 {
@@ -40,4 +44,31 @@ void XWindows::unmap (std::uintptr_t window)
 {
     XUnmapWindow (asDisplay (display), (Window) window);
     XSync (asDisplay (display), False);
+}
+
+void XWindows::movePointer (int x, int y)
+{
+    XTestFakeMotionEvent (asDisplay (display), -1, x, y, CurrentTime);
+    XSync (asDisplay (display), False);
+}
+
+void XWindows::click()
+{
+    for (const auto pressed : { True, False })
+        XTestFakeButtonEvent (asDisplay (display), Button1, pressed, CurrentTime);
+
+    XSync (asDisplay (display), False);
+}
+
+std::uint32_t XWindows::pixel (int x, int y)
+{
+    auto* d = asDisplay (display);
+    auto* image = XGetImage (d, DefaultRootWindow (d), x, y, 1, 1, AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return 0;
+
+    const auto value = (std::uint32_t) XGetPixel (image, 0, 0) & 0xffffffu;
+    XDestroyImage (image);
+    return value;
 }

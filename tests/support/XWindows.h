@@ -4,7 +4,9 @@
 
 // Windows of the X server handled behind JUCE's back, on a connection of the
 // test's own: as a host hides the window it embeds an editor in, or as a window
-// manager unmaps a minimised one. Every call waits until the server has done it.
+// manager unmaps a minimised one. The pointer too, moved and clicked through
+// XTest as a user's is, and the screen's pixels as the server shows them.
+// Every call waits until the server has done it.
 class XWindows
 {
 public:
@@ -19,6 +21,13 @@ public:
 
     void map (std::uintptr_t window);
     void unmap (std::uintptr_t window);
+
+    // The pointer, in screen pixels, and its left button.
+    void movePointer (int x, int y);
+    void click();
+
+    // A screen pixel as 0xRRGGBB.
+    std::uint32_t pixel (int x, int y);
 
 private:
     void* display = nullptr;

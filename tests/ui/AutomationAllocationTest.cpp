@@ -90,7 +90,9 @@ TEST (AutomationAllocation, ListenersAllocateNothingOnTheAutomationThread)
         const auto allocations = automation.round (value);
 
         if (round > 0)   // the first round warms up
+        {
             EXPECT_EQ (allocations, 0u) << "allocations setting every parameter to " << value;
+        }
 
         pumpUntil ([&] { return rateDial.isVisible() == (value == 0.0f) && audioKnobsButton.isVisible() == (value == 1.0f)
                                 && seqStep.getValue() == value; });

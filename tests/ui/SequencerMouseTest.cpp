@@ -397,7 +397,9 @@ TEST_F (SequencerMouseTest, StrokesLeaveTheseCellsBuiltAndOneUndoStep)
         ASSERT_EQ (seq().history.undoSteps(), changed ? 1u : 0u);
 
         if (! changed)
+        {
             EXPECT_EQ (seq().builtPattern.versionID, builtBefore) << "nothing is rebuilt";
+        }
 
         expectPatternBuiltFromCells();
 

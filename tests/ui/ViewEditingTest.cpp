@@ -183,9 +183,15 @@ TEST (ViewEditing, DoubleClicksDeleteResetOrInsertAndAltClickInserts)
         EXPECT_EQ (rig.undoSteps(), c.undoSteps);
 
         if (c.after.size() > c.before.size())
+        {
             for (const auto& p : rig.pattern().getPoints())
+            {
                 if (p.x == 0.75)
+                {
                     EXPECT_EQ (p.type, Stairs);
+                }
+            }
+        }
     }
 }
 

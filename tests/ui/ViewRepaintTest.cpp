@@ -381,7 +381,9 @@ TEST (ViewRepaint, AnEditorThatCannotBeSeenPaintsNothing)
         hidden = take();
         EXPECT_TRUE (all (hidden, &Activity::asked, false)) << "hidden, no repaint is asked for";
         if (! c.paintedOnlyWhenAsked)
+        {
             EXPECT_TRUE (all (hidden, &Activity::painted, false)) << "hidden, nothing is painted";
+        }
 
         c.show (editor, host);
         const auto end = juce::Time::getMillisecondCounter() + 3000;

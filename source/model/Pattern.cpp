@@ -420,14 +420,6 @@ TensionParameters Pattern::readTensions() const
     return { tension.load(), tensionAtk.load(), tensionRel.load(), dualTension.load() };
 }
 
-void Pattern::takeTensions (const TensionParameters& t) noexcept
-{
-    dualTension = t.dualTension;
-    tensionAtk = t.tensionAtk;
-    tensionRel = t.tensionRel;
-    tension = t.tension;
-}
-
 int Pattern::segmentIndexAt (const std::vector<Segment>& list, double x)
 {
     int lo = 0;

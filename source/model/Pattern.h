@@ -191,7 +191,13 @@ public:
     // The tensions as the evaluation reads them, taken once.
     TensionParameters readTensions() const;
     // Hands the pattern new tensions, from either thread; its segments do not depend on them.
-    void takeTensions (const TensionParameters& t) noexcept;
+    void takeTensions (const TensionParameters& t) noexcept
+    {
+        dualTension = t.dualTension;
+        tensionAtk = t.tensionAtk;
+        tensionRel = t.tensionRel;
+        tension = t.tension;
+    }
 
     double get_y_at (double x);
 

@@ -447,16 +447,50 @@ void SequencerTool::drawOnTop (juce::Graphics& g) const
     }
 }
 
+// The step column under the mouse is a mark, as is each cell's bar in the
+// attribute tools: a move repaints the column left and the one entered, a stroke
+// the cells it changes. The cells' built points are the curve's.
 void SequencerTool::addToScene (ViewScene& scene, bool mouseOver) const
 {
-    scene << viewBounds << sequencer.editMode << sequencer.cells.size();
-
-    for (const auto& c : sequencer.cells)
-        scene << c.minX << c.maxX << c.invertX << c.tensionAtk << c.tensionRel << c.skew;
+    const auto editMode = sequencer.editMode;
+    scene << viewBounds << editMode;
 
     const auto step = stepColumn (mouseOver);
-    scene << step.has_value();
+    auto& column = scene.mark (step ? juce::RectangleList<int> (stepColumnArea (*step)) : juce::RectangleList<int>());
+    column << step.has_value();
 
     if (step)
-        scene << step->column << step->showsRange << step->range << step->edge;
+        column << step->column << step->showsRange << step->range << step->edge;
+
+    if (! isAttributeMode (editMode))
+        return;
+
+    const auto vb = viewBounds.toFloat();
+
+    for (const auto& c : sequencer.cells)
+    {
+        const auto strip = juce::Rectangle<float> (vb.getX() + (float) c.minX * vb.getWidth(), vb.getY(),
+                                                   (float) (c.maxX - c.minX) * vb.getWidth(), vb.getHeight());
+        scene.mark (juce::RectangleList<int> (strip.getSmallestIntegerContainer().expanded (1)))
+            << c.minX << c.maxX << c.invertX << c.tensionAtk << c.tensionRel << c.skew;
+    }
+}
+
+// The column's fill and, in the editing tools, the step's range lines and the
+// bar on the edge a click would move.
+juce::Rectangle<int> SequencerTool::stepColumnArea (const StepColumn& step)
+{
+    auto area = step.column;
+
+    if (step.showsRange)
+        area = area.getUnion (step.range.withHeight (step.range.getHeight() + 1))
+                   .getUnion ({ step.range.getX(), step.edge - 1, step.range.getWidth(), 3 });
+
+    return area.expanded (1);
+}
+
+juce::Rectangle<int> SequencerTool::underWavesArea (bool mouseOver) const
+{
+    const auto step = stepColumn (mouseOver);
+    return step ? stepColumnArea (*step) : juce::Rectangle<int>();
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -19,17 +20,46 @@ constexpr int curveMargin = 16;
 constexpr int ringHalf = 7;
 constexpr int lineHalf = 2;
 
-bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; }
-
-bool samePoint (const PPoint& a, const PPoint& b)
+bool sameBits (double a, double b)
 {
-    return a.id == b.id && sameBits (a.x, b.x) && sameBits (a.y, b.y) && sameBits (a.tension, b.tension) && a.type == b.type;
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
+
+// Points drawn alike: their ids are not drawn (a sequencer's build gives every
+// point a new one).
+bool samePlace (const PPoint& a, const PPoint& b)
+{
+    return sameBits (a.x, b.x) && sameBits (a.y, b.y) && sameBits (a.tension, b.tension) && a.type == b.type;
 }
 
 bool sameSegment (const Segment& a, const Segment& b)
 {
-    return sameBits (a.x1, b.x1) && sameBits (a.x2, b.x2) && sameBits (a.y1, b.y1) && sameBits (a.y2, b.y2)
-        && sameBits (a.tension, b.tension) && a.type == b.type;
+    return sameBits (a.x1, b.x1) && sameBits (a.x2, b.x2) && sameBits (a.y1, b.y1) && sameBits (a.y2, b.y2) &&
+           sameBits (a.tension, b.tension) && a.type == b.type;
+}
+
+bool sameArea (const juce::RectangleList<int>& a, const juce::RectangleList<int>& b)
+{
+    return a.getNumRectangles() == b.getNumRectangles() && std::equal (a.begin(), a.end(), b.begin());
+}
+
+// The pixels a rubber band's drawing changes from `from` to `to` (either may be
+// none): each is outlined and filled in whole pixels, so only the inside both
+// share keeps its look. A band of no width or height draws nothing at a whole
+// scale, but a faint line where the window's scale is fractional: its pixel row
+// or column counts.
+juce::RectangleList<int> bandChange (std::optional<juce::Rectangle<int>> from, std::optional<juce::Rectangle<int>> to)
+{
+    juce::RectangleList<int> changed;
+
+    for (const auto& band : { from, to })
+        if (band)
+            changed.add (band->isEmpty() ? band->expanded (1) : *band);
+
+    if (from && to)
+        changed.subtract (from->reduced (1).getIntersection (to->reduced (1)));
+
+    return changed;
 }
 
 bool sameCursor (const ViewPicture::Cursor& a, const ViewPicture::Cursor& b)
@@ -37,8 +67,61 @@ bool sameCursor (const ViewPicture::Cursor& a, const ViewPicture::Cursor& b)
     return sameBits (a.x, b.x) && sameBits (a.y, b.y) && a.line == b.line;
 }
 
+// Calls `changed` with each element of `before` and of `now` that is not in the
+// other at its place. Lists of one length are compared element by element; of
+// different lengths, past their common start and end, so that a point added or
+// removed counts as one change. The first and the last element (the segments
+// that wrap round the cycle) are compared on their own.
+template <typename T, typename Same, typename Changed>
+void forChanged (const std::vector<T>& before, const std::vector<T>& now, Same same, Changed changed)
+{
+    const auto both = [&] (const T& a, const T& b)
+    {
+        if (! same (a, b))
+        {
+            changed (a);
+            changed (b);
+        }
+    };
+
+    if (before.size() == now.size())
+    {
+        for (size_t i = 0; i < now.size(); ++i)
+            both (before[i], now[i]);
+
+        return;
+    }
+
+    size_t lo = 0, endBefore = before.size(), endNow = now.size();
+
+    if (! before.empty() && ! now.empty())
+    {
+        both (before.front(), now.front());
+        both (before.back(), now.back());
+        lo = 1;
+        endBefore = std::max (lo, endBefore - 1);
+        endNow = std::max (lo, endNow - 1);
+    }
+
+    while (lo < endBefore && lo < endNow && same (before[lo], now[lo]))
+        ++lo;
+
+    while (endBefore > lo && endNow > lo && same (before[endBefore - 1], now[endNow - 1]))
+    {
+        --endBefore;
+        --endNow;
+    }
+
+    for (size_t i = lo; i < endBefore; ++i)
+        changed (before[i]);
+
+    for (size_t i = lo; i < endNow; ++i)
+        changed (now[i]);
+}
+
 // The cursor's line and ring, where its position is anywhere near the View.
-void addCursor (juce::RectangleList<int>& stale, const ViewPicture::Cursor& c, juce::Rectangle<int> vb, juce::Rectangle<int> whole)
+void addCursor (juce::RectangleList<int>& stale, const ViewPicture::Cursor& c, juce::Rectangle<int> vb,
+                juce::Rectangle<int> whole)
 {
     const double px = vb.getX() + c.x * vb.getWidth();
     const double py = vb.getY() + (1.0 - c.y) * vb.getHeight();
@@ -157,31 +240,40 @@ juce::RectangleList<int> ViewPicture::takeScene (ViewScene now, juce::Rectangle<
         stale.add ({ left, whole.getY(), right - left, whole.getHeight() });
     };
 
-    if (now.rest != scene.rest || now.points.size() != scene.points.size() || now.segments.size() != scene.segments.size())
+    if (now.rest != scene.rest)
     {
         stale.add (whole);
     }
     else
     {
-        // A moved point or a changed tension alters the curve, the handles and the
-        // points only over the segments it changed.
-        for (size_t k = 0; k < now.segments.size(); ++k)
-        {
-            const auto& a = scene.segments[k];
-            const auto& b = now.segments[k];
-
-            if (! sameSegment (a, b))
-                addColumns ({ a.x1, a.x2, b.x1, b.x2 });
-        }
-
-        for (size_t i = 0; i < now.points.size(); ++i)
-            if (! samePoint (scene.points[i], now.points[i]))
-                addColumns ({ scene.points[i].x, now.points[i].x });
+        // A moved, added or removed point or a changed tension alters the curve,
+        // the handles and the points only over the segments it changed.
+        forChanged (scene.segments, now.segments, sameSegment, [&] (const Segment& a) { addColumns ({ a.x1, a.x2 }); });
+        forChanged (scene.points, now.points, samePlace, [&] (const PPoint& p) { addColumns ({ p.x }); });
 
         if (now.band != scene.band)
-            for (const auto& band : { scene.band, now.band })
-                if (! band.isEmpty())
-                    stale.add (band.expanded (1));
+            stale.add (bandChange (scene.band, now.band));
+
+        if (now.marks.size() != scene.marks.size())
+        {
+            for (const auto* marks : { &scene.marks, &now.marks })
+                for (const auto& m : *marks)
+                    stale.add (m.area);
+        }
+        else
+        {
+            for (size_t i = 0; i < now.marks.size(); ++i)
+            {
+                const auto& a = scene.marks[i];
+                const auto& b = now.marks[i];
+
+                if (a.key != b.key || ! sameArea (a.area, b.area))
+                {
+                    stale.add (a.area);
+                    stale.add (b.area);
+                }
+            }
+        }
     }
 
     stale.clipTo (whole);

@@ -75,15 +75,20 @@ juce::Range<double> reach (juce::Range<int> columns)
     return { (double) (columns.getStart() - spanMargin), (double) (columns.getEnd() + spanMargin) };
 }
 
+// The columns over the rows from top to bottom, with a margin of rows.
+juce::Rectangle<int> columnsBox (juce::Range<double> columns, double top, double bottom)
+{
+    return juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (columns.getStart()), (int) std::floor (top) - 2,
+                                                     (int) std::ceil (columns.getEnd()), (int) std::ceil (bottom) + 2);
+}
+
 // Reduces the clip to the columns over the rows from top to bottom. A shape drawn
 // whole in there is worked on by the renderer in those rows only, and each of
 // them comes out as in a full paint, which cutting the shape itself down to the
 // columns would not give.
 void clipToColumns (juce::Graphics& g, juce::Range<double> columns, double top, double bottom)
 {
-    g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (columns.getStart()),
-                                                                  (int) std::floor (top) - 2, (int) std::ceil (columns.getEnd()),
-                                                                  (int) std::ceil (bottom) + 2));
+    g.reduceClipRegion (columnsBox (columns, top, bottom));
 }
 
 // A 1 px line, over the rows where it crosses the columns.
@@ -105,6 +110,10 @@ void drawLineWithin (juce::Graphics& g, juce::Line<float> line, juce::Range<doub
         const auto yAt = [&] (double x) { return a.y + (juce::jlimit (a.x, b.x, x) - a.x) / dx * (b.y - a.y); };
         std::tie (top, bottom) = std::minmax (yAt (columns.getStart()), yAt (columns.getEnd()));
     }
+
+    // most lines of the texture pass a narrow clip by
+    if (! g.clipRegionIntersects (columnsBox (columns, top, bottom)))
+        return;
 
     juce::Graphics::ScopedSaveState saved (g);
     clipToColumns (g, columns, top, bottom);

@@ -5,16 +5,17 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 namespace
 {
 // Pixels a changed level column alters on either side: the wave's outline runs
 // from each column to its neighbours, and its edges are smoothed over a pixel.
 constexpr int waveMargin = 2;
-// Pixels a changed stretch of the curve alters on either side: the count label
-// above a dragged tension handle reaches 15 px to each side of the handle, the
-// hover rings 7 px.
-constexpr int curveMargin = 16;
+// Pixels a changed stretch of the curve alters on either side: a point's dot and
+// a handle's ring reach 4 px, the stroke's joints up to 3 px, with a pixel of
+// smoothing. The hover rings and the count label of a dragged handle are marks.
+constexpr int curveMargin = 6;
 // Half the width of the square the cursor's ring (10 px across, drawn 1 px
 // thick) and of the strip its 1 px line can touch.
 constexpr int ringHalf = 7;
@@ -225,19 +226,20 @@ juce::RectangleList<int> ViewPicture::takeScene (ViewScene now, juce::Rectangle<
 {
     juce::RectangleList<int> stale;
 
-    const auto addColumns = [&] (std::initializer_list<double> xs)
+    // The pixels over pattern positions x0..x1 and y0..y1, with `margin` around.
+    const auto addSpan = [&] (double x0, double x1, double y0, double y1, int margin)
     {
-        if (! std::all_of (xs.begin(), xs.end(), [] (double x) { return std::isfinite (x); }))
+        if (! (std::isfinite (x0) && std::isfinite (x1) && std::isfinite (y0) && std::isfinite (y1)))
         {
             stale.add (whole);
             return;
         }
 
-        const auto [lo, hi] = std::minmax (xs);
-
-        const int left = (int) std::floor (vb.getX() + juce::jlimit (0.0, 1.0, lo) * vb.getWidth()) - curveMargin;
-        const int right = (int) std::ceil (vb.getX() + juce::jlimit (0.0, 1.0, hi) * vb.getWidth()) + curveMargin;
-        stale.add ({ left, whole.getY(), right - left, whole.getHeight() });
+        const auto px = [&] (double x) { return vb.getX() + juce::jlimit (0.0, 1.0, x) * vb.getWidth(); };
+        const auto py = [&] (double y) { return vb.getY() + juce::jlimit (-1.0, 2.0, y) * vb.getHeight(); };
+        stale.add (juce::Rectangle<int>::leftTopRightBottom (
+            (int) std::floor (px (std::min (x0, x1))) - margin, (int) std::floor (py (std::min (y0, y1))) - margin,
+            (int) std::ceil (px (std::max (x0, x1))) + margin, (int) std::ceil (py (std::max (y0, y1))) + margin));
     };
 
     if (now.rest != scene.rest)
@@ -246,10 +248,70 @@ juce::RectangleList<int> ViewPicture::takeScene (ViewScene now, juce::Rectangle<
     }
     else
     {
-        // A moved, added or removed point or a changed tension alters the curve,
-        // the handles and the points only over the segments it changed.
-        forChanged (scene.segments, now.segments, sameSegment, [&] (const Segment& a) { addColumns ({ a.x1, a.x2 }); });
-        forChanged (scene.points, now.points, samePlace, [&] (const PPoint& p) { addColumns ({ p.x }); });
+        // A moved, added or removed point or a changed tension alters the curve
+        // and its handles only over the columns of the segments it changed, and
+        // there only between the old and the new curve (which the area under it
+        // fills up to). A segment runs between the values of its ends; the line
+        // from the last column of one segment to the first of the next runs
+        // between the values of both. One whose type is none draws at -1, above
+        // the window. The area's outline starts at the top edge and runs to the
+        // curve in the second column, across the first.
+        const auto valuesOf = [&vb] (const Segment& a, juce::Range<double> values)
+        {
+            const bool known = a.type >= Hold && a.type <= SmoothStairs;
+            values = values.getUnionWith ({ std::min ({ a.y1, a.y2, known ? a.y1 : -1.0 }), std::max (a.y1, a.y2) });
+            return a.x1 * vb.getWidth() <= 1.0 ? values.getUnionWith (0.0) : values;
+        };
+
+        const auto& before = scene.segments;
+        const auto& after = now.segments;
+
+        if (before.size() == after.size())
+        {
+            // a drag: each segment against its old self, and the joints to its neighbours
+            for (size_t k = 0; k < after.size(); ++k)
+            {
+                if (sameSegment (before[k], after[k]))
+                    continue;
+
+                const auto own = valuesOf (after[k], valuesOf (before[k], { after[k].y1, after[k].y1 }));
+                const double x1 = std::min (before[k].x1, after[k].x1), x2 = std::max (before[k].x2, after[k].x2);
+                addSpan (x1, x2, own.getStart(), own.getEnd(), curveMargin);
+
+                for (const auto& [neighbour, x] : { std::pair { k - 1, x1 }, std::pair { k + 1, x2 } })
+                {
+                    if (neighbour >= after.size()) // also k - 1 for k = 0
+                        continue;
+
+                    const auto joint = valuesOf (after[neighbour], valuesOf (before[neighbour], own));
+                    addSpan (x, x, joint.getStart(), joint.getEnd(), curveMargin + 1);
+                }
+            }
+        }
+        else if (! after.empty())
+        {
+            // segments added or removed: every changed one over the values of
+            // all of them and of their neighbours
+            std::vector<const Segment*> changed;
+            forChanged (before, after, sameSegment, [&changed] (const Segment& a) { changed.push_back (&a); });
+            juce::Range<double> values (after.front().y1, after.front().y1);
+
+            for (const auto* a : changed)
+            {
+                const bool inBefore = a >= before.data() && a < before.data() + before.size();
+                const auto& list = inBefore ? before : after;
+                const auto k = (size_t) (a - list.data());
+
+                for (size_t i = k == 0 ? 0 : k - 1; i <= k + 1 && i < list.size(); ++i)
+                    values = valuesOf (list[i], values);
+            }
+
+            for (const auto* a : changed)
+                addSpan (a->x1, a->x2, values.getStart(), values.getEnd(), curveMargin);
+        }
+
+        // the points' dots, where they were and are
+        forChanged (scene.points, now.points, samePlace, [&] (const PPoint& p) { addSpan (p.x, p.x, p.y, p.y, curveMargin); });
 
         if (now.band != scene.band)
             stale.add (bandChange (scene.band, now.band));

@@ -455,12 +455,20 @@ void SequencerTool::addToScene (ViewScene& scene, bool mouseOver) const
     const auto editMode = sequencer.editMode;
     scene << viewBounds << editMode;
 
+    // the column, and apart from it the step's range lines and edge bar, which a
+    // stroke moves without moving the column
     const auto step = stepColumn (mouseOver);
-    auto& column = scene.mark (step ? juce::RectangleList<int> (stepColumnArea (*step)) : juce::RectangleList<int>());
+    auto& column = scene.mark (step ? juce::RectangleList<int> (step->column.expanded (1)) : juce::RectangleList<int>());
     column << step.has_value();
 
     if (step)
-        column << step->column << step->showsRange << step->range << step->edge;
+        column << step->column;
+
+    auto& range = scene.mark (step ? rangeMarksArea (*step) : juce::RectangleList<int>());
+    range << (step && step->showsRange);
+
+    if (step && step->showsRange)
+        range << step->range << step->edge;
 
     if (! isAttributeMode (editMode))
         return;
@@ -476,21 +484,30 @@ void SequencerTool::addToScene (ViewScene& scene, bool mouseOver) const
     }
 }
 
-// The column's fill and, in the editing tools, the step's range lines and the
-// bar on the edge a click would move.
-juce::Rectangle<int> SequencerTool::stepColumnArea (const StepColumn& step)
+// In the editing tools, the rows of the step's range lines (1 px each, at its
+// top and bottom) and of the bar on the edge a click would move (3 px).
+juce::RectangleList<int> SequencerTool::rangeMarksArea (const StepColumn& step)
 {
-    auto area = step.column;
+    juce::RectangleList<int> area;
 
-    if (step.showsRange)
-        area = area.getUnion (step.range.withHeight (step.range.getHeight() + 1))
-                   .getUnion ({ step.range.getX(), step.edge - 1, step.range.getWidth(), 3 });
+    if (! step.showsRange)
+        return area;
 
-    return area.expanded (1);
+    const auto& r = step.range;
+
+    for (const int y : { r.getY(), r.getBottom() })
+        area.add (juce::Rectangle<int> (r.getX(), y, r.getWidth(), 1).expanded (1));
+
+    area.add (juce::Rectangle<int> (r.getX(), step.edge - 1, r.getWidth(), 3).expanded (1));
+    return area;
 }
 
 juce::Rectangle<int> SequencerTool::underWavesArea (bool mouseOver) const
 {
     const auto step = stepColumn (mouseOver);
-    return step ? stepColumnArea (*step) : juce::Rectangle<int>();
+
+    if (! step)
+        return {};
+
+    return rangeMarksArea (*step).getBounds().getUnion (step->column).expanded (1);
 }

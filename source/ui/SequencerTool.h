@@ -81,6 +81,6 @@ private:
         int edge;
     };
     std::optional<StepColumn> stepColumn (bool mouseOver) const;
-    static juce::Rectangle<int> stepColumnArea (const StepColumn& step);
+    static juce::RectangleList<int> rangeMarksArea (const StepColumn& step);
     bool showsAttributes() const;
 };

@@ -21,10 +21,7 @@ constexpr int curveMargin = 6;
 constexpr int ringHalf = 7;
 constexpr int lineHalf = 2;
 
-bool sameBits (double a, double b)
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
+bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; }
 
 // Points drawn alike: their ids are not drawn (a sequencer's build gives every
 // point a new one).
@@ -35,8 +32,8 @@ bool samePlace (const PPoint& a, const PPoint& b)
 
 bool sameSegment (const Segment& a, const Segment& b)
 {
-    return sameBits (a.x1, b.x1) && sameBits (a.x2, b.x2) && sameBits (a.y1, b.y1) && sameBits (a.y2, b.y2) &&
-           sameBits (a.tension, b.tension) && a.type == b.type;
+    return sameBits (a.x1, b.x1) && sameBits (a.x2, b.x2) && sameBits (a.y1, b.y1) && sameBits (a.y2, b.y2)
+        && sameBits (a.tension, b.tension) && a.type == b.type;
 }
 
 bool sameArea (const juce::RectangleList<int>& a, const juce::RectangleList<int>& b)
@@ -121,8 +118,7 @@ void forChanged (const std::vector<T>& before, const std::vector<T>& now, Same s
 }
 
 // The cursor's line and ring, where its position is anywhere near the View.
-void addCursor (juce::RectangleList<int>& stale, const ViewPicture::Cursor& c, juce::Rectangle<int> vb,
-                juce::Rectangle<int> whole)
+void addCursor (juce::RectangleList<int>& stale, const ViewPicture::Cursor& c, juce::Rectangle<int> vb, juce::Rectangle<int> whole)
 {
     const double px = vb.getX() + c.x * vb.getWidth();
     const double py = vb.getY() + (1.0 - c.y) * vb.getHeight();

@@ -42,7 +42,8 @@ struct SceneKey
 // Everything the pattern view's paint reads apart from the frame (the audio
 // thread's levels and cursor, see ViewPicture). Each input sits where a change of
 // it repaints only what it alters:
-// - the curve's points and segments: the columns of the changed segments;
+// - the curve's points and segments: the columns of the changed segments, between
+//   the old and the new curve;
 // - the rubber band: where its drawing changes;
 // - the marks: a part a gesture changes on its own (the stamp, a hover ring, the
 //   selection, the sequencer's step column), with the area its drawing covers: a
@@ -69,7 +70,8 @@ struct ViewScene
         return *this;
     }
 
-    // Starts a mark drawn over `area`; its key follows.
+    // Starts a mark drawn over `area`; its key follows, written before the next
+    // mark is started (which may move it).
     SceneKey& mark (juce::RectangleList<int> area)
     {
         marks.push_back ({ {}, std::move (area) });
@@ -88,8 +90,8 @@ class ViewPicture
 public:
     struct Cursor
     {
-        double x = 0.0; // pattern units
-        double y = 0.0; // 0 at the bottom, as the engine writes it
+        double x = 0.0;   // pattern units
+        double y = 0.0;   // 0 at the bottom, as the engine writes it
         bool line = false;
     };
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # CPU the Standalone costs with no audio: utime + stime from /proc over a number of
-# seconds, in % of one core, with its window at a given size, shown or unmapped, on a
-# virtual X display of its own. Run it by hand; it is no test.
-# Usage: bench/standalone-cpu.sh STANDALONE WIDTH HEIGHT [shown|unmapped] [SECONDS]
+# seconds, in % of one core, with its window at a given size, shown or unmapped, or in
+# the Paint mode with the stamp following the pointer (moved by real X events about 35
+# times a second over the pattern view), on a virtual X display of its own. Run it by
+# hand; it is no test.
+# Usage: bench/standalone-cpu.sh STANDALONE WIDTH HEIGHT [shown|unmapped|stamp] [SECONDS]
 set -euo pipefail
 
 if [ $# -lt 3 ]; then
@@ -44,6 +46,26 @@ sleep 2   # start-up work is not counted
 
 if [ "$state" = unmapped ]; then
     xdotool windowunmap --sync "$window"
+    sleep 1
+fi
+
+mover=
+if [ "$state" = stamp ]; then
+    # In window pixels: the editor lies 3 px right and 62 px down of the window's
+    # corner (JUCE's title bar and its muted-input notice), its Paint button at
+    # (15, 85, 75, 25) in it; the moves keep inside the pattern view.
+    xdotool mousemove --window "$window" 56 157 click 1
+    sleep 1
+    # one xdotool for all the moves: starting one per move takes longer than a move
+    moves=()
+    span=$(( (width < height ? width : height) / 2 ))
+    for ((i = 0; i < 36 * (seconds + 4); ++i)); do
+        step=$((i % 200))
+        moves+=(mousemove --window "$window" $((200 + span * step / 200)) $((300 + span * step / 400)) sleep 0.027)
+    done
+    xdotool "${moves[@]}" &
+    mover=$!
+    trap 'kill $mover $pid 2> /dev/null; wait $pid 2> /dev/null; rm -rf "$work"' EXIT
     sleep 1
 fi
 

@@ -118,7 +118,7 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
     for (auto* parameter : getParameters())
         parameter->addListener (this);
 
-    params.addParameterListener ("pattern", this);
+    params.addParameterListener (ParamId::pattern, this);
 
     programs.loadPaintPresets();   // the first paint patterns take their factory shapes
 
@@ -132,7 +132,7 @@ KOLVEXAudioProcessor::~KOLVEXAudioProcessor()
 {
     handOff.end();
 
-    params.removeParameterListener ("pattern", this);
+    params.removeParameterListener (ParamId::pattern, this);
 
     for (auto* parameter : getParameters())
         parameter->removeListener (this);

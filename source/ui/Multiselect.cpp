@@ -2,6 +2,7 @@
 
 #include "GridSnap.h"
 #include "PluginProcessor.h"
+#include "ViewPicture.h"
 #include "globals.h"
 
 #include <algorithm>
@@ -632,5 +633,40 @@ void Multiselect::drawSelection (juce::Graphics& g) const
         const auto hp = getHandlePosition (h);
         g.setColour (h == hoverHandle ? juce::Colours::white : globals::COLOR_MIDI);
         g.fillRect (hp.x - handleHalf, hp.y - handleHalf, 2 * handleHalf, 2 * handleHalf);
+    }
+}
+
+void Multiselect::addToScene (ViewScene& scene) const
+{
+    juce::RectangleList<int> area;
+
+    if (! selectionPoints.empty())
+    {
+        // the outline's 1 px stroke and the fill's smoothed edges, and the points
+        area.add (getOutlinePath().getBounds().getSmallestIntegerContainer().expanded (2));
+
+        for (const auto& s : selectionPoints)
+        {
+            const auto px = toPixel (s.x, s.y);
+            area.add (juce::Rectangle<double> (px.x - 2.0, px.y - 2.0, 4.0, 4.0).getSmallestIntegerContainer().expanded (2));
+        }
+    }
+
+    auto& body = scene.mark (area) << selectionPoints.size();
+
+    for (const auto& s : selectionPoints)
+        body << s.id << s.x << s.y;
+
+    for (const auto& corner : selectionArea)
+        body << corner;
+
+    // the handles are whole-pixel squares
+    for (int h = 1; h <= 8; ++h)
+    {
+        const bool shown = ! selectionPoints.empty() && isHandleOffered (h);
+        const auto hp = getHandlePosition (h);
+        const juce::Rectangle<int> square (hp.x - handleHalf, hp.y - handleHalf, 2 * handleHalf, 2 * handleHalf);
+        scene.mark (shown ? juce::RectangleList<int> (square) : juce::RectangleList<int>())
+            << shown << (shown && h == hoverHandle);
     }
 }

@@ -8,6 +8,7 @@
 
 class KOLVEXAudioProcessor;
 class Pattern;
+struct ViewScene;
 
 // One selected point: its pattern position and its place inside the selection area
 // (0 at the left/top edge, 1 at the right/bottom edge).
@@ -89,6 +90,10 @@ public:
     // Drawing: the area fill under the curve, and the points, outline and handles over it.
     void drawAreaFill (juce::Graphics& g) const;
     void drawSelection (juce::Graphics& g) const;
+    // What that drawing shows, for the View's scene: the area with its points as
+    // one mark, and each handle as a mark of its own, so that hovering a handle
+    // repaints only the handle left and the one entered.
+    void addToScene (ViewScene& scene) const;
 
 private:
     KOLVEXAudioProcessor& audioProcessor;

@@ -189,7 +189,7 @@ void PaintTool::mouseUp (const juce::MouseEvent& e)
 //==============================================================================
 // The stamp
 
-void PaintTool::fillStamp (bool forApplication, const juce::Rectangle<double>& b)
+void PaintTool::fillStamp (bool forApplication, const juce::Rectangle<double>& b) const
 {
     Pattern& paint = selectedPaintPattern();
     auto pts = paint.getPoints();
@@ -219,11 +219,6 @@ void PaintTool::fillStamp (bool forApplication, const juce::Rectangle<double>& b
     }
 
     stampPattern->edit ([&pts] (std::vector<PPoint>& points) { points.swap (pts); }, Pattern::Order::keep);
-}
-
-void PaintTool::preparePreview()
-{
-    fillStamp (false, getBounds());
 }
 
 void PaintTool::applyStamp()
@@ -257,10 +252,32 @@ void PaintTool::applyStamp()
         });
 }
 
-void PaintTool::drawPreview (juce::Graphics& g)
+// What the preview is drawn from: the stamp rectangle and mirroring, and the
+// selected paint pattern's points and tensions.
+SceneKey PaintTool::previewKey() const
 {
+    auto& paint = selectedPaintPattern();
+    const auto points = paint.getPoints();
+    const auto t = paint.readTensions();
+    SceneKey key;
+    key << getBounds() << invertX << invertY << &paint << (bool) audioProcessor.options.dualTension << t.tension << t.tensionAtk
+        << t.tensionRel << points.size();
+
+    for (const auto& p : points)
+        key << p.x << p.y << p.tension << p.type;
+
+    return key;
+}
+
+const PaintTool::Preview& PaintTool::currentPreview() const
+{
+    auto key = previewKey();
+
+    if (key == preview.key && ! preview.key.bytes.empty())
+        return preview;
+
     const auto b = getBounds();
-    preparePreview();
+    fillStamp (false, b);
 
     const auto pts = stampPattern->getPoints();
     const double first = pts.empty() ? 0.0 : pts.front().x;
@@ -280,14 +297,36 @@ void PaintTool::drawPreview (juce::Graphics& g)
             path.lineTo (at (u, b.getX() + i));
     }
 
-    g.setColour (previewColour);
-    g.strokePath (path, juce::PathStrokeType (1.0f));
+    preview.key = std::move (key);
+    preview.curve = std::move (path);
+    preview.dots = { at (first, b.getX() + first * W), at (last, b.getX() + last * W) };
 
-    for (double u : { first, last })
-    {
-        const auto c = at (u, b.getX() + u * W);
+    // the 1 px stroke and the 8 px dots, with a pixel for their smoothed edges
+    auto bounds = preview.curve.getBounds().expanded (2.0f);
+
+    for (const auto& c : preview.dots)
+        bounds = bounds.getUnion ({ c.x - 6.0f, c.y - 6.0f, 12.0f, 12.0f });
+
+    const bool finite = std::isfinite (bounds.getX()) && std::isfinite (bounds.getY()) && std::isfinite (bounds.getRight()) &&
+                        std::isfinite (bounds.getBottom()) && bounds.getWidth() < 1.0e6f && bounds.getHeight() < 1.0e6f;
+    preview.area = finite ? bounds.getSmallestIntegerContainer() : juce::Rectangle<int> (-1000000, -1000000, 2000000, 2000000);
+    return preview;
+}
+
+juce::Rectangle<int> PaintTool::previewArea() const
+{
+    return currentPreview().area;
+}
+
+void PaintTool::drawPreview (juce::Graphics& g)
+{
+    const auto& p = currentPreview();
+
+    g.setColour (previewColour);
+    g.strokePath (p.curve, juce::PathStrokeType (1.0f));
+
+    for (const auto& c : p.dots)
         g.fillEllipse (c.x - 4.0f, c.y - 4.0f, 8.0f, 8.0f);
-    }
 }
 
 void PaintTool::drawOverCurve (juce::Graphics& g, bool mouseOver)
@@ -296,20 +335,13 @@ void PaintTool::drawOverCurve (juce::Graphics& g, bool mouseOver)
         drawPreview (g);
 }
 
+// The stamp is a mark of its own: a move repaints its old and its new place.
 void PaintTool::addToScene (ViewScene& scene, bool mouseOver) const
 {
     const bool shows = mouseOver || dragging;
-    scene << shows;
+    auto& key = scene.mark (shows ? juce::RectangleList<int> (previewArea()) : juce::RectangleList<int>());
+    key << shows;
 
-    if (! shows)
-        return;
-
-    auto& paint = selectedPaintPattern();
-    const auto points = paint.getPoints();
-    const auto t = paint.readTensions();
-    scene << getBounds() << invertX << invertY << &paint << (bool) audioProcessor.options.dualTension << t.tension << t.tensionAtk
-          << t.tensionRel << points.size();
-
-    for (const auto& p : points)
-        scene << p.x << p.y << p.tension << p.type;
+    if (shows)
+        key.bytes.insert (key.bytes.end(), preview.key.bytes.begin(), preview.key.bytes.end());
 }

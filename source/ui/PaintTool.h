@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -47,13 +48,12 @@ public:
     void drawOverCurve (juce::Graphics& g, bool mouseOver) override;
     void addToScene (ViewScene& scene, bool mouseOver) const override;
 
-    // Fills stampPattern from the selected paint pattern, mirrored as the stamp is,
-    // with that pattern's tensions, for the preview.
-    void preparePreview();
     // Replaces the covered range of the shown pattern with the stamp.
     void applyStamp();
     // The stamp preview (curve and its end dots) into the View.
     void drawPreview (juce::Graphics& g);
+    // The View pixels the preview covers, smoothed edges included.
+    juce::Rectangle<int> previewArea() const;
 
     // The screen position the pointer returns to after a gesture: the press point
     // through the event component's transforms.
@@ -71,8 +71,24 @@ private:
     Pattern* downPaintPattern = nullptr; // the paint pattern a tension drag changes
     std::uint64_t downPaintVersion = 0;
 
+    // The preview as drawn, built again only when what it is drawn from changes:
+    // the scene asks for its area at every tick and paint.
+    struct Preview
+    {
+        SceneKey key;
+        juce::Path curve;
+        std::array<juce::Point<float>, 2> dots; // at the first and the last stamp point
+        juce::Rectangle<int> area;
+    };
+    mutable Preview preview;
+
+    const Preview& currentPreview() const;
+    SceneKey previewKey() const;
+
     void tensionDrag (const juce::MouseEvent& e);
     void sizingDrag (const juce::MouseEvent& e);
-    void fillStamp (bool forApplication, const juce::Rectangle<double>& b);
+    // Fills stampPattern (a scratch) from the selected paint pattern, mirrored as
+    // the stamp is; for the preview also with that pattern's tensions.
+    void fillStamp (bool forApplication, const juce::Rectangle<double>& b) const;
     bool isSnapping (const juce::MouseEvent& e) const;
 };

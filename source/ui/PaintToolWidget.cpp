@@ -5,6 +5,7 @@
 #include "globals.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -182,8 +183,60 @@ void PaintToolWidget::showPage (int page)
 
 void PaintToolWidget::timerCallback()
 {
-    if (isOnScreen (*this))
+    const auto rects = getPatRects();
+    drawnThumbnails.resize (rects.size());
+    juce::RectangleList<int> stale;
+
+    for (size_t i = 0; i < rects.size(); ++i)
+    {
+        auto key = thumbnailKey ((int) i);
+
+        if (key != drawnThumbnails[i])
+        {
+            drawnThumbnails[i] = std::move (key);
+            stale.add (rects[i]);
+        }
+    }
+
+    // the window system is asked whether the strip can be seen only when it must
+    if (stale.isEmpty() && ! wholeStripStale)
+        return;
+
+    if (! isOnScreen (*this))
+    {
+        wholeStripStale = true;
+        return;
+    }
+
+    if (std::exchange (wholeStripStale, false))
+    {
         repaint();
+        return;
+    }
+
+    for (const auto& r : stale)
+        repaint (r);
+}
+
+// What a thumbnail is drawn from.
+SceneKey PaintToolWidget::thumbnailKey (int slot) const
+{
+    const int page = juce::jlimit (0, Options::numPaintPages - 1, audioProcessor.options.paintPage);
+    const int k = page * patternsPerPage + slot;
+    Pattern& pat = *audioProcessor.patterns.paintPatterns[(size_t) k];
+    const auto t = pat.readTensions();
+    const auto points = pat.getPoints();
+
+    const bool selected = k == audioProcessor.options.paintTool;
+    const bool edited = selected && audioProcessor.windowState.mode() == UIMode::PaintEdit;
+
+    SceneKey key;
+    key << &pat << selected << edited << t.tension << t.tensionAtk << t.tensionRel << t.dualTension << points.size();
+
+    for (const auto& p : points)
+        key << p.x << p.y << p.tension << p.type;
+
+    return key;
 }
 
 void PaintToolWidget::onPaintEditButton()

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "ViewPicture.h"
+
 class KOLVEXAudioProcessor;
 
 // The strip above the pattern view: the paint patterns as thumbnails, eight to a
@@ -35,10 +37,19 @@ public:
     juce::TextButton editButton, nextButton, prevButton;
     juce::Label pageLabel;
 
+    // One frame of the strip's timer at once, for callers that keep a pace of their own.
+    void tick() { timerCallback(); }
+
 private:
+    // Each tick repaints the thumbnails whose drawing changed (the paint pattern
+    // shown, its points or tensions, whether it is selected or edited), and
+    // nothing while the strip cannot be seen: once seen again it repaints all.
     void timerCallback() override;
+    SceneKey thumbnailKey (int slot) const;
     void sendPageChangeAsync();
 
     KOLVEXAudioProcessor& audioProcessor;
+    std::vector<SceneKey> drawnThumbnails;
+    bool wholeStripStale = true;
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PaintToolWidget)
 };

@@ -65,6 +65,15 @@ int repeatCount (const Segment& s)
     }
 }
 
+// The box of the count label over a dragged tension handle.
+juce::Rectangle<float> countLabel (juce::Point<double> handle)
+{
+    return { (float) ((int) handle.x - 15), (float) ((int) handle.y - 25), 30.0f, 20.0f };
+}
+
+// Pixels around a small shape its smoothed edge may reach.
+constexpr int smoothedEdge = 2;
+
 } // namespace
 
 PointTool::PointTool (View& v) : view (v) {}
@@ -463,9 +472,61 @@ void PointTool::drawOverCurve (juce::Graphics& g, bool)
     drawHandlesAndPoints (g, view.shownPattern());
 }
 
+// The hover rings and the dragged point's or handle's marks, where they are
+// drawn: entering or leaving a point repaints only its ring. The points and
+// handles themselves move with the curve, whose changed columns are repainted.
 void PointTool::addToScene (ViewScene& scene, bool) const
 {
-    scene << hoverPoint << hoverMidpoint << selectedPoint << selectedMidpoint;
+    auto& pattern = view.shownPattern();
+    const auto points = pattern.getPoints();
+    const auto segments = pattern.getSegments();
+    const bool noDrag = selectedPoint == -1 && selectedMidpoint == -1;
+    juce::RectangleList<int> area;
+
+    const auto ring = [&area] (juce::Point<double> centre, float radius)
+    { area.add (SmallShapes::circle (centre, radius).getSmallestIntegerContainer().expanded (smoothedEdge)); };
+
+    const auto pointAt = [&] (int i) -> std::optional<juce::Point<double>>
+    {
+        if (i < 0 || (size_t) i >= points.size())
+            return std::nullopt;
+
+        return view.toPixel (points[(size_t) i].x, points[(size_t) i].y);
+    };
+
+    const auto handleAt = [&] (int k) -> std::optional<juce::Point<double>>
+    {
+        if (k < 0 || (size_t) k >= segments.size())
+            return std::nullopt;
+
+        const auto handle = tensionHandle (pattern, segments[(size_t) k]);
+        return handle ? std::optional (view.toPixel (handle->x, handle->y)) : std::nullopt;
+    };
+
+    if (noDrag)
+    {
+        if (const auto p = pointAt (hoverPoint))
+            ring (*p, 7.0f);
+
+        if (const auto h = handleAt (hoverMidpoint))
+            ring (*h, 7.0f);
+    }
+
+    if (const auto p = pointAt (selectedPoint))
+        ring (*p, 4.0f);
+
+    int count = 0;
+
+    if (const auto h = handleAt (selectedMidpoint))
+    {
+        ring (*h, 3.0f);
+        count = repeatCount (segments[(size_t) selectedMidpoint]);
+
+        if (count > 0)
+            area.add (countLabel (*h).getSmallestIntegerContainer().expanded (smoothedEdge));
+    }
+
+    scene.mark (area) << hoverPoint << hoverMidpoint << selectedPoint << selectedMidpoint << count;
 }
 
 void PointTool::drawHandlesAndPoints (juce::Graphics& g, Pattern& pattern) const
@@ -509,7 +570,7 @@ void PointTool::drawHandlesAndPoints (juce::Graphics& g, Pattern& pattern) const
 
         if (const int count = repeatCount (segments[(size_t) selectedMidpoint]); count > 0)
         {
-            const juce::Rectangle<float> label ((float) ((int) dragged->x - 15), (float) ((int) dragged->y - 25), 30.0f, 20.0f);
+            const auto label = countLabel (*dragged);
             g.setColour (colourLabelBack);
             g.fillRoundedRectangle (label, 4.0f);
             g.setColour (juce::Colours::white);

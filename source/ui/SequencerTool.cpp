@@ -360,16 +360,67 @@ void SequencerTool::drawOnTop (juce::Graphics& g) const
     }
 }
 
+// The step column under the mouse is a mark, as is each cell's bar in the
+// attribute tools: a move repaints the column left and the one entered, a stroke
+// the cells it changes. The cells' built points are the curve's.
 void SequencerTool::addToScene (ViewScene& scene, bool mouseOver) const
 {
-    scene << viewBounds << sequencer.editMode << sequencer.cells.size();
+    const auto editMode = sequencer.editMode;
+    scene << viewBounds << editMode;
 
-    for (const auto& c : sequencer.cells)
-        scene << c.minX << c.maxX << c.invertX << c.tensionAtk << c.tensionRel << c.skew;
-
+    // the column, and apart from it the step's range lines and edge bar, which a
+    // stroke moves without moving the column
     const auto step = stepColumn (mouseOver);
-    scene << step.has_value();
+    auto& column = scene.mark (step ? juce::RectangleList<int> (step->column.expanded (1)) : juce::RectangleList<int>());
+    column << step.has_value();
 
     if (step)
-        scene << step->column << step->showsRange << step->range << step->edge;
+        column << step->column;
+
+    auto& range = scene.mark (step ? rangeMarksArea (*step) : juce::RectangleList<int>());
+    range << (step && step->showsRange);
+
+    if (step && step->showsRange)
+        range << step->range << step->edge;
+
+    if (! isAttributeMode (editMode))
+        return;
+
+    const auto vb = viewBounds.toFloat();
+
+    for (const auto& c : sequencer.cells)
+    {
+        const auto strip = juce::Rectangle<float> (vb.getX() + (float) c.minX * vb.getWidth(), vb.getY(),
+                                                   (float) (c.maxX - c.minX) * vb.getWidth(), vb.getHeight());
+        scene.mark (juce::RectangleList<int> (strip.getSmallestIntegerContainer().expanded (1)))
+            << c.minX << c.maxX << c.invertX << c.tensionAtk << c.tensionRel << c.skew;
+    }
+}
+
+// In the editing tools, the rows of the step's range lines (1 px each, at its
+// top and bottom) and of the bar on the edge a click would move (3 px).
+juce::RectangleList<int> SequencerTool::rangeMarksArea (const StepColumn& step)
+{
+    juce::RectangleList<int> area;
+
+    if (! step.showsRange)
+        return area;
+
+    const auto& r = step.range;
+
+    for (const int y : { r.getY(), r.getBottom() })
+        area.add (juce::Rectangle<int> (r.getX(), y, r.getWidth(), 1).expanded (1));
+
+    area.add (juce::Rectangle<int> (r.getX(), step.edge - 1, r.getWidth(), 3).expanded (1));
+    return area;
+}
+
+juce::Rectangle<int> SequencerTool::underWavesArea (bool mouseOver) const
+{
+    const auto step = stepColumn (mouseOver);
+
+    if (! step)
+        return {};
+
+    return rangeMarksArea (*step).getBounds().getUnion (step->column).expanded (1);
 }

@@ -46,6 +46,7 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void drawUnderWaves (juce::Graphics& g, bool mouseOver) const override;
+    juce::Rectangle<int> underWavesArea (bool mouseOver) const override;
     void drawOnTop (juce::Graphics& g) const override;
     void addToScene (ViewScene& scene, bool mouseOver) const override;
 
@@ -78,5 +79,6 @@ private:
         int edge;
     };
     std::optional<StepColumn> stepColumn (bool mouseOver) const;
+    static juce::RectangleList<int> rangeMarksArea (const StepColumn& step);
     bool showsAttributes() const;
 };

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -22,11 +23,15 @@ constexpr int timerMs = 16;
 // strokes and smoothed edges of what lies just outside reach into them as in a
 // full paint.
 constexpr int spanMargin = 4;
-// Clip runs nearer than this are painted as one.
-constexpr int spanJoin = 16;
-// Columns a run is drawn past its edges on either side, in the canvas only (see
-// View::paint).
+// Pixels of a pass's bounding box that may lie outside the areas it paints.
+constexpr juce::int64 mergeSlack = 4096;
+// Columns a pass is drawn past its edges on either side, in the canvas only (see
+// View::paintThroughCanvas).
 constexpr int runPad = 8;
+// The side of the squares in which a clip the View did not ask for is looked for.
+constexpr int probeTile = 16;
+// Passes a paint is cut into at most.
+constexpr int maxPasses = 32;
 
 int roundHalfEven (double v)
 {
@@ -70,15 +75,20 @@ juce::Range<double> reach (juce::Range<int> columns)
     return { (double) (columns.getStart() - spanMargin), (double) (columns.getEnd() + spanMargin) };
 }
 
+// The columns over the rows from top to bottom, with a margin of rows.
+juce::Rectangle<int> columnsBox (juce::Range<double> columns, double top, double bottom)
+{
+    return juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (columns.getStart()), (int) std::floor (top) - 2,
+                                                     (int) std::ceil (columns.getEnd()), (int) std::ceil (bottom) + 2);
+}
+
 // Reduces the clip to the columns over the rows from top to bottom. A shape drawn
 // whole in there is worked on by the renderer in those rows only, and each of
 // them comes out as in a full paint, which cutting the shape itself down to the
 // columns would not give.
 void clipToColumns (juce::Graphics& g, juce::Range<double> columns, double top, double bottom)
 {
-    g.reduceClipRegion (juce::Rectangle<int>::leftTopRightBottom ((int) std::floor (columns.getStart()),
-                                                                  (int) std::floor (top) - 2, (int) std::ceil (columns.getEnd()),
-                                                                  (int) std::ceil (bottom) + 2));
+    g.reduceClipRegion (columnsBox (columns, top, bottom));
 }
 
 // A 1 px line, over the rows where it crosses the columns.
@@ -100,6 +110,10 @@ void drawLineWithin (juce::Graphics& g, juce::Line<float> line, juce::Range<doub
         const auto yAt = [&] (double x) { return a.y + (juce::jlimit (a.x, b.x, x) - a.x) / dx * (b.y - a.y); };
         std::tie (top, bottom) = std::minmax (yAt (columns.getStart()), yAt (columns.getEnd()));
     }
+
+    // most lines of the texture pass a narrow clip by
+    if (! g.clipRegionIntersects (columnsBox (columns, top, bottom)))
+        return;
 
     juce::Graphics::ScopedSaveState saved (g);
     clipToColumns (g, columns, top, bottom);
@@ -214,6 +228,7 @@ void View::refreshPicture()
 
     if (std::exchange (wholePictureStale, false))
     {
+        asked.add (getLocalBounds());
         repaint();
         return;
     }
@@ -221,10 +236,23 @@ void View::refreshPicture()
     repaintStale (stale);
 }
 
+// Areas that cover the whole View are asked for as one: the window would paint
+// them in a clip cut into those pieces, and a full paint must see one rectangle,
+// or the renderer's edges at the cuts would show (see paintThroughCanvas).
 void View::repaintStale (const juce::RectangleList<int>& stale)
 {
+    if (stale.containsRectangle (getLocalBounds()))
+    {
+        asked.add (getLocalBounds());
+        repaint();
+        return;
+    }
+
     for (const auto& area : stale)
+    {
+        asked.add (area);
         repaint (area);
+    }
 }
 
 // After the shown pattern was replaced as a whole (or the mode changed) every
@@ -481,81 +509,385 @@ void View::handleContextMenuResult (int result)
 
 void View::paint (juce::Graphics& g)
 {
+    // What this View asked to repaint since the last paint; what it asks for now
+    // is painted next.
+    const auto askedBefore = std::exchange (asked, {});
+
     // A change since the last tick is drawn in this clip already; elsewhere it is
     // repainted next, so no pixel keeps a scene the View no longer has.
     repaintStale (picture.takeScene (currentScene(), viewBounds, getLocalBounds()));
 
     const auto clip = g.getClipBounds().getIntersection (getLocalBounds());
+    const bool mouseOver = isMouseOver();
+    const auto frame = windowFrame();
 
-    // A clip across the whole width, or one under a scaling transform (whose clip
-    // the renderer only tells by its bounds), is painted straight in.
-    if ((clip.getX() == 0 && clip.getRight() == getWidth()) || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    // A whole View, or one painted where the window's own transform does not lead
+    // (a snapshot at another scale), is drawn straight in.
+    if (! frame || pixelScale (*frame) != g.getInternalContext().getPhysicalPixelScaleFactor())
     {
-        paintLayers (g, clip.getHorizontalRange());
+        paintLayers (g, clip.getHorizontalRange(), mouseOver);
         return;
     }
 
-    // Otherwise each run of columns the clip touches is drawn into the canvas, a
-    // few columns wider, and the clip is copied from there. Drawn straight into a
-    // narrow clip, a run's edge columns would come out a level off a full paint:
-    // JUCE's renderer blends the first pixel of a smoothed edge's run apart from
-    // the rest, and pulls fills that cross the clip's right edge 1/256 px back
-    // inside. The canvas is the View's size and draws at the View's own origin, as
-    // a full paint does, since the renderer flattens curves by where they lie.
-    if (canvas.getBounds() != getLocalBounds())
-        canvas = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), false, juce::SoftwareImageType());
+    const auto areas = clipAreas (g, askedBefore, isWholePixelShift (*frame));
 
-    for (const auto run : clipColumns (g))
+    if (areas.containsRectangle (getLocalBounds()))
     {
-        const auto area = juce::Rectangle<int>::leftTopRightBottom (run.getStart() - runPad, clip.getY(), run.getEnd() + runPad,
-                                                                    clip.getBottom())
-                              .getIntersection (getLocalBounds());
-
-        // the background covers the drawing window opaquely; only the margins need clearing
-        juce::RectangleList<int> margins (area);
-        margins.subtract (viewBounds);
-
-        for (const auto& r : margins)
-            canvas.clear (r);
-
-        juce::Graphics cg (canvas);
-        cg.reduceClipRegion (area);
-        paintLayers (cg, area.getHorizontalRange());
+        paintLayers (g, getLocalBounds().getHorizontalRange(), mouseOver);
+        return;
     }
 
-    g.setOpacity (1.0f);
-    g.drawImageAt (canvas, 0, 0);
+    paintThroughCanvas (g, areas, mouseOver, *frame);
 }
 
-// The runs of pixel columns the clip region touches. Each is painted on its own,
-// with paths built for its columns only: paths over the whole width would cost
-// nearly as much as a full paint, however narrow the strips a tick repaints.
-std::vector<juce::Range<int>> View::clipColumns (juce::Graphics& g) const
+// How this View's pixels map onto its window's, composed as the renderer composes
+// it, component by component from the window down: the renderer flattens curves
+// and rounds edges by where they lie in the window, so a picture drawn anywhere
+// else would come out apart from a full paint. None where the map rotates, or
+// where a picture could not be copied back through it exactly.
+std::optional<juce::AffineTransform> View::windowFrame() const
 {
-    const auto clip = g.getClipBounds().getIntersection (getLocalBounds());
-    std::vector<juce::Range<int>> runs;
+    std::vector<const juce::Component*> chain;
 
-    for (int x = clip.getX(); x < clip.getRight(); ++x)
+    for (const juce::Component* c = this; c->getParentComponent() != nullptr; c = c->getParentComponent())
+        chain.push_back (c);
+
+    // the window's own scale, which its renderer applies first
+    juce::AffineTransform t;
+
+    if (auto* peer = getPeer(); peer != nullptr && peer->getPlatformScaleFactor() != 1.0)
+        t = juce::AffineTransform::scale ((float) peer->getPlatformScaleFactor());
+
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     {
-        if (! g.clipRegionIntersects ({ x, clip.getY(), 1, clip.getHeight() }))
-            continue;
+        if ((*it)->isTransformed())
+            t = (*it)->getTransform().followedBy (t);
 
-        if (! runs.empty() && x - runs.back().getEnd() < spanJoin)
-            runs.back().setEnd (x + 1);
-        else
-            runs.push_back ({ x, x + 1 });
+        t = juce::AffineTransform::translation ((float) (*it)->getX(), (float) (*it)->getY()).followedBy (t);
     }
 
-    return runs;
+    // a picture drawn through it must come back through its inverse pixel for pixel
+    if (t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat00 <= 0.0f || t.mat11 <= 0.0f ||
+        ! t.inverted().followedBy (t).isOnlyTranslation())
+        return std::nullopt;
+
+    return t;
+}
+
+// The scale of a frame as the renderer reports it.
+float View::pixelScale (const juce::AffineTransform& frame)
+{
+    return frame.isOnlyTranslation() ? 1.0f : std::sqrt (std::abs (frame.getDeterminant()));
+}
+
+bool View::isWholePixelShift (const juce::AffineTransform& frame)
+{
+    return frame.isOnlyTranslation() && frame.getTranslationX() == std::floor (frame.getTranslationX()) &&
+           frame.getTranslationY() == std::floor (frame.getTranslationY());
+}
+
+// The window pixels a View rectangle covers, wholly or in part, as the window
+// rounds the areas it repaints.
+juce::Rectangle<int> View::inWindow (juce::Rectangle<int> r, const juce::AffineTransform& frame)
+{
+    return r.toFloat().transformedBy (frame).getSmallestIntegerContainer();
+}
+
+// The areas the clip holds: those this View asked for, and squares around
+// whatever else the window asks to paint (an expose, a parent's repaint, or a
+// second painter of the same areas, such as a snapshot). Under a scale an area
+// covers window pixels it reaches only in part, which the clip holds whole: it
+// is taken a pixel wider.
+juce::RectangleList<int> View::clipAreas (juce::Graphics& g, const juce::RectangleList<int>& askedBefore, bool unscaled) const
+{
+    const auto bounds = g.getClipBounds().getIntersection (getLocalBounds());
+    juce::RectangleList<int> areas;
+
+    for (const auto& r : askedBefore)
+        areas.add (unscaled ? r : r.expanded (1));
+
+    areas.clipTo (bounds);
+
+    juce::Graphics::ScopedSaveState saved (g);
+
+    for (const auto& r : areas)
+        g.excludeClipRegion (r);
+
+    if (g.isClipEmpty())
+        return areas;
+
+    // each row of squares as runs of the squares the clip meets
+    const auto rest = g.getClipBounds().getIntersection (getLocalBounds());
+
+    for (int y = rest.getY(); y < rest.getBottom(); y += probeTile)
+    {
+        const int bottom = std::min (y + probeTile, rest.getBottom());
+        int runStart = -1;
+
+        const auto endRun = [&] (int right)
+        {
+            if (runStart >= 0)
+                areas.add (juce::Rectangle<int>::leftTopRightBottom (runStart, y, right, bottom));
+
+            runStart = -1;
+        };
+
+        for (int x = rest.getX(); x < rest.getRight(); x += probeTile)
+        {
+            const int right = std::min (x + probeTile, rest.getRight());
+
+            if (! g.clipRegionIntersects (juce::Rectangle<int>::leftTopRightBottom (x, y, right, bottom)))
+                endRun (x);
+            else if (runStart < 0)
+                runStart = x;
+        }
+
+        endRun (rest.getRight());
+    }
+
+    return areas;
+}
+
+// Each area is drawn into the canvas a few columns wider, and copied from there.
+// Drawn straight into a narrow clip, an area's edge columns would come out a
+// level off a full paint: JUCE's renderer blends the first pixel of a smoothed
+// edge's run apart from the rest, and pulls fills that cross the clip's right
+// edge 1/256 px back inside. The canvas holds the View where it lies in its
+// window, and draws through the same transform as the window does, since the
+// renderer flattens curves and rounds edges by where they lie. Each pass draws
+// one rectangle, as a full paint does: under a scale the renderer fills a
+// fractional rectangle apart in a clip one pixel high, so the way a clip region
+// is cut into rectangles would show. Paths are built for a pass's columns only:
+// paths over the whole width would cost nearly as much as a full paint, however
+// narrow the areas.
+//
+// Rows the layers under the grid (the waves, the sequencer's step column) cannot
+// reach are copied from the static picture; the others are drawn. Rows split
+// cleanly: the renderer works on each row of a shape alone.
+void View::paintThroughCanvas (juce::Graphics& g, const juce::RectangleList<int>& areas, bool mouseOver,
+                               const juce::AffineTransform& frame)
+{
+    // The canvas and the static picture hold the View where and as large as it
+    // lies in the window; the pixels before it are never touched.
+    const auto whole = inWindow (getLocalBounds(), frame);
+
+    if (canvas.getWidth() != whole.getRight() || canvas.getHeight() != whole.getBottom())
+        canvas = juce::Image (juce::Image::ARGB, whole.getRight(), whole.getBottom(), false, juce::SoftwareImageType());
+
+    const auto& still = staticPicture (frame);
+    const auto inner = windowPixelsWithin (viewBounds.toFloat().transformedBy (frame));
+
+    const auto drawInCanvas = [&] (juce::Rectangle<int> clip, auto&& draw)
+    {
+        juce::Graphics cg (canvas);
+        cg.reduceClipRegion (clip);
+        applyFrame (cg, frame);
+        draw (cg);
+    };
+
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (1.0f);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    juce::RectangleList<int> copied; // window pixels copied to the window already
+
+    for (const auto& pass : paintPasses (areas))
+    {
+        const auto widened =
+            pass.withLeft (pass.getX() - runPad).withRight (pass.getRight() + runPad).getIntersection (getLocalBounds());
+        const auto columns = widened.getHorizontalRange();
+        const auto area = inWindow (widened, frame);
+
+        // the window row from which the lower layers may touch, with no strip
+        // of one row on either side of it
+        const auto lowerTop = juce::Point<float> (0.0f, (float) lowerLayersTop (columns, mouseOver)).transformedBy (frame);
+        int drawnFrom = (int) std::floor (lowerTop.y);
+        drawnFrom = juce::jlimit (area.getY(), area.getBottom(), drawnFrom);
+
+        if (area.getBottom() - drawnFrom == 1)
+            drawnFrom = std::max (area.getY(), drawnFrom - 1);
+
+        copyPixels (still, canvas, area.withBottom (drawnFrom));
+        const auto drawn = area.withTop (drawnFrom);
+
+        if (! drawn.isEmpty())
+        {
+            // the background covers the window pixels wholly inside the drawing
+            // window opaquely; the others need clearing
+            juce::RectangleList<int> margins (drawn);
+            margins.subtract (inner);
+
+            for (const auto& r : margins)
+                canvas.clear (r);
+
+            drawInCanvas (drawn, [&] (juce::Graphics& cg) { drawLowerLayers (cg, columns, mouseOver); });
+        }
+
+        drawInCanvas (area, [&] (juce::Graphics& cg) { drawUpperLayers (cg, columns, mouseOver); });
+
+        // Each window pixel is copied once: a copy blends, and the margins are
+        // not opaque. A piece of the canvas goes back through the frame pixel
+        // for pixel.
+        juce::RectangleList<int> own (inWindow (pass, frame));
+        own.subtract (copied);
+        copied.add (inWindow (pass, frame));
+
+        for (const auto& r : own)
+        {
+            const auto piece = canvas.getClippedImage (r);
+
+            if (isWholePixelShift (frame))
+                g.drawImageAt (piece, r.getX() - (int) frame.getTranslationX(), r.getY() - (int) frame.getTranslationY());
+            else
+                g.drawImageTransformed (
+                    piece, juce::AffineTransform::translation ((float) r.getX(), (float) r.getY()).followedBy (frame.inverted()));
+        }
+    }
+}
+
+// The rectangles painted one pass each: the areas, those lying together merged
+// into their bounding box where it covers little more than they do, since each
+// pass builds its paths and layers afresh.
+std::vector<juce::Rectangle<int>> View::paintPasses (const juce::RectangleList<int>& areas)
+{
+    auto joined = areas;
+    joined.consolidate();
+
+    // so many pieces cost more in passes than in the pixels between them
+    if (joined.getNumRectangles() > maxPasses)
+        return { joined.getBounds() };
+
+    std::vector<juce::Rectangle<int>> passes (joined.begin(), joined.end());
+    const auto size = [] (juce::Rectangle<int> r) { return (juce::int64) r.getWidth() * r.getHeight(); };
+
+    for (bool merged = true; merged;)
+    {
+        merged = false;
+
+        for (size_t i = 0; i < passes.size() && ! merged; ++i)
+        {
+            for (size_t j = i + 1; j < passes.size() && ! merged; ++j)
+            {
+                const auto box = passes[i].getUnion (passes[j]);
+                const auto both = size (passes[i]) + size (passes[j]);
+
+                if (size (box) - both <= std::max (mergeSlack, both / 4))
+                {
+                    passes[i] = box;
+                    passes.erase (passes.begin() + (std::ptrdiff_t) j);
+                    merged = true;
+                }
+            }
+        }
+    }
+
+    return passes;
+}
+
+// The window pixels wholly inside a rectangle of window coordinates.
+juce::Rectangle<int> View::windowPixelsWithin (juce::Rectangle<float> r)
+{
+    return juce::Rectangle<int>::leftTopRightBottom ((int) std::ceil (r.getX()), (int) std::ceil (r.getY()),
+                                                     (int) std::floor (r.getRight()), (int) std::floor (r.getBottom()));
+}
+
+// Draws through the frame as the window's renderer would: a whole-pixel
+// translation as an origin, anything else as a transform.
+void View::applyFrame (juce::Graphics& g, const juce::AffineTransform& frame)
+{
+    if (isWholePixelShift (frame))
+        g.setOrigin ({ (int) frame.getTranslationX(), (int) frame.getTranslationY() });
+    else
+        g.addTransform (frame);
+}
+
+// The first row the layers drawn under the grid can touch over the columns: the
+// waves up to the highest level they show there (their outline runs from each
+// column to the next, smoothed by a pixel), and the tool's, such as the
+// sequencer's step column. The height when they touch none.
+int View::lowerLayersTop (juce::Range<int> columns, bool mouseOver) const
+{
+    const auto& m = modeSetup();
+    int top = getHeight();
+
+    if (m.showsWaves)
+    {
+        const int count = std::min (viewBounds.getWidth(), (int) picture.pre.size());
+        const int first = std::max (0, columns.getStart() - viewBounds.getX() - 1);
+        const int last = std::min (count - 1, columns.getEnd() - viewBounds.getX() + 1);
+        double peak = 0.0;
+
+        for (int i = first; i <= last; ++i)
+            peak = std::max (
+                { peak, ViewPicture::shownLevel (picture.pre[(size_t) i]), ViewPicture::shownLevel (picture.post[(size_t) i]) });
+
+        if (first <= last)
+            top = std::min (top, (int) std::floor (viewBounds.getBottom() - peak * viewBounds.getHeight()) - 2);
+    }
+
+    const auto under = m.tool->underWavesArea (mouseOver);
+
+    if (! under.isEmpty() && under.getHorizontalRange().intersects (columns))
+        top = std::min (top, under.getY());
+
+    return juce::jlimit (0, getHeight(), top);
+}
+
+// What changes only with the size, the grid and the mode's tint: the background,
+// the reference triangle and diagonal, the grid and the diagonal texture, drawn
+// over the whole width as a full paint draws them. Drawn again when one of those
+// changes.
+const juce::Image& View::staticPicture (const juce::AffineTransform& frame)
+{
+    SceneKey key;
+    key << getLocalBounds() << viewBounds << audioProcessor.getCurrentGrid() << modeSetup().tinted;
+
+    for (const float m : { frame.mat00, frame.mat01, frame.mat02, frame.mat10, frame.mat11, frame.mat12 })
+        key << m;
+
+    if (key != stillKey)
+    {
+        const auto whole = inWindow (getLocalBounds(), frame);
+        stillPicture = juce::Image (juce::Image::ARGB, whole.getRight(), whole.getBottom(), false, juce::SoftwareImageType());
+        stillPicture.clear (whole);
+        juce::Graphics sg (stillPicture);
+        sg.reduceClipRegion (whole);
+        applyFrame (sg, frame);
+        drawStillLayers (sg, getLocalBounds().getHorizontalRange(), modeSetup().tinted);
+        stillKey = std::move (key);
+    }
+
+    return stillPicture;
+}
+
+void View::copyPixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (from.getBounds()).getIntersection (to.getBounds());
+
+    if (area.isEmpty())
+        return;
+
+    const juce::Image::BitmapData src (from, area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    juce::Image::BitmapData dst (to, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                                 juce::Image::BitmapData::writeOnly);
+    const auto rowBytes = (size_t) (area.getWidth() * src.pixelStride);
+
+    for (int y = 0; y < area.getHeight(); ++y)
+        std::memcpy (dst.getLinePointer (y), src.getLinePointer (y), rowBytes);
 }
 
 // Every layer, back to front; those given the columns build their geometry only
 // for them (and a margin), since the clip is all they can change.
-void View::paintLayers (juce::Graphics& g, juce::Range<int> columns)
+void View::paintLayers (juce::Graphics& g, juce::Range<int> columns, bool mouseOver)
 {
-    auto& pattern = shownPattern();
+    drawLowerLayers (g, columns, mouseOver);
+    drawUpperLayers (g, columns, mouseOver);
+}
+
+// The layers up to the diagonal texture: those of the static picture, with the
+// tool's layer and the waves between the background and the texture.
+void View::drawLowerLayers (juce::Graphics& g, juce::Range<int> columns, bool mouseOver)
+{
     const auto& m = modeSetup();
-    const bool mouseOver = isMouseOver();
 
     drawBackground (g, m.tinted);
     m.tool->drawUnderWaves (g, mouseOver);
@@ -566,14 +898,30 @@ void View::paintLayers (juce::Graphics& g, juce::Range<int> columns)
         drawWave (g, picture.post, globals::COLOR_ACTIVE, columns);
     }
 
+    drawTexture (g, columns);
+}
+
+void View::drawStillLayers (juce::Graphics& g, juce::Range<int> columns, bool tinted)
+{
+    drawBackground (g, tinted);
+    drawTexture (g, columns);
+}
+
+void View::drawTexture (juce::Graphics& g, juce::Range<int> columns)
+{
     drawReference (g, columns);
     drawGrid (g);
     drawDiagonals (g, columns);
+}
+
+void View::drawUpperLayers (juce::Graphics& g, juce::Range<int> columns, bool mouseOver)
+{
+    const auto& m = modeSetup();
 
     if (! multiselect.isEmpty())
         multiselect.drawAreaFill (g);
 
-    drawCurve (g, pattern, columns);
+    drawCurve (g, shownPattern(), columns);
     m.tool->drawOverCurve (g, mouseOver);
     drawRubberBand (g);
 
@@ -599,20 +947,14 @@ ViewScene View::currentScene() const
     ViewScene scene;
     scene.points = pattern.getPoints();
     scene.segments = pattern.getSegments();
-    scene.band = rubberBand().value_or (juce::Rectangle<int>());
+    scene.band = rubberBand();
 
     scene << &pattern << pattern.versionID << tensions.tension << tensions.tensionAtk << tensions.tensionRel << tensions.dualTension << uiMode
           << getLocalBounds() << viewBounds << audioProcessor.getCurrentGrid()
           << juce::Component::getApproximateScaleFactorForComponent (this) << getAlpha() << isEnabled();
 
-    scene << multiselect.hoverHandle << multiselect.viewBounds << multiselect.selectionPoints.size();
-
-    for (const auto& corner : multiselect.selectionArea)
-        scene << corner;
-
-    for (const auto& p : multiselect.selectionPoints)
-        scene << p.id << p.x << p.y;
-
+    scene << multiselect.viewBounds;
+    multiselect.addToScene (scene);
     tool().addToScene (scene, isMouseOver());
     return scene;
 }

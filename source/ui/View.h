@@ -88,8 +88,27 @@ private:
     void refreshPicture();
     ViewScene currentScene() const;
     void repaintStale (const juce::RectangleList<int>& stale);
-    std::vector<juce::Range<int>> clipColumns (juce::Graphics& g) const;
-    void paintLayers (juce::Graphics& g, juce::Range<int> columns);
+
+    // Painting: the whole View straight in, or each area the clip holds through
+    // the canvas, one rectangle at a time.
+    juce::RectangleList<int> clipAreas (juce::Graphics& g, const juce::RectangleList<int>& askedBefore, bool unscaled) const;
+    std::optional<juce::AffineTransform> windowFrame() const;
+    static float pixelScale (const juce::AffineTransform& frame);
+    static bool isWholePixelShift (const juce::AffineTransform& frame);
+    static juce::Rectangle<int> inWindow (juce::Rectangle<int> r, const juce::AffineTransform& frame);
+    static juce::Rectangle<int> windowPixelsWithin (juce::Rectangle<float> r);
+    static void applyFrame (juce::Graphics& g, const juce::AffineTransform& frame);
+    void paintThroughCanvas (juce::Graphics& g, const juce::RectangleList<int>& areas, bool mouseOver,
+                             const juce::AffineTransform& frame);
+    static std::vector<juce::Rectangle<int>> paintPasses (const juce::RectangleList<int>& areas);
+    int lowerLayersTop (juce::Range<int> columns, bool mouseOver) const;
+    const juce::Image& staticPicture (const juce::AffineTransform& frame);
+    static void copyPixels (const juce::Image& from, juce::Image& to, juce::Rectangle<int> area);
+    void paintLayers (juce::Graphics& g, juce::Range<int> columns, bool mouseOver);
+    void drawLowerLayers (juce::Graphics& g, juce::Range<int> columns, bool mouseOver);
+    void drawStillLayers (juce::Graphics& g, juce::Range<int> columns, bool tinted);
+    void drawTexture (juce::Graphics& g, juce::Range<int> columns);
+    void drawUpperLayers (juce::Graphics& g, juce::Range<int> columns, bool mouseOver);
 
     Pattern& shownPattern() const;
     int mode() const;
@@ -139,8 +158,11 @@ private:
                                                   { &sequencerTool, false, true, true } } };
 
     ViewPicture picture;
-    bool wholePictureStale = true; // the next tick on screen repaints everything
-    juce::Image canvas;            // where paint() draws before it copies the clip
+    bool wholePictureStale = true;  // the next tick on screen repaints everything
+    juce::RectangleList<int> asked; // what this View asked to repaint since the last paint
+    juce::Image canvas;             // where paint() draws before it copies the clip, in window pixels
+    juce::Image stillPicture;       // the static layers, see staticPicture(), in window pixels
+    SceneKey stillKey;              // what stillPicture was drawn for
 
     friend class PointTool; // works on the shown pattern through the View's mapping, selection and undo step
 

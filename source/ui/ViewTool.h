@@ -42,6 +42,8 @@ public:
     // Layers: over the background, under the waveforms; over the curve; over the
     // play cursor. `mouseOver` says whether the mouse is over the View.
     virtual void drawUnderWaves (juce::Graphics&, bool /*mouseOver*/) const {}
+    // The View pixels drawUnderWaves draws over; empty when it draws nothing.
+    virtual juce::Rectangle<int> underWavesArea (bool /*mouseOver*/) const { return {}; }
     virtual void drawOverCurve (juce::Graphics&, bool /*mouseOver*/) {}
     virtual void drawOnTop (juce::Graphics&) const {}
     // Everything those layers are drawn from, for the View's scene.

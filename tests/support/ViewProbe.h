@@ -4,6 +4,10 @@
 
 #include "View.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
 // Runs the pattern view's timer tick at once, as its timer would, for tests and
 // the bench that need ticks at a pace of their own.
 struct ViewProbe
@@ -17,10 +21,12 @@ struct ViewProbe
 class RepaintRecorder : public juce::CachedComponentImage
 {
 public:
-    // Installs a recorder on `c`, which owns it from then on.
-    static RepaintRecorder& installOn (juce::Component& c)
+    // Installs a recorder on `c`, which owns it from then on. `keepFromWindow`
+    // keeps the repaints from the window system, so that only the caller paints
+    // them (the window would paint them in its own turn otherwise).
+    static RepaintRecorder& installOn (juce::Component& c, bool keepFromWindow = false)
     {
-        auto* recorder = new RepaintRecorder (c);
+        auto* recorder = new RepaintRecorder (c, keepFromWindow);
         c.setCachedComponentImage (recorder);
         return *recorder;
     }
@@ -34,13 +40,13 @@ public:
     bool invalidateAll() override
     {
         area.add (owner.getLocalBounds());
-        return true;
+        return ! keptFromWindow;
     }
 
     bool invalidate (const juce::Rectangle<int>& r) override
     {
         area.add (r.getIntersection (owner.getLocalBounds()));
-        return true;
+        return ! keptFromWindow;
     }
 
     void releaseResources() override {}
@@ -67,7 +73,43 @@ public:
     int paints = 0;
 
 private:
-    explicit RepaintRecorder (juce::Component& c) : owner (c) {}
+    RepaintRecorder (juce::Component& c, bool keepFromWindow) : owner (c), keptFromWindow (keepFromWindow) {}
 
     juce::Component& owner;
+    const bool keptFromWindow;
 };
+
+// How far two pictures of one size differ.
+struct PictureDifference
+{
+    int largest = 0; // in levels of one channel
+    int pixels = 0;  // that differ at all
+};
+
+inline PictureDifference comparePictures (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = (size_t) (a.getWidth() * da.pixelStride);
+    PictureDifference d;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+    {
+        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), rowBytes) == 0)
+            continue;
+
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto* p = da.getPixelPointer (x, y);
+            const auto* q = db.getPixelPointer (x, y);
+            int most = 0;
+
+            for (int c = 0; c < da.pixelStride; ++c)
+                most = std::max (most, std::abs ((int) p[c] - (int) q[c]));
+
+            d.largest = std::max (d.largest, most);
+            d.pixels += most > 0 ? 1 : 0;
+        }
+    }
+
+    return d;
+}

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "MouseEvents.h"
+#include "OnScreen.h"
 #include "PaintTool.h"
 #include "PaintToolWidget.h"
 #include "ToolSurface.h"
 #include "UiTestSupport.h"
+#include "ViewProbe.h"
+#include "XErrors.h"
 #include "globals.h"
 
 // Blending rounds differently by a step or so per channel.
@@ -198,4 +201,82 @@ TEST_F (PaintStripTest, DrawsThumbnailsSelectionAndArrows)
     EXPECT_TRUE (nearColour (image.getPixelAt (200, 30), globals::COLOR_BG.overlaidWith (juce::Colours::blue.withAlpha ((juce::uint8) 0x0d))))
         << "selected in PaintEdit: blue";
     EXPECT_TRUE (nearColour (image.getPixelAt (250, 30), globals::COLOR_BG.overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 0x1a))));
+}
+
+// On screen, the strip repaints only the thumbnails whose drawing changes, and
+// the picture it leaves equals a full paint; with nothing changing it asks for
+// nothing.
+TEST (PaintStripRepaint, OnlyTheThumbnailsThatChangeRepaint)
+{
+    ASSERT_TRUE (keepXErrorsNonFatal());
+    KOLVEXAudioProcessor processor;
+    PaintToolWidget strip (processor);
+    strip.setSize (610, 40);
+    auto& recorder = RepaintRecorder::installOn (strip, true);
+    strip.addToDesktop (0);
+    strip.setVisible (true);
+
+    const auto end = juce::Time::getMillisecondCounter() + 3000;
+    while (! isOnScreen (strip) && juce::Time::getMillisecondCounter() < end)
+        pumpMessages (5);
+
+    juce::Image picture (juce::Image::ARGB, strip.getWidth(), strip.getHeight(), true);
+    const auto tick = [&]
+    {
+        strip.tick();
+        const auto asked = recorder.take();
+        RepaintRecorder::paintArea (strip, picture, asked);
+        return asked;
+    };
+
+    tick();
+    ASSERT_TRUE (tick().isEmpty()) << "nothing changed";
+    const auto rects = strip.getPatRects();
+    const auto bend = [&processor] (int k)
+    {
+        return [&processor, k]
+        {
+            processor.patterns.paintPatterns[(size_t) k]->edit ([] (std::vector<PPoint>& points)
+                                                                { for (auto& p : points) p.tension = 0.7; },
+                                                                Pattern::Order::keep);
+        };
+    };
+
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        std::vector<int> thumbnails; // the ones that must be repainted
+    };
+
+    const Step steps[] {
+        { "the selected paint pattern bent", bend (0), { 0 } },
+        { "another one bent", bend (5), { 5 } },
+        { "another one selected", [&processor] { processor.options.paintTool = 3; }, { 0, 3 } },
+        { "PaintEdit entered", [&processor] { processor.windowState.enter (UIMode::PaintEdit, false); }, { 3 } },
+        { "nothing", [] {}, {} },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        step.change();
+        const auto asked = tick();
+        juce::RectangleList<int> expected;
+
+        for (const int i : step.thumbnails)
+            expected.add (rects[(size_t) i]);
+
+        for (const auto& r : expected)
+            EXPECT_TRUE (asked.containsRectangle (r)) << r.toString() << " is not repainted";
+
+        for (const auto& r : asked)
+            EXPECT_TRUE (expected.containsRectangle (r)) << r.toString();
+
+        juce::Image full (juce::Image::ARGB, strip.getWidth(), strip.getHeight(), true);
+        RepaintRecorder::paintArea (strip, full, strip.getLocalBounds());
+        EXPECT_EQ (comparePictures (picture, full).pixels, 0);
+    }
+
+    strip.removeFromDesktop();
 }

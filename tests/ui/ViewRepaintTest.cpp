@@ -80,45 +80,11 @@ struct ScreenView
 
     ProcessorRig rig;
     std::unique_ptr<View> view = std::make_unique<View> (rig.processor);
-    RepaintRecorder& recorder = RepaintRecorder::installOn (*view);
+    RepaintRecorder& recorder = RepaintRecorder::installOn (*view, true); // only the picture is painted
     Mouse mouse { *view };
     ProcessorRig::Signal signal;
     juce::Image picture, full;
 };
-
-struct Difference
-{
-    int largest = 0;    // in levels of one channel
-    int pixels = 0;     // that differ at all
-};
-
-Difference compare (const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
-    const auto rowBytes = (size_t) (a.getWidth() * da.pixelStride);
-    Difference d;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-    {
-        if (std::memcmp (da.getLinePointer (y), db.getLinePointer (y), rowBytes) == 0)
-            continue;
-
-        for (int x = 0; x < a.getWidth(); ++x)
-        {
-            const auto* p = da.getPixelPointer (x, y);
-            const auto* q = db.getPixelPointer (x, y);
-            int most = 0;
-
-            for (int c = 0; c < da.pixelStride; ++c)
-                most = std::max (most, std::abs ((int) p[c] - (int) q[c]));
-
-            d.largest = std::max (d.largest, most);
-            d.pixels += most > 0 ? 1 : 0;
-        }
-    }
-
-    return d;
-}
 
 double areaOf (const juce::RectangleList<int>& list)
 {
@@ -242,7 +208,7 @@ TEST (ViewRepaint, EachTickLeavesThePictureOfAFullPaint)
             c.setUp (s);
 
         double stale = 0.0;
-        Difference worst;
+        PictureDifference worst;
 
         for (int t = 0; t < 60; ++t)
         {
@@ -256,7 +222,7 @@ TEST (ViewRepaint, EachTickLeavesThePictureOfAFullPaint)
 
             if (t % 10 == 9)   // a few ticks after each change of the cases
             {
-                const auto d = compare (s.picture, s.fullPaint());
+                const auto d = comparePictures (s.picture, s.fullPaint());
                 EXPECT_LE (d.largest, 3) << "tick " << t;
                 EXPECT_LE (d.pixels, width * height / 10000) << "tick " << t;
                 worst = { std::max (worst.largest, d.largest), std::max (worst.pixels, d.pixels) };

@@ -1,6 +1,5 @@
 #include "PaintToolWidget.h"
 
-#include "OnScreen.h"
 #include "PluginProcessor.h"
 #include "globals.h"
 
@@ -23,9 +22,12 @@ constexpr int gap = 5; // between the columns and between the thumbnails
 constexpr int firstThumbnailX = editWidth + gap + pagerWidth + gap;
 constexpr int thumbnailInset = 4; // the curve's margin inside its thumbnail
 constexpr float arrowHalf = 5.0f;
+constexpr int framePeriodMs = 16;
 }
 
-PaintToolWidget::PaintToolWidget (KOLVEXAudioProcessor& p) : audioProcessor (p)
+PaintToolWidget::PaintToolWidget (KOLVEXAudioProcessor& p)
+    : audioProcessor (p),
+      onScreen (*this, [this] (bool seen) { seen ? startTimer (framePeriodMs) : stopTimer(); })
 {
     editButton.setButtonText ("Edit");
     editButton.setComponentID ("button");
@@ -44,8 +46,6 @@ PaintToolWidget::PaintToolWidget (KOLVEXAudioProcessor& p) : audioProcessor (p)
     addAndMakeVisible (nextButton);
     addAndMakeVisible (prevButton);
     addAndMakeVisible (pageLabel);
-
-    startTimer (16);
 }
 
 PaintToolWidget::~PaintToolWidget() = default;
@@ -176,8 +176,7 @@ void PaintToolWidget::showPage (int page)
 
 void PaintToolWidget::timerCallback()
 {
-    if (isOnScreen (*this))
-        repaint();
+    repaint();
 }
 
 void PaintToolWidget::onPaintEditButton()

@@ -2,12 +2,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "OnScreen.h"
+
 #include <vector>
 
 class KOLVEXAudioProcessor;
 
 // The strip above the pattern view: the paint patterns as thumbnails, eight to a
 // page, to pick the stamp, turn pages and switch to editing the selected one.
+// It repaints every frame while it can be seen, and runs no timer otherwise.
 class PaintToolWidget : public juce::Component, private juce::Timer
 {
 public:
@@ -40,5 +43,7 @@ private:
     void sendPageChangeAsync();
 
     KOLVEXAudioProcessor& audioProcessor;
+    OnScreenWatch onScreen;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PaintToolWidget)
 };

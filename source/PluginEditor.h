@@ -143,6 +143,8 @@ private:
     const juce::Component::SafePointer<KOLVEXAudioProcessorEditor> self { this };
     // Requested by the listeners, which the destructor removes before the members go.
     HandOff relayout { [this] { toggleUIComponents(); } };
+    // What a repaint of the window left unread in Xlib's queue reaches it a frame later.
+    QueuedXEventsOfWindow strandedEvents { *this };
     // Last: it starts what runs only while the window can be seen, and stops it.
     OnScreenWatch onScreen { *this, [this] (bool seen) { showing (seen); } };
 

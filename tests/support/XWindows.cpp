@@ -52,6 +52,27 @@ void XWindows::movePointer (int x, int y)
     XSync (asDisplay (display), False);
 }
 
+void XWindows::sendKey (std::uintptr_t window, const char* keyName)
+{
+    auto* d = asDisplay (display);
+
+    for (const auto type : { KeyPress, KeyRelease })
+    {
+        XEvent event {};
+        auto& key = event.xkey;
+        key.type = type;
+        key.display = d;
+        key.window = (Window) window;
+        key.root = DefaultRootWindow (d);
+        key.time = CurrentTime;
+        key.same_screen = True;
+        key.keycode = XKeysymToKeycode (d, XStringToKeysym (keyName));
+        XSendEvent (d, (Window) window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
+
+    XSync (d, False);
+}
+
 void XWindows::click()
 {
     for (const auto pressed : { True, False })

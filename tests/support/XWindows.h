@@ -29,6 +29,10 @@ public:
     // What the server shows of a viewable window now; an empty image for any other.
     juce::Image capture (std::uintptr_t window);
 
+    // A press and release of a key (by its X name, as "F5"), sent to a window as
+    // a host hands a key on.
+    void sendKey (std::uintptr_t window, const char* keyName);
+
     // The pointer, in screen pixels, and its left button.
     void movePointer (int x, int y);
     void click();

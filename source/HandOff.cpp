@@ -21,6 +21,21 @@ void HandOff::request()
         triggerAsyncUpdate();
 }
 
+void HandOff::setPolling (bool shouldPoll)
+{
+    if (! shouldPoll)
+    {
+        stopTimer();
+        return;
+    }
+
+    if (! isTimerRunning())
+        startTimerHz (pollsPerSecond);
+
+    if (pending)
+        triggerAsyncUpdate();
+}
+
 void HandOff::handleAsyncUpdate()
 {
     runIfPending();

@@ -22,6 +22,11 @@ public:
 
     void request();
 
+    // The timer runs from construction. Stopped (by a window that cannot be
+    // seen), requests from other threads wait; started again, it serves them at
+    // once. Requests on the message thread are served either way. Message thread.
+    void setPolling (bool shouldPoll);
+
 private:
     void handleAsyncUpdate() override;
     void timerCallback() override;

@@ -444,6 +444,18 @@ void KOLVEXAudioProcessorEditor::installLookAndFeel()
     setLookAndFeel (customLookAndFeel.get());
 }
 
+void KOLVEXAudioProcessorEditor::showing (bool seen)
+{
+    constexpr int tooltipDelayMs = 700;
+
+    if (seen && tooltipWindow == nullptr)
+        tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, tooltipDelayMs);
+    else if (! seen)
+        tooltipWindow.reset();
+
+    relayout.setPolling (seen);
+}
+
 //==============================================================================
 // Scale
 

@@ -8,6 +8,7 @@
 #include "ui/AudioDisplay.h"
 #include "ui/CustomLookAndFeel.h"
 #include "ui/GridSelector.h"
+#include "ui/OnScreen.h"
 #include "ui/PaintToolWidget.h"
 #include "ui/Rotary.h"
 #include "ui/SequencerWidget.h"
@@ -72,6 +73,8 @@ private:
     void choosePattern (int number);
     void undoOrRedo (bool isUndo);
     void applyScale();
+    // What runs only while the window can be seen: the tooltips and the re-layout's poll.
+    void showing (bool seen);
 
     // The window's size limits, which hold at every scale, in the window's own pixels.
     static juce::Rectangle<int> allowedSize (juce::Rectangle<int> bounds);
@@ -130,7 +133,9 @@ private:
     std::unique_ptr<PaintToolWidget> paintWidget;
     std::unique_ptr<SequencerWidget> sequencerWidget;
     juce::Label latencyWarning;
-    juce::TooltipWindow tooltipWindow { nullptr, 700 };
+    // Only while the window can be seen: it polls the mouse (and makes JUCE's
+    // desktop poll it too) as long as it exists.
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
     float hostScale = 1.0f;
     juce::Component::SafePointer<juce::Component> keyCatcher; // the top of the window, whose keys we hear
@@ -138,6 +143,10 @@ private:
     const juce::Component::SafePointer<KOLVEXAudioProcessorEditor> self { this };
     // Requested by the listeners, which the destructor removes before the members go.
     HandOff relayout { [this] { toggleUIComponents(); } };
+    // What a repaint of the window left unread in Xlib's queue reaches it a frame later.
+    QueuedXEventsOfWindow strandedEvents { *this };
+    // Last: it starts what runs only while the window can be seen, and stops it.
+    OnScreenWatch onScreen { *this, [this] (bool seen) { showing (seen); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KOLVEXAudioProcessorEditor)
 };

@@ -1,6 +1,5 @@
 #include "AudioDisplay.h"
 
-#include "OnScreen.h"
 #include "PluginProcessor.h"
 #include "globals.h"
 
@@ -11,18 +10,17 @@ constexpr float hitDot = 4.0f;
 constexpr int framePeriodMs = 16;
 }
 
-AudioDisplay::AudioDisplay (KOLVEXAudioProcessor& p) : audioProcessor (p)
+AudioDisplay::AudioDisplay (KOLVEXAudioProcessor& p)
+    : audioProcessor (p),
+      onScreen (*this, [this] (bool seen) { seen ? startTimer (framePeriodMs) : stopTimer(); })
 {
-    startTimer (framePeriodMs);
 }
 
 AudioDisplay::~AudioDisplay() = default;
 
-// A display that cannot be seen costs nothing.
 void AudioDisplay::timerCallback()
 {
-    if (isOnScreen (*this))
-        repaint();
+    repaint();
 }
 
 // The ring's length follows the width; the audio thread takes it at its next block.

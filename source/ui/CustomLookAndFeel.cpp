@@ -1,6 +1,7 @@
 #include "CustomLookAndFeel.h"
 
 #include "BinaryData.h"
+#include "PluginWindow.h"
 #include "globals.h"
 
 namespace
@@ -143,4 +144,28 @@ void CustomLookAndFeel::positionComboBoxText (juce::ComboBox& box, juce::Label& 
 {
     label.setBounds (1, 1, box.getWidth() - comboArrowZone, box.getHeight() - 2);
     label.setFont (getComboBoxFont (box));
+}
+
+// A box of the plug-in's window, or of a component in it (JUCE's file dialog asks
+// whether to overwrite that way), opens inside that window, over the component,
+// at the window's scale: as a window of its own, one click on the host's window
+// would put it behind that. Other boxes stay JUCE's own windows.
+juce::AlertWindow* CustomLookAndFeel::createAlertWindow (const juce::String& title, const juce::String& message,
+                                                         const juce::String& button1, const juce::String& button2,
+                                                         const juce::String& button3, juce::MessageBoxIconType iconType,
+                                                         int numButtons, juce::Component* associatedComponent)
+{
+    auto* box =
+        LookAndFeel_V4::createAlertWindow (title, message, button1, button2, button3, iconType, numButtons, associatedComponent);
+    auto* window = pluginWindowOf (associatedComponent);
+
+    if (window == nullptr)
+        return box;
+
+    window->addChildComponent (box);
+    box->sendLookAndFeelChange(); // lays it out again for its size within the window
+
+    const auto over = window->getLocalArea (associatedComponent, associatedComponent->getLocalBounds());
+    box->setBounds (box->getBounds().withCentre (over.getCentre()).constrainedWithin (window->getLocalBounds()));
+    return box;
 }

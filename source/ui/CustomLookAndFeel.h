@@ -9,7 +9,8 @@
 // boxes, "leftPattern", "pattern" and "rightPattern" for the segmented pattern
 // bar), the combo-box body and the popup-menu border. The buttons of JUCE's
 // own windows that draw with it (the file dialog, message boxes, the
-// Standalone's bars) stay readable in its green. Every pop-up menu drawn with
+// Standalone's bars) stay readable in its green. A message box of a component in
+// the plug-in's window opens inside that window. Every pop-up menu drawn with
 // it, its submenus and the combo boxes' lists included, and what its choice
 // opens get their X events on time (see QueuedXEvents).
 class CustomLookAndFeel : public juce::LookAndFeel_V4
@@ -26,6 +27,10 @@ public:
     void drawComboBox (juce::Graphics& g, int width, int height, bool down, int buttonX, int buttonY, int buttonW, int buttonH,
                        juce::ComboBox& box) override;
     void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
+    juce::AlertWindow* createAlertWindow (const juce::String& title, const juce::String& message, const juce::String& button1,
+                                          const juce::String& button2, const juce::String& button3,
+                                          juce::MessageBoxIconType iconType, int numButtons,
+                                          juce::Component* associatedComponent) override;
 
 private:
     void drawPlainButton (juce::Graphics& g, juce::Button& button, juce::Colour colour, bool highlighted, bool down);

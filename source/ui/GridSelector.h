@@ -38,9 +38,12 @@ private:
     // For the menu's callbacks, which may outlive the selector.
     juce::Component::SafePointer<GridSelector> safeThis { this };
 
-    // The link's copy, which the watch hands over to the message thread.
+    // The link's copy, which the watch hands over to the message thread: from
+    // another thread only while the selector can be seen, as a closed window
+    // copies nothing either.
     HandOff linkCopier { [this] { copyToPartner(); } };
     LinkWatch linkWatch { *this };
+    OnScreenWatch onScreen { *this, [this] (bool seen) { linkCopier.setPolling (seen); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GridSelector)
 };

@@ -1,6 +1,5 @@
 #include "PaintToolWidget.h"
 
-#include "OnScreen.h"
 #include "PluginProcessor.h"
 #include "globals.h"
 
@@ -24,9 +23,23 @@ constexpr int gap = 5; // between the columns and between the thumbnails
 constexpr int firstThumbnailX = editWidth + gap + pagerWidth + gap;
 constexpr int thumbnailInset = 4; // the curve's margin inside its thumbnail
 constexpr float arrowHalf = 5.0f;
+constexpr int framePeriodMs = 16;
 }
 
-PaintToolWidget::PaintToolWidget (KOLVEXAudioProcessor& p) : audioProcessor (p)
+PaintToolWidget::PaintToolWidget (KOLVEXAudioProcessor& p)
+    : audioProcessor (p),
+      onScreen (*this,
+                [this] (bool seen)
+                {
+                    if (seen)
+                    {
+                        startTimer (framePeriodMs);
+                        return;
+                    }
+
+                    stopTimer();
+                    wholeStripStale = true; // what is seen again is painted whole
+                })
 {
     editButton.setButtonText ("Edit");
     editButton.setComponentID ("button");
@@ -45,8 +58,6 @@ PaintToolWidget::PaintToolWidget (KOLVEXAudioProcessor& p) : audioProcessor (p)
     addAndMakeVisible (nextButton);
     addAndMakeVisible (prevButton);
     addAndMakeVisible (pageLabel);
-
-    startTimer (16);
 }
 
 PaintToolWidget::~PaintToolWidget() = default;

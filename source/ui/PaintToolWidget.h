@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "OnScreen.h"
+
 #include <vector>
 
 #include "ViewPicture.h"
@@ -10,6 +12,7 @@ class KOLVEXAudioProcessor;
 
 // The strip above the pattern view: the paint patterns as thumbnails, eight to a
 // page, to pick the stamp, turn pages and switch to editing the selected one.
+// It repaints every frame while it can be seen, and runs no timer otherwise.
 class PaintToolWidget : public juce::Component, private juce::Timer
 {
 public:
@@ -51,5 +54,6 @@ private:
     KOLVEXAudioProcessor& audioProcessor;
     std::vector<SceneKey> drawnThumbnails;
     bool wholeStripStale = true;
+    OnScreenWatch onScreen; // last: it starts and stops the timer from construction on
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PaintToolWidget)
 };

@@ -4,12 +4,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "HandOff.h"
+#include "OnScreen.h"
 
 class KOLVEXAudioProcessor;
 
 // A control bound to one plug-in parameter by its id. It keeps no pointer to the
 // parameter and looks it up again whenever it needs it, and it repaints when the
-// parameter changes, on whichever thread that happens.
+// parameter changes, on whichever thread that happens (a change on another
+// thread while the control cannot be seen is drawn once it can).
 class ParameterControl : public juce::SettableTooltipClient, public juce::Component
 {
 public:
@@ -42,6 +44,7 @@ private:
 
     HandOff repainter { [this] { repaint(); } };
     RepaintRequester repaintRequester { repainter };
+    OnScreenWatch onScreen { *this, [this] (bool seen) { repainter.setPolling (seen); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ParameterControl)
 };

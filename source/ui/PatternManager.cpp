@@ -1,6 +1,7 @@
 #include "PatternManager.h"
 
 #include "PluginProcessor.h"
+#include "PluginWindow.h"
 
 #include <string_view>
 
@@ -105,7 +106,10 @@ void PatternManager::importPatterns (const TensionParameters& tensions, juce::Co
 void PatternManager::launch (const juce::String& title, int flags, std::function<void (const juce::File&)> onChosen)
 {
     nameBoxFocus.reset();
-    chooser = std::make_unique<juce::FileChooser> (title, startFolder(), "*.kvpat");
+    // JUCE's own dialog opens inside the plug-in's window that asked, at its scale:
+    // as a window of its own, one click on the host's window would put it behind.
+    chooser =
+        std::make_unique<juce::FileChooser> (title, startFolder(), "*.kvpat", true, false, pluginWindowOf (owner.getComponent()));
     chooser->launchAsync (flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& c) { onChosen (c.getResult()); });
     nameBoxFocus = NameBoxFocus::forOpenDialog();
 }
@@ -130,10 +134,24 @@ void PatternManager::setOwner (juce::Component* newOwner)
         owner->addComponentListener (this);
 }
 
-void PatternManager::componentBeingDeleted (juce::Component& component)
+// The dialog and the boxes are inside the window and end with it. A box the
+// dialog opened itself (its overwrite question) is JUCE's: dismissed, JUCE deletes
+// it, but not once the window it is in goes (JUCE leaves it to the parent, which
+// deletes no child), so it goes here.
+void PatternManager::componentBeingDeleted (juce::Component& window)
 {
-    component.removeComponentListener (this);
+    window.removeComponentListener (this);
     owner = nullptr;
+
+    std::vector<juce::Component::SafePointer<juce::Component>> dialogBoxes;
+
+    for (auto* child : window.getChildren())
+        if (auto* box = dynamic_cast<juce::AlertWindow*> (child); box != nullptr && box != messageBox.get())
+            dialogBoxes.push_back (box);
+
+    for (auto& box : dialogBoxes)
+        delete box.getComponent();
+
     closeBox();
     closeChooser();
 }

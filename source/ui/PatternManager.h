@@ -14,7 +14,8 @@ class KOLVEXAudioProcessor;
 // chosen file to exportPatternsWriter / importPatternsReader, which tests call
 // directly. Message thread only.
 //
-// Everything the window starts here ends with it: the chooser and a result box
+// Everything the window starts here opens inside it (JUCE's own dialog, where the
+// desktop has none, and every box) and ends with it: the chooser and the boxes
 // are closed when the component that started them is deleted, so no box
 // outlives the window and no dialog writes or reads after it has gone.
 class PatternManager : private juce::ComponentListener

@@ -14,25 +14,41 @@ constexpr int intervalMs = 10;   // the longest an event waits
 constexpr int afterLastMs = 250; // kept up after the last modal component, for what its result opens
 }
 
+#if JUCE_LINUX
+namespace
+{
+::Display* juceDisplay()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+    return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
+}
+
+bool anyQueuedOn (::Display* display)
+{
+    juce::XWindowSystemUtilities::ScopedXLock lock;
+    return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) > 0;
+}
+} // namespace
+#endif
+
 void QueuedXEvents::dispatch()
 {
 #if JUCE_LINUX
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-    auto* display = windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
-
-    if (display == nullptr)
-        return;
-
-    auto& x11 = *juce::X11Symbols::getInstance();
-    int queued = 0;
-    {
-        juce::XWindowSystemUtilities::ScopedXLock lock;
-        queued = x11.xEventsQueued (display, QueuedAlready);
-    }
+    auto* display = juceDisplay();
 
     // The connection's own handler reads and dispatches every queued event.
-    if (queued > 0)
-        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (x11.xConnectionNumber (display));
+    if (display != nullptr && anyQueuedOn (display))
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
+#endif
+}
+
+bool QueuedXEvents::anyWaiting()
+{
+#if JUCE_LINUX
+    auto* display = juceDisplay();
+    return display != nullptr && anyQueuedOn (display);
+#else
+    return false;
 #endif
 }
 
@@ -56,4 +72,24 @@ void QueuedXEvents::timerCallback()
         lastModal = now;
     else if (now - lastModal > (juce::uint32) afterLastMs)
         stopTimer();
+}
+
+QueuedXEventsOfWindow::QueuedXEventsOfWindow (juce::Component& c)
+    : frames (&c,
+              [this]
+              {
+                  if (QueuedXEvents::anyWaiting())
+                      triggerAsyncUpdate();
+              })
+{
+}
+
+QueuedXEventsOfWindow::~QueuedXEventsOfWindow()
+{
+    cancelPendingUpdate();
+}
+
+void QueuedXEventsOfWindow::handleAsyncUpdate()
+{
+    QueuedXEvents::dispatch();
 }

@@ -21,6 +21,9 @@ public:
     // on new bytes. Message thread.
     static void dispatch();
 
+    // Whether any X event waits in Xlib's queue; asks the server nothing.
+    static bool anyWaiting();
+
     // Keeps dispatching them until nothing has been modal for a moment (a menu
     // and its submenus, a file dialog, a box). Message thread.
     void dispatchWhileModal();
@@ -31,4 +34,27 @@ private:
     juce::uint32 lastModal = 0; // when something was last seen modal
 
     JUCE_DECLARE_NON_COPYABLE (QueuedXEvents)
+};
+
+// JUCE's repaint of a window reads the socket as well, for the server's word
+// that a shared-memory picture is drawn, and leaves every other event it read
+// in Xlib's queue: a key, a click or an exposure that arrives while a window
+// repaints can wait there until the next bytes, which in a still window may
+// never come. This hands such events on a frame later, at each frame of the
+// window that holds `c`; the look is a count in memory, so a frame with none
+// waiting costs nothing more.
+class QueuedXEventsOfWindow : private juce::AsyncUpdater
+{
+public:
+    explicit QueuedXEventsOfWindow (juce::Component& c);
+    ~QueuedXEventsOfWindow() override;
+
+private:
+    // dispatched from a message of its own: an event can close the very window
+    // whose frame found it
+    void handleAsyncUpdate() override;
+
+    juce::VBlankAttachment frames;
+
+    JUCE_DECLARE_NON_COPYABLE (QueuedXEventsOfWindow)
 };

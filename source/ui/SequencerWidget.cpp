@@ -41,7 +41,9 @@ juce::Rectangle<float> circle (juce::Point<float> centre, float diameter)
 }
 } // namespace
 
-SequencerWidget::SequencerWidget (KOLVEXAudioProcessor& p) : audioProcessor (p)
+SequencerWidget::SequencerWidget (KOLVEXAudioProcessor& p)
+    : audioProcessor (p),
+      onScreen (*this, [this] (bool seen) { seen ? startTimer (linkWatchMs) : stopTimer(); })
 {
     addEditModeButton (flipXModeButton, "FlipX", SeqEditMode::FlipX);
     addEditModeButton (paintModeButton, "Paint", SeqEditMode::EditMax);
@@ -91,14 +93,6 @@ SequencerWidget::SequencerWidget (KOLVEXAudioProcessor& p) : audioProcessor (p)
 SequencerWidget::~SequencerWidget()
 {
     stopTimer();
-}
-
-void SequencerWidget::visibilityChanged()
-{
-    if (isVisible())
-        startTimer (linkWatchMs);
-    else
-        stopTimer();
 }
 
 void SequencerWidget::timerCallback()

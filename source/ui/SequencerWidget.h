@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "GridSelector.h"
+#include "OnScreen.h"
 #include "Sequencer.h"
 
 #include <memory>
@@ -21,7 +22,6 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
-    void visibilityChanged() override;
     void mouseDown (const juce::MouseEvent&) override {} // the strip's own background does nothing
 
     static juce::Colour getEditModeColour (SeqEditMode mode);
@@ -65,9 +65,10 @@ private:
     void paintLinkIcon (juce::Graphics& g);
 
     // The link to the grid is written by the view's wheel, the state, the button:
-    // while shown, the icon is drawn again whenever it differs from what it shows.
+    // while it can be seen, the icon is drawn again whenever it differs from what it shows.
     void timerCallback() override;
     int drawnLink = -1;
+    OnScreenWatch onScreen;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SequencerWidget)
 };

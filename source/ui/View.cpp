@@ -121,10 +121,25 @@ void drawLineWithin (juce::Graphics& g, juce::Line<float> line, juce::Range<doub
 }
 } // namespace
 
-View::View (KOLVEXAudioProcessor& p) : audioProcessor (p), multiselect (p), stampTool (p), sequencerTool (p)
+View::View (KOLVEXAudioProcessor& p)
+    : audioProcessor (p),
+      multiselect (p),
+      stampTool (p),
+      sequencerTool (p),
+      onScreen (*this,
+                [this] (bool seen)
+                {
+                    if (seen)
+                    {
+                        startTimer (timerMs);
+                        return;
+                    }
+
+                    stopTimer();
+                    wholePictureStale = true; // what is seen again is painted whole
+                })
 {
     setWantsKeyboardFocus (true);
-    startTimer (timerMs);
 }
 
 View::~View()

@@ -10,6 +10,7 @@
 
 #include "../model/Pattern.h"
 #include "Multiselect.h"
+#include "OnScreen.h"
 #include "PaintTool.h"
 #include "PointTool.h"
 #include "SequencerTool.h"
@@ -29,8 +30,9 @@ class KOLVEXAudioProcessor;
 // Indices are only used while they lie within the current point and segment
 // lists, since the shown pattern can be replaced between two timer ticks.
 //
-// Each tick repaints only what changed since the last one (see ViewPicture), and
-// nothing while the View cannot be seen.
+// Each tick repaints only what changed since the last one (see ViewPicture). The
+// timer runs only while the View can be seen, and its first tick after that
+// repaints it whole.
 class View : public juce::Component, private juce::Timer
 {
 public:
@@ -163,6 +165,8 @@ private:
     juce::Image canvas;             // where paint() draws before it copies the clip, in window pixels
     juce::Image stillPicture;       // the static layers, see staticPicture(), in window pixels
     SceneKey stillKey;              // what stillPicture was drawn for
+
+    OnScreenWatch onScreen; // last: it starts and stops the timer from construction on
 
     friend class PointTool; // works on the shown pattern through the View's mapping, selection and undo step
 

@@ -36,3 +36,26 @@ TEST (HandOff, RequestsCoalesceIntoOneRunOnTheMessageThreadAndNoneAfterItIsGone)
     pumpMessages (100);
     EXPECT_EQ (runs, 2) << "requests pending when the hand-off went";
 }
+
+// With its poll stopped (the window that owns it cannot be seen), a request from
+// another thread waits, however long, and the restart serves it at once; one from
+// the message thread is served as ever.
+TEST (HandOff, StoppedPollHoldsRequestsFromOtherThreadsUntilItStartsAgain)
+{
+    int runs = 0;
+    HandOff handOff ([&] { ++runs; });
+    handOff.setPolling (false);
+
+    std::thread ([&] { handOff.request(); }).join();
+    pumpMessages (200);
+    EXPECT_EQ (runs, 0) << "from another thread, while stopped";
+
+    handOff.setPolling (true);
+    pumpMessages (5);
+    EXPECT_EQ (runs, 1) << "served at the restart";
+
+    handOff.setPolling (false);
+    handOff.request();
+    pumpMessages (50);
+    EXPECT_EQ (runs, 2) << "from the message thread, while stopped";
+}

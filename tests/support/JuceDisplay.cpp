@@ -12,3 +12,23 @@ bool JuceDisplay::isParentWindowOf (std::uintptr_t window, std::uintptr_t possib
 {
     return juce::XWindowSystem::getInstance()->isParentWindowOf ((::Window) window, (::Window) possibleChild);
 }
+
+bool JuceDisplay::readIntoQueueAsARepaintDoes()
+{
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto end = juce::Time::getMillisecondCounter() + 1000;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+
+            if (juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAfterReading) > 0)
+                return true;
+        }
+
+        juce::Thread::sleep (1);
+    }
+
+    return false;
+}

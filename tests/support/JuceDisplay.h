@@ -10,4 +10,9 @@ namespace JuceDisplay
 {
 void* connection();
 bool isParentWindowOf (std::uintptr_t window, std::uintptr_t possibleChild);
+
+// Reads what the server has sent to JUCE's connection into Xlib's queue and
+// dispatches none of it, as JUCE's repaint does when it looks for the server's
+// word that a picture is drawn. False if nothing came within a second.
+bool readIntoQueueAsARepaintDoes();
 }

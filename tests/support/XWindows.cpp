@@ -52,6 +52,27 @@ void XWindows::movePointer (int x, int y)
     XSync (asDisplay (display), False);
 }
 
+void XWindows::sendKey (std::uintptr_t window, const char* keyName)
+{
+    auto* d = asDisplay (display);
+
+    for (const auto type : { KeyPress, KeyRelease })
+    {
+        XEvent event {};
+        auto& key = event.xkey;
+        key.type = type;
+        key.display = d;
+        key.window = (Window) window;
+        key.root = DefaultRootWindow (d);
+        key.time = CurrentTime;
+        key.same_screen = True;
+        key.keycode = XKeysymToKeycode (d, XStringToKeysym (keyName));
+        XSendEvent (d, (Window) window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
+
+    XSync (d, False);
+}
+
 void XWindows::click()
 {
     for (const auto pressed : { True, False })
@@ -71,4 +92,43 @@ std::uint32_t XWindows::pixel (int x, int y)
     const auto value = (std::uint32_t) XGetPixel (image, 0, 0) & 0xffffffu;
     XDestroyImage (image);
     return value;
+}
+
+void XWindows::reparent (std::uintptr_t window, std::uintptr_t parent)
+{
+    auto* d = asDisplay (display);
+    XReparentWindow (d, (Window) window, parent != 0 ? (Window) parent : DefaultRootWindow (d), 0, 0);
+    XSync (d, False);
+}
+
+juce::Image XWindows::capture (std::uintptr_t window)
+{
+    auto* d = asDisplay (display);
+    XSync (d, False);
+    XWindowAttributes attributes;
+
+    if (XGetWindowAttributes (d, (Window) window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return {};
+
+    auto* pixels = XGetImage (d, (Window) window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
+
+    if (pixels == nullptr)
+        return {};
+
+    // 8 bits of the channel that `mask` selects
+    const auto level = [] (unsigned long pixel, unsigned long mask)
+    { return mask == 0 ? 0 : (juce::uint8) ((pixel & mask) / (mask & -mask) * 255 / (mask / (mask & -mask))); };
+
+    juce::Image image (juce::Image::RGB, attributes.width, attributes.height, false);
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x)
+        {
+            const auto p = XGetPixel (pixels, x, y);
+            data.setPixelColour (x, y, juce::Colour (level (p, pixels->red_mask), level (p, pixels->green_mask), level (p, pixels->blue_mask)));
+        }
+
+    XDestroyImage (pixels);
+    return image;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_graphics/juce_graphics.h>
+
 #include <cstdint>
 
 // Windows of the X server handled behind JUCE's back, on a connection of the
@@ -21,6 +23,15 @@ public:
 
     void map (std::uintptr_t window);
     void unmap (std::uintptr_t window);
+    // Into another window, or 0 for the root window, as a window manager frames a window.
+    void reparent (std::uintptr_t window, std::uintptr_t parent);
+
+    // What the server shows of a viewable window now; an empty image for any other.
+    juce::Image capture (std::uintptr_t window);
+
+    // A press and release of a key (by its X name, as "F5"), sent to a window as
+    // a host hands a key on.
+    void sendKey (std::uintptr_t window, const char* keyName);
 
     // The pointer, in screen pixels, and its left button.
     void movePointer (int x, int y);

@@ -69,11 +69,12 @@ namespace
 
 // Host automation calls the listeners on the audio thread. What they hand to
 // the message thread allocates nothing there after a first round, and still
-// reaches the window: the re-layout for "sync" and "trigger" and the link copy
-// from "grid" to "seqstep".
+// reaches the window on the screen: the re-layout for "sync" and "trigger" and
+// the link copy from "grid" to "seqstep".
 TEST (AutomationAllocation, ListenersAllocateNothingOnTheAutomationThread)
 {
     OpenEditor w;
+    ASSERT_TRUE (w.putOnScreen());
     auto probe = w.probe();
     ASSERT_NE (w.processor.options.linkSeqToGrid.load(), 0);
     AutomationThread automation (w.processor);

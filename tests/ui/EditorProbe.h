@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "MouseEvents.h"
+#include "OnScreen.h"
 #include "PluginEditor.h"
 #include "UiTestSupport.h"
+#include "XErrors.h"
 
 #include <map>
 #include <string>
@@ -88,6 +90,22 @@ struct OpenEditor
     }
 
     EditorProbe probe() { return { *editor }; }
+
+    // In a window of its own on the X display (or, given one, embedded in a host's
+    // window, as a plug-in's is), shown: what runs only while the window can be
+    // seen runs. True once it can be seen.
+    bool putOnScreen (void* hostWindow = nullptr)
+    {
+        keepXErrorsNonFatal();
+        editor->addToDesktop (0, hostWindow);
+        editor->setVisible (true);
+
+        for (int i = 0; i < 300 && ! isOnScreen (*editor); ++i)
+            pumpMessages (10);
+
+        pumpMessages();
+        return isOnScreen (*editor);
+    }
 
     // As a host or a control sets it; the re-layout it posts has run on return.
     void setParameter (const char* id, float value)

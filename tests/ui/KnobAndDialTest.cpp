@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ControlTestSupport.h"
+#include "DisplayPointer.h"
 #include "Rotary.h"
 #include "TextDial.h"
 #include "UiTestSupport.h"
@@ -150,6 +151,7 @@ TEST_P (KnobAndDial, DoubleClickGivesTheDefaultInsideExactlyOneGesture)
 // the component's transform: here a window scale of 1.5.
 TEST_P (KnobAndDial, PointerReturnsToThePressAtAnyScale)
 {
+    const MovesThePointer pointer;
     juce::Component window;
     window.setBounds (300, 200, 400, 300);
     window.setTransform (juce::AffineTransform::scale (1.5f));

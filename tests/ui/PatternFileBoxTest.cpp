@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "EditorProbe.h"
 #include "PluginProcessor.h"
 #include "UiTestSupport.h"
 #include "XErrors.h"
@@ -195,3 +196,140 @@ TEST_F (PatternFileBoxes, DialogsOpenInOneFolderWithTheFocusInTheNameBox)
         pumpMessages (50);
     }
 }
+
+// In a window at either scale, both file dialogs (JUCE's own, where the desktop
+// has none) and every box about the pattern file open inside the window, at its
+// scale; closing the window closes them, the dialog's own question too.
+class PatternFileDialogs : public testing::TestWithParam<float>
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::FileChooser::isPlatformDialogAvailable())
+            GTEST_SKIP() << "the dialogs are the desktop's own here";
+
+        ASSERT_TRUE (folder.createDirectory());
+        w.editor->setTopLeftPosition (200, 150);
+        ASSERT_TRUE (w.putOnScreen());
+    }
+
+    void TearDown() override
+    {
+        w.editor.reset();
+        pumpMessages();
+        folder.deleteRecursively();
+    }
+
+    juce::Component* shown() const { return juce::Component::getCurrentlyModalComponent(); }
+
+    // The dialog or box shown now has this title and lies inside the editor's
+    // bounds, at the editor's scale.
+    void expectShown (const juce::String& title) const
+    {
+        SCOPED_TRACE (title);
+        auto* c = shown();
+        ASSERT_NE (c, nullptr);
+        EXPECT_EQ (c->getName(), title);
+        const auto& editor = *w.editor;
+        EXPECT_TRUE (editor.isParentOf (c));
+        EXPECT_TRUE (editor.getScreenBounds().contains (c->getScreenBounds()))
+            << "at " << c->getScreenBounds().toString() << ", the window at " << editor.getScreenBounds().toString();
+        EXPECT_FLOAT_EQ (juce::Component::getApproximateScaleFactorForComponent (c), GetParam());
+    }
+
+    // Opens a dialog from the settings menu (1001 import, 1002 export).
+    juce::FileChooserDialogBox& openDialog (int menuId)
+    {
+        w.probe().settings().handleMenuResult (menuId);
+        pumpMessages();
+        auto* dialog = dynamic_cast<juce::FileChooserDialogBox*> (shown());
+        if (dialog == nullptr)
+            throw std::runtime_error ("no dialog");
+        return *dialog;
+    }
+
+    // Names a file of the folder in the dialog and presses its Save or Open.
+    void choose (juce::FileChooserDialogBox& dialog, const juce::String& name)
+    {
+        auto* browser = find<juce::FileBrowserComponent> (dialog, [] (auto&) { return true; });
+        auto* ok = find<juce::TextButton> (dialog, [] (juce::TextButton& b)
+                                           { return b.getButtonText() == "Save" || b.getButtonText() == "Open"; });
+        ASSERT_NE (browser, nullptr);
+        ASSERT_NE (ok, nullptr);
+        browser->setRoot (folder);
+        browser->setFileName (name);
+        ok->triggerClick();
+        pumpMessages (50);
+    }
+
+    template <typename T>
+    static T* find (juce::Component& c, const std::function<bool (T&)>& wanted)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* t = dynamic_cast<T*> (child); t != nullptr && wanted (*t))
+                return t;
+            if (auto* deeper = find<T> (*child, wanted))
+                return deeper;
+        }
+        return nullptr;
+    }
+
+    void answer (const juce::String& button)
+    {
+        auto* box = dynamic_cast<juce::AlertWindow*> (shown());
+        ASSERT_NE (box, nullptr) << "no box to answer " << button;
+        box->triggerButtonClick (button);
+        pumpMessages (50);
+    }
+
+    OpenEditor w { 640, 640, GetParam() };
+    juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("kvpat-dialog", "");
+};
+
+TEST_P (PatternFileDialogs, OpenInsideTheWindowAtItsScaleAndCloseWithIt)
+{
+    ASSERT_TRUE (folder.getChildFile ("old.kvpat").replaceWithText ("\r\n"));
+    ASSERT_TRUE (folder.getChildFile ("mine.kvpat").replaceWithText ("\r\n"));
+    ASSERT_TRUE (folder.getChildFile ("kept.kvpat").replaceWithText ("\r\n"));
+    ASSERT_TRUE (folder.getChildFile ("loop.wav").replaceWithData ("RIFF\0\0\0\0WAVE", 12));
+
+    auto& exportDialog = openDialog (1002);
+    expectShown ("Export Patterns to a file");
+    choose (exportDialog, "old.kvpat");
+    expectShown ("File already exists");   // the dialog's own question
+    writePng (w.editor->createComponentSnapshot (w.editor->getLocalBounds(), true, GetParam()),
+              juce::File ("/tmp/kolvex-file-dialog-" + juce::String (GetParam()) + ".png"));
+    answer ("Overwrite");
+    expectShown ("Export Successful");
+    answer ("OK");
+
+    choose (openDialog (1002), "mine");   // the extension is added, and the file of that name is asked about
+    expectShown ("Replace File?");
+    answer ("Cancel");
+
+    auto& importDialog = openDialog (1001);
+    expectShown ("Import Patterns from a file");
+    choose (importDialog, "loop.wav");
+    expectShown ("Import Failed");
+    answer ("OK");
+    EXPECT_EQ (shown(), nullptr);
+
+    // Closing the window with the dialog and its question open closes both.
+    juce::Component::SafePointer<juce::Component> dialog (&openDialog (1002));
+    choose (dynamic_cast<juce::FileChooserDialogBox&> (*dialog), "kept.kvpat");
+    juce::Component::SafePointer<juce::Component> question (shown());
+    ASSERT_NE (question, nullptr);
+    ASSERT_EQ (question->getName(), "File already exists");
+
+    w.editor.reset();
+    pumpMessages (50);
+    EXPECT_EQ (dialog, nullptr);
+    EXPECT_EQ (question, nullptr);
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+    EXPECT_EQ (folder.getChildFile ("kept.kvpat").loadFileAsString(), "\r\n") << "nothing written after the window went";
+}
+
+INSTANTIATE_TEST_SUITE_P (Scales, PatternFileDialogs, testing::Values (1.0f, 1.5f),
+                          [] (const testing::TestParamInfo<float>& scale)
+                          { return "at" + std::to_string ((int) std::lround (scale.param * 100.0f)); });

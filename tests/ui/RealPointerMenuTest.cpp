@@ -1,3 +1,4 @@
+#include "DisplayPointer.h"
 #include "EditorProbe.h"
 #include "XErrors.h"
 #include "XWindows.h"
@@ -80,6 +81,7 @@ juce::Point<int> rowCentre (const juce::String& text)
 // screen shows the window again where the menu was.
 TEST (RealPointer, SettingsMenuTakesNestedChoicesAndOpensAgainRoundAfterRound)
 {
+    const MovesThePointer pointer;
     keepXErrorsNonFatal();
     XWindows x;
     ASSERT_TRUE (x.isOpen());

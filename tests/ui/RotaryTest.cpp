@@ -111,15 +111,20 @@ TEST_F (RotaryDrawing, LabelShowsTheValueOnlyWhileDragged)
     k->setBounds (0, 0, 80, 65);
     processor.params.getParameter (ParamId::threshold)->setValueNotifyingHost (0.5f);
 
-    auto labelOf = [&] { return snapshotOf (*k).getClippedImage ({ 0, 49, 80, 16 }).createCopy(); };
-    auto written = [] (const juce::String& text)
+    const juce::Rectangle<int> labelArea { 0, 49, 80, 16 };
+    auto labelOf = [&] { return snapshotOf (*k).getClippedImage (labelArea).createCopy(); };
+    // Written where the knob writes it: JUCE keeps the layout of each text drawn in
+    // an area and finds it again by the font's description, not its typeface, so
+    // once a window has drawn the same label in another typeface, only a text
+    // written in the same area comes out alike.
+    auto written = [&] (const juce::String& text)
     {
-        return drawnImage (80, 16, [&] (juce::Graphics& g)
+        return drawnImage (80, 65, [&] (juce::Graphics& g)
         {
             g.setColour (juce::Colours::white);
             g.setFont (juce::Font (16.0f));
-            g.drawText (text, juce::Rectangle<float> (0, 0, 80, 16), juce::Justification::centred, true);
-        });
+            g.drawText (text, labelArea.toFloat(), juce::Justification::centred, true);
+        }).getClippedImage (labelArea).createCopy();
     };
 
     EXPECT_TRUE (samePixels (labelOf(), written ("Thres")));

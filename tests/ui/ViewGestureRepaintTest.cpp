@@ -1,3 +1,4 @@
+#include "DisplayPointer.h"
 #include "MouseEvents.h"
 #include "OnScreen.h"
 #include "ProcessorRig.h"
@@ -437,6 +438,8 @@ const std::vector<Gesture>& gestures()
 
 TEST (ViewGestureRepaint, EachStepRepaintsOnlyAroundWhatTheGestureDraws)
 {
+    const MovesThePointer pointer;
+
     for (const float scale : { 1.0f, 1.5f, 2.0f })
     {
         for (const auto& g : gestures())

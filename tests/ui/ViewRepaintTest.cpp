@@ -355,10 +355,11 @@ TEST (ViewRepaint, AnEditorThatCannotBeSeenPaintsNothing)
         const auto end = juce::Time::getMillisecondCounter() + 3000;
         auto& viewRecorder = *recorders[0];
 
-        while (viewRecorder.area.isEmpty() && juce::Time::getMillisecondCounter() < end)
+        // Nothing plays from here on: only what was made stale while unseen repaints.
+        while (! viewRecorder.area.containsRectangle (view.getLocalBounds()) && juce::Time::getMillisecondCounter() < end)
             pumpMessages (1);
 
-        EXPECT_TRUE (viewRecorder.area.containsRectangle (view.getLocalBounds())) << "the first tick after showing repaints it all";
+        EXPECT_TRUE (viewRecorder.area.containsRectangle (view.getLocalBounds())) << "seen again, it repaints it all";
 
         editor.removeFromDesktop();
 

@@ -31,7 +31,9 @@ bool isAttributeMode (SeqEditMode mode)
 }
 } // namespace
 
-SequencerTool::SequencerTool (KOLVEXAudioProcessor& p) : audioProcessor (p), sequencer (*p.sequencer) {}
+SequencerTool::SequencerTool (KOLVEXAudioProcessor& p, const ViewMapping& m) : audioProcessor (p), sequencer (*p.sequencer), mapping (m)
+{
+}
 
 //==============================================================================
 // Geometry
@@ -39,14 +41,7 @@ SequencerTool::SequencerTool (KOLVEXAudioProcessor& p) : audioProcessor (p), seq
 juce::Rectangle<double> SequencerTool::getSegBounds (int step) const
 {
     const auto span = sequencer.stepSpan (step);
-    const auto levels = sequencer.builtLevels (span.start, span.end);
-
-    const auto& vb = viewBounds;
-    const double left = vb.getX() + vb.getWidth() * span.start;
-    const double right = std::min ((double) vb.getRight(), left + vb.getWidth() / sequencer.stepSize());
-    const double x = std::min (left, right);
-
-    return { x, vb.getY() + levels.getStart() * vb.getHeight(), right - x, levels.getLength() * vb.getHeight() };
+    return mapping.stepRect (span.start, sequencer.stepSize(), sequencer.builtLevels (span.start, span.end));
 }
 
 //==============================================================================
@@ -142,7 +137,7 @@ void SequencerTool::onMouseSegment (const juce::MouseEvent& e, bool isDrag)
         return;
     }
 
-    if (viewBounds.isEmpty())
+    if (mapping.isEmpty())
         return;
 
     editCellsAt (e, isDrag);
@@ -151,13 +146,12 @@ void SequencerTool::onMouseSegment (const juce::MouseEvent& e, bool isDrag)
 
 void SequencerTool::editCellsAt (const juce::MouseEvent& e, bool isDrag)
 {
-    const auto& vb = viewBounds;
     const auto mouse = e.getPosition();
-    const double x = juce::jlimit (0.0, 0.99999999, (mouse.x - vb.getX()) / (double) vb.getWidth());
-    double y = juce::jlimit (0.0, 1.0, (mouse.y - vb.getY()) / (double) vb.getHeight());
+    const double x = juce::jlimit (0.0, 0.99999999, mapping.xToPattern (mouse.x));
+    double y = juce::jlimit (0.0, 1.0, mapping.yToPattern (mouse.y));
 
     const int grid = audioProcessor.getCurrentGrid();
-    const int step = (int) std::floor (x * grid);
+    const int step = mapping.stepAt (mouse.x, grid);
     const auto [start, end] = sequencer.stepSpan (step);
 
     if (GridSnap::isSnapping (audioProcessor, e.mods))
@@ -180,8 +174,8 @@ void SequencerTool::editCellsAt (const juce::MouseEvent& e, bool isDrag)
     if (painting)
     {
         // the new cell spans the levels the step's curve has now
-        const double minY = (rect.getY() - vb.getY()) / vb.getHeight();
-        const double maxY = (rect.getBottom() - vb.getY()) / vb.getHeight();
+        const double minY = mapping.yToPattern (rect.getY());
+        const double maxY = mapping.yToPattern (rect.getBottom());
 
         if (! sequencer.paintStep (start, end, minY, maxY, audioProcessor.options.paintTool))
             return;
@@ -241,25 +235,12 @@ void SequencerTool::editCells (const std::vector<Cell*>& list, double x, double 
 
 std::optional<SequencerTool::StepColumn> SequencerTool::stepColumn (bool mouseOver) const
 {
-    const auto vb = viewBounds;
-
-    if (! mouseOver || vb.getWidth() <= 0)
+    if (! mouseOver || mapping.bounds().getWidth() <= 0)
         return std::nullopt;
 
     const int n = audioProcessor.getCurrentGrid();
-    const double r = juce::jlimit (0.0, 0.99999999, (mousePos.x - vb.getX()) / (double) vb.getWidth());
-    const int step = (int) (r * n);
-
-    int x0 = vb.getX() + (int) std::round (step * vb.getWidth() / (double) n);
-    int sw = vb.getWidth() / sequencer.stepSize();
-
-    if (x0 + sw > vb.getRight())
-    {
-        sw = std::max (0, vb.getRight() - x0);
-        x0 = std::min (x0, vb.getRight());
-    }
-
-    StepColumn result { { x0, vb.getY(), sw, vb.getHeight() }, false, {}, 0 };
+    const int step = mapping.stepAt (mousePos.x, n);
+    StepColumn result { mapping.stepColumn (step, n, sequencer.stepSize()), false, {}, 0 };
     const auto editMode = sequencer.editMode;
 
     if (editMode != SeqEditMode::EditAuto && editMode != SeqEditMode::EditMin && editMode != SeqEditMode::EditMax)
@@ -308,15 +289,11 @@ void SequencerTool::drawOnTop (juce::Graphics& g) const
     if (! isAttributeMode (editMode))
         return;
 
-    const auto vb = viewBounds.toFloat();
+    const auto vb = mapping.bounds().toFloat();
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x40));
     g.fillRect (vb);
 
-    const auto cellRect = [&vb] (const Cell& c, float top, float height)
-    {
-        return juce::Rectangle<float> (vb.getX() + (float) c.minX * vb.getWidth(), top, (float) (c.maxX - c.minX) * vb.getWidth(),
-                                       height);
-    };
+    const auto cellRect = [this] (const Cell& c, float top, float height) { return mapping.strip (c.minX, c.maxX, top, height); };
 
     // the tool's colour, faint
     g.setColour (SequencerWidget::getEditModeColour (editMode).withAlpha ((juce::uint8) 0x33));
@@ -366,7 +343,7 @@ void SequencerTool::drawOnTop (juce::Graphics& g) const
 void SequencerTool::addToScene (ViewScene& scene, bool mouseOver) const
 {
     const auto editMode = sequencer.editMode;
-    scene << viewBounds << editMode;
+    scene << mapping.bounds() << editMode;
 
     // the column, and apart from it the step's range lines and edge bar, which a
     // stroke moves without moving the column
@@ -386,12 +363,11 @@ void SequencerTool::addToScene (ViewScene& scene, bool mouseOver) const
     if (! isAttributeMode (editMode))
         return;
 
-    const auto vb = viewBounds.toFloat();
+    const auto vb = mapping.bounds().toFloat();
 
     for (const auto& c : sequencer.cells)
     {
-        const auto strip = juce::Rectangle<float> (vb.getX() + (float) c.minX * vb.getWidth(), vb.getY(),
-                                                   (float) (c.maxX - c.minX) * vb.getWidth(), vb.getHeight());
+        const auto strip = mapping.strip (c.minX, c.maxX, vb.getY(), vb.getHeight());
         scene.mark (juce::RectangleList<int> (strip.getSmallestIntegerContainer().expanded (1)))
             << c.minX << c.maxX << c.invertX << c.tensionAtk << c.tensionRel << c.skew;
     }

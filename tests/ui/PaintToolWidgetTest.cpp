@@ -156,7 +156,7 @@ TEST_F (PaintStripTest, TensionDragOnThePaintPatternBendsItsThumbnail)
     };
     const int straight = curveRow();
 
-    PaintTool stamp (processor);
+    PaintTool stamp (processor, toolSurfaceMapping());
     ToolSurface<PaintTool> view (processor, stamp);
     Mouse viewMouse (view);
     hoverPressDragRelease (viewMouse, { 100, 100 }, { 140, 60 }, rightButton);

@@ -9,7 +9,7 @@
 
 // Mouse editing of the sequencer's cells by the pattern view's sequencer tool:
 // down, drags and up on a component of the view's size, with the view's drawing
-// window copied into the tool.
+// window mapped for the tool.
 namespace
 {
 const juce::Rectangle<int> window { 10, 20, 640, 320 };
@@ -325,7 +325,6 @@ protected:
     SequencerMouseTest()
     {
         viewComponent.setSize (660, 355);
-        tool.viewBounds = window;
         seq().open();
     }
 
@@ -369,7 +368,8 @@ protected:
     }
 
     KOLVEXAudioProcessor processor;
-    SequencerTool tool { processor };
+    ViewMapping mapping { window };
+    SequencerTool tool { processor, mapping };
     juce::Component viewComponent;
     Mouse mouse { viewComponent };
     juce::ModifierKeys buttons;
@@ -537,7 +537,7 @@ TEST_F (SequencerMouseTest, PressWhileClosedEditsNothing)
 }
 TEST_F (SequencerMouseTest, SegmentBoundsFollowTheBuiltPoints)
 {
-    tool.viewBounds = { 15, 25, 610, 600 };
+    mapping.setBounds ({ 15, 25, 610, 600 });
     seq().cells = { makeCell (CellShape::Triangle, 0.125, 0.1875, 0.25, 0.75) };
     seq().open();
 

@@ -53,8 +53,8 @@ struct Session
     Pattern& shown() { return *w.processor.patterns.viewPattern.load(); }
     Sequencer& seq() { return *w.processor.sequencer; }
 
-    float px (double x) { return (float) (view().viewBounds.getX() + x * view().viewBounds.getWidth()); }
-    float py (double y) { return (float) (view().viewBounds.getY() + y * view().viewBounds.getHeight()); }
+    float px (double x) { return (float) (view().mapping.bounds().getX() + x * view().mapping.bounds().getWidth()); }
+    float py (double y) { return (float) (view().mapping.bounds().getY() + y * view().mapping.bounds().getHeight()); }
 
     // Posted work done, and the View's tick has taken in the shown pattern and mode.
     void settle()

@@ -29,7 +29,7 @@ namespace
 constexpr int blockSize = 128;
 const auto runTime = std::chrono::milliseconds (1200);
 constexpr int minimumRounds = 20;                              // on a slow or busy machine the run takes longer instead
-const juce::Rectangle<int> drawingWindow { 15, 25, 400, 200 }; // the tool surfaces' drawing window
+const juce::Rectangle<int> drawingWindow = toolSurfaceMapping().bounds();
 
 // The settings menu's options, one group of item ids per option: a submenu of
 // values (channels, controllers, modes) or a toggle of its own.
@@ -126,7 +126,6 @@ struct Window
 {
     explicit Window (KOLVEXAudioProcessor& p) : processor (p)
     {
-        seqTool.viewBounds = drawingWindow;
         processor.setUIMode (UIMode::Seq);
         toolBar.setLookAndFeel (&look);
         toolBar.setBounds (15, 245, 610, 60);
@@ -286,15 +285,15 @@ struct Window
     Sequencer& seq = *processor.sequencer;
     mutable juce::Random random { 11 };
 
-    Multiselect selection { processor };
+    Multiselect selection { processor, toolSurfaceMapping() };
     ToolSurface<Multiselect> selectionSurface { processor, selection };
     Mouse selectionMouse { selectionSurface };
 
-    PaintTool painter { processor };
+    PaintTool painter { processor, toolSurfaceMapping() };
     ToolSurface<PaintTool> stampSurface { processor, painter };
     Mouse stampMouse { stampSurface };
 
-    SequencerTool seqTool { processor };
+    SequencerTool seqTool { processor, toolSurfaceMapping() };
     juce::Component seqView;
     Mouse seqMouse { seqView };
 

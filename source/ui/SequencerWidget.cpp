@@ -307,7 +307,7 @@ void SequencerWidget::onApplySequencer()
 
 void SequencerWidget::onLinkButton()
 {
-    audioProcessor.options.linkSeqToGrid = audioProcessor.options.linkSeqToGrid == 0 ? 1 : 0;
+    audioProcessor.options.toggleLinkSeqToGrid();
     audioProcessor.tellHostStateChanged();
 
     if (audioProcessor.options.linkSeqToGrid == 1)

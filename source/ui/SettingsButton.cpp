@@ -243,7 +243,7 @@ void SettingsButton::handleMenuResult (int id)
         post (
             [] (SettingsButton& b)
             {
-                b.audioProcessor.options.dualTension = ! b.audioProcessor.options.dualTension;
+                b.audioProcessor.options.toggleDualTension();
                 b.audioProcessor.onTensionChange();
                 b.audioProcessor.tellHostStateChanged();
                 call (b.onToggleUI);
@@ -252,7 +252,7 @@ void SettingsButton::handleMenuResult (int id)
         post (
             [] (SettingsButton& b)
             {
-                b.audioProcessor.options.audioIgnoreHitsWhilePlaying = ! b.audioProcessor.options.audioIgnoreHitsWhilePlaying;
+                b.audioProcessor.options.toggleIgnoreHitsWhilePlaying();
                 b.audioProcessor.tellHostStateChanged();
             });
     else if (id == ids::clear)

@@ -20,8 +20,7 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int sync1_1 = 5, sync1_4 = 3, sync1_16 = 1;
-constexpr int triggerAudio = 2;
+using namespace Choice;
 
 void fillNoise (juce::AudioBuffer<float>& buffer)
 {
@@ -36,7 +35,7 @@ void fillNoise (juce::AudioBuffer<float>& buffer)
 // the blocks of that signal in turn.
 void runEngine (benchmark::State& state, EngineHarness& h, const std::vector<float>& signal = {})
 {
-    h.set ("mix", 0.5f);
+    h.set (ParamId::mix, 0.5f);
     h.prepare();
     h.play (120.0);
 
@@ -80,7 +79,7 @@ void setSweep (EngineHarness& h)
 void EngineCurveSweep (benchmark::State& state)
 {
     EngineHarness h (sampleRate, blockSize);
-    h.set ("sync", (float) sync1_1);
+    h.set (ParamId::sync, (float) sync1_1);
     setSweep (h);
     runEngine (state, h);
 }
@@ -97,8 +96,8 @@ void EngineAudioTrigger (benchmark::State& state)
         signal[(size_t) i] = i % clickEvery == 0 ? 0.9f : (float) (0.05 * quiet[(size_t) i]);
 
     EngineHarness h (sampleRate, blockSize);
-    h.set ("trigger", (float) triggerAudio);
-    h.set ("sync", (float) sync1_4);
+    h.set (ParamId::trigger, (float) triggerAudio);
+    h.set (ParamId::sync, (float) sync1_4);
     h.processor.options.outputATMIDI = 61;
     setSweep (h);
     runEngine (state, h, signal);
@@ -107,7 +106,7 @@ void EngineAudioTrigger (benchmark::State& state)
 void EngineHoldStaircase (benchmark::State& state)
 {
     EngineHarness h (sampleRate, blockSize);
-    h.set ("sync", (float) sync1_16);   // a step every 375 samples, each followed by a 72-sample crossfade
+    h.set (ParamId::sync, (float) sync1_16);   // a step every 375 samples, each followed by a 72-sample crossfade
 
     std::vector<EngineHarness::Point> steps;
 

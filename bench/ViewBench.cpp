@@ -130,7 +130,7 @@ double tickMs (View& view, RepaintRecorder& recorder, int ticks, const std::func
 double playingFrameMs (KOLVEXAudioProcessor& processor, View& view, RepaintRecorder& recorder)
 {
     double seconds = 0.0;
-    return tickMs (view, recorder, playingTicks, [&] { playFor (processor, seconds, view.viewBounds.getWidth()); });
+    return tickMs (view, recorder, playingTicks, [&] { playFor (processor, seconds, view.mapping.bounds().getWidth()); });
 }
 
 // The least of three measurements: on a shared machine the others hold the
@@ -168,7 +168,7 @@ void setMode (KOLVEXAudioProcessor& processor, View& view, UIMode mode)
 // A position in the drawing window, from pattern units.
 juce::Point<float> at (const View& view, double x, double y)
 {
-    const auto& vb = view.viewBounds;
+    const auto& vb = view.mapping.bounds();
     return { (float) (vb.getX() + x * vb.getWidth()), (float) (vb.getY() + y * vb.getHeight()) };
 }
 
@@ -234,7 +234,7 @@ double hoverFrameMs (KOLVEXAudioProcessor& processor, View& view, RepaintRecorde
 {
     Mouse mouse (view);
     auto& pattern = *processor.patterns.viewPattern.load();
-    const double step = 12.0 / view.viewBounds.getWidth();
+    const double step = 12.0 / view.mapping.bounds().getWidth();
     double x = 0.0;
     return tickMs (view, recorder, 60,
                    [&]
@@ -283,7 +283,7 @@ double sequencerStrokeFrameMs (KOLVEXAudioProcessor& processor, View& view, Repa
 double pointDragFrameMs (KOLVEXAudioProcessor& processor, View& view, RepaintRecorder& recorder)
 {
     const auto point = processor.patterns.viewPattern.load()->getPoints()[16];
-    const auto& vb = view.viewBounds;
+    const auto& vb = view.mapping.bounds();
     const auto at = juce::Point<float> ((float) (int) (vb.getX() + point.x * vb.getWidth()),
                                         (float) (int) (vb.getY() + point.y * vb.getHeight()));
     Mouse mouse (view);

@@ -1,10 +1,8 @@
 #include "AudioTriggerDetector.h"
-#include "ProcessorInternals.h"
 
 #include <tuple>
 #include <utility>
 
-using namespace ProcessorInternals;
 
 namespace
 {
@@ -37,7 +35,7 @@ void AudioTriggerDetector::resizeRings (int newLatency, double sampleRate)
 {
     latency = newLatency;
 
-    const auto capacity = (size_t) std::max (latency, latencyFor (triggerAudio, sampleRate));
+    const auto capacity = (size_t) std::max (latency, lookaheadSamples (sampleRate));
 
     for (auto* ring : { &latencyInL, &latencyInR, &latencyDetL, &latencyDetR })
     {
@@ -55,7 +53,7 @@ void AudioTriggerDetector::takeHit (double sL, double sR, const BlockValues& v)
         t->holdoff = (int) (t->sampleRate * holdoffMs / 1000.0);
 
     // the offset spans the lookahead either way, in single precision
-    const float offsetSeconds = (float) v.offset * (float) audioLookaheadMs / 1000.0f;
+    const float offsetSeconds = (float) v.offset * (float) lookaheadMs / 1000.0f;
     const int countdown = (int) (offsetSeconds * v.sampleRate) + latency;
     hitCountdown = countdown < 1 ? 0 : countdown;
     hitAmp = transientL.detected ? std::abs (sL) : std::abs (sR);

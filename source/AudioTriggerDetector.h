@@ -22,6 +22,11 @@ public:
     // The level history, one slot per display column; the window sets how many it shows.
     DisplayLevels audioHistory;
     static constexpr double hitMark = 10.0;   // added to a slot in which a hit took effect
+
+    // The look-ahead: the input reaches the effect this much later than the
+    // detection, so a hit can restart the run where it starts.
+    static constexpr double lookaheadMs = 5.0;
+    static int lookaheadSamples (double sampleRate) { return (int) (lookaheadMs / 1000.0 * sampleRate); }
     std::atomic<double> audioHistoryPos { 0.0 };
     std::atomic<int> audioHistorySize { 1 };   // written by the window
 

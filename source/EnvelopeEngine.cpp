@@ -1,4 +1,5 @@
 #include "EnvelopeEngine.h"
+#include "Parameters.h"
 #include "ProcessorInternals.h"
 
 #include <cmath>
@@ -55,7 +56,7 @@ forcedinline double stepped (double x, double step)
 // The Sync mode's cycle position from the free-running rate position or the song position.
 forcedinline double cyclePosition (int sync, double phase, double rate, double beat, double beatsPerCycle)
 {
-    return frac ((sync == syncRateHz ? rate : beat / beatsPerCycle) + phase);
+    return frac ((sync == Choice::syncRateHz ? rate : beat / beatsPerCycle) + phase);
 }
 
 // A MIDI or audio run, unless play is continuous: it stops once it has run a
@@ -224,7 +225,7 @@ void EnvelopeEngine::takeLongerLines (double sampleRate)
 
 double EnvelopeEngine::cycleStep (const BlockValues& v) const
 {
-    return v.sync == syncRateHz ? v.rateStep : s.beatsPerSample / s.syncQN;
+    return v.sync == Choice::syncRateHz ? v.rateStep : s.beatsPerSample / s.syncQN;
 }
 
 template <typename T>
@@ -244,9 +245,9 @@ void EnvelopeEngine::processSample (juce::AudioBuffer<T>& buffer, juce::MidiBuff
     if (patterns.queuedPattern != 0)
         host.processDueSwitch();
 
-    if (v.trigger == triggerMidi)
+    if (v.trigger == Choice::triggerMidi)
         midiStep (buffer, i, v);
-    else if (v.trigger == triggerAudio)
+    else if (v.trigger == Choice::triggerAudio)
         audioStep (buffer, midi, i, v);
     else
         syncStep (buffer, i, v);
@@ -475,7 +476,7 @@ template <typename T>
 void EnvelopeEngine::processChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
                                          const BlockValues& v)
 {
-    if (v.trigger == triggerAudio)
+    if (v.trigger == Choice::triggerAudio)
     {
         audioChunk (buffer, midi, start, n, v);
     }
@@ -542,7 +543,7 @@ void EnvelopeEngine::chunkSpan (juce::AudioBuffer<T>& buffer, int start, int n, 
     chunkSmooth (ys.data(), n);
 
     // the monitor takes the delay line's place: the line stands still meanwhile
-    if (v.trigger == triggerAudio && blockOptions.useMonitor)
+    if (v.trigger == Choice::triggerAudio && blockOptions.useMonitor)
         chunkMonitor (detL, detR, outL, outR, n);
     else
         chunkDelay (inL, inR, outL, outR, n, ys.data(), v);
@@ -553,7 +554,7 @@ void EnvelopeEngine::chunkSpan (juce::AudioBuffer<T>& buffer, int start, int n, 
 void EnvelopeEngine::chunkPositions (double* __restrict xs, double* __restrict phases, int n, bool restarts,
                                            const BlockValues& v)
 {
-    if (v.trigger == triggerSync)
+    if (v.trigger == Choice::triggerSync)
         syncPositions (xs, phases, n, v);
     else
         runPositions (xs, phases, n, restarts, v);
@@ -607,7 +608,7 @@ void EnvelopeEngine::runPositions (double* __restrict xs, double* __restrict pha
 {
     advanceTransport (nullptr, n, v);
 
-    const bool audio = v.trigger == triggerAudio;
+    const bool audio = v.trigger == Choice::triggerAudio;
     bool& runActive = audio ? s.audioRunActive : s.midiRunActive;
     const bool continuous = blockOptions.alwaysPlaying;
     const double step = v.cycleStep, endPos = v.endPos;
@@ -880,7 +881,7 @@ void EnvelopeEngine::onPlay (double sampleRate)
     detector.forgetHit();
     detector.resetDetectors (sampleRate);
 
-    if ((int) p.trigger->load() == triggerSync || options.alwaysPlaying)
+    if ((int) p.trigger->load() == Choice::triggerSync || options.alwaysPlaying)
     {
         // Start on the curve instead of gliding to it.
         const double min = p.min->load();
@@ -897,7 +898,7 @@ void EnvelopeEngine::onStop()
 
 void EnvelopeEngine::updatePlayheadShown (const BlockValues& v)
 {
-    showPlayhead = s.isPlaying && (v.trigger == triggerSync || s.midiRunActive || s.audioRunActive);
+    showPlayhead = s.isPlaying && (v.trigger == Choice::triggerSync || s.midiRunActive || s.audioRunActive);
 }
 
 void EnvelopeEngine::updateSmoothing (double sampleRate)
@@ -911,12 +912,12 @@ void EnvelopeEngine::updateSmoothing (double sampleRate)
 
 void EnvelopeEngine::stopRunsFor (int trigger)
 {
-    if (trigger == triggerSync)
+    if (trigger == Choice::triggerSync)
     {
         s.midiRunActive = false;
         s.audioRunActive = false;
     }
-    else if (trigger == triggerMidi)
+    else if (trigger == Choice::triggerMidi)
     {
         s.audioRunActive = false;
     }
@@ -940,7 +941,7 @@ int EnvelopeEngine::updateSync (double sampleRate)
 }
 void EnvelopeEngine::resizeDelays (double sampleRate, bool reset)
 {
-    const bool rateHz = (int) p.sync->load() == syncRateHz;
+    const bool rateHz = (int) p.sync->load() == Choice::syncRateHz;
     const int tenSeconds = (int) (slowestRateSeconds * sampleRate);   // Rate Hz lines hold at least this
     const int length = rateHz ? (int) (sampleRate / p.rate->load()) : cycleSamples (s.syncQN, sampleRate, s.bpm);
 
@@ -1005,12 +1006,12 @@ juce::int64 EnvelopeEngine::samplesToNextSwitch (bool playing, juce::int64 sampl
 
     switch (patsync)
     {
-        case 1:  grid = beat / 4; break;
-        case 2:  grid = beat / 2; break;
-        case 3:  grid = beat; break;
-        case 4:  grid = beat * 2; break;
-        case 5:  grid = beat * 4; break;
-        default: return 0;   // "Off"
+        case Choice::patSyncQuarterBeat: grid = beat / 4; break;
+        case Choice::patSyncHalfBeat:    grid = beat / 2; break;
+        case Choice::patSyncBeat:        grid = beat; break;
+        case Choice::patSyncTwoBeats:    grid = beat * 2; break;
+        case Choice::patSyncFourBeats:   grid = beat * 4; break;
+        default:                         return 0;   // "Off"
     }
 
     if (grid <= 0)

@@ -49,6 +49,14 @@ public:
     int pointMode = Hold;
     std::atomic<int> linkSeqToGrid { 1 };
 
+    // The window's switches, message thread: each flips its option.
+    void toggleSidechain() noexcept { useSidechain = ! useSidechain; }
+    void toggleMonitor() noexcept { useMonitor = ! useMonitor; }
+    void toggleAlwaysPlaying() noexcept { alwaysPlaying = ! alwaysPlaying; }
+    void toggleDualTension() noexcept { dualTension = ! dualTension; }
+    void toggleIgnoreHitsWhilePlaying() noexcept { audioIgnoreHitsWhilePlaying = ! audioIgnoreHitsWhilePlaying; }
+    void toggleLinkSeqToGrid() noexcept { linkSeqToGrid = linkSeqToGrid == 0 ? 1 : 0; }
+
     void setAntiNoise (int mode, double sampleRate);
     // The crossfade length of the current mode at a new sample rate.
     void setSampleRate (double sampleRate) { antiNoiseSamples = antiNoiseLength (antiNoise, sampleRate); }

@@ -52,20 +52,12 @@ Pattern& PatternBank::paintPattern (int tool) const noexcept
     return *paintPatterns[(size_t) juce::jlimit (0, (int) paintPatterns.size() - 1, tool)];
 }
 
-void PatternBank::handTensionsTo (Pattern& target, const Tensions& tensions) noexcept
+void PatternBank::handTensionsToPlayingAndPaint (const TensionParameters& tensions) noexcept
 {
-    target.dualTension = tensions.dual;
-    target.tensionAtk = tensions.atk;
-    target.tensionRel = tensions.rel;
-    target.tension = tensions.tension;
-}
-
-void PatternBank::handTensionsToPlayingAndPaint (const Tensions& tensions) noexcept
-{
-    handTensionsTo (*pattern, tensions);
+    pattern->takeTensions (tensions);
 
     for (auto& paint : paintPatterns)
-        handTensionsTo (*paint, tensions);
+        paint->takeTensions (tensions);
 }
 
 void PatternBank::reclaim()

@@ -45,13 +45,6 @@ private:
     std::atomic<Pattern*> current { nullptr };
 };
 
-// The tension parameters and the dual-tension option, as a pattern takes them.
-struct Tensions
-{
-    double tension = 0.0, atk = 0.0, rel = 0.0;
-    bool dual = false;
-};
-
 // The 12 patterns (reached as bank[i]) and the 32 paint patterns, the pattern
 // that plays and the one the window shows, and the queued switch between them.
 class PatternBank
@@ -130,10 +123,8 @@ public:
     // The paint pattern of a paint tool number, which a stored state may hold out of range.
     Pattern& paintPattern (int tool) const noexcept;
 
-    // Copies the tensions into a pattern, from either thread.
-    static void handTensionsTo (Pattern& target, const Tensions& tensions) noexcept;
-    // The same for the playing pattern and every paint pattern.
-    void handTensionsToPlayingAndPaint (const Tensions& tensions) noexcept;
+    // Hands the tensions to the playing pattern and every paint pattern, from either thread.
+    void handTensionsToPlayingAndPaint (const TensionParameters& tensions) noexcept;
     // Message thread: frees the segments a switch on the audio thread replaced.
     void reclaim();
 

@@ -1,8 +1,8 @@
 #include "PluginEditor.h"
 
-#include "ProcessorInternals.h"
+#include "EditorFactory.h"
 #include "globals.h"
-#include "ui/PointTypeNames.h"
+#include "Parameters.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,14 +95,13 @@ KOLVEXAudioProcessorEditor::KOLVEXAudioProcessorEditor (KOLVEXAudioProcessor& p)
     audioProcessor.loadSettings();
 
     setResizable (true, false);
-    setResizeLimits (KOLVEXAudioProcessor::minWindowSize, KOLVEXAudioProcessor::minWindowSize,
-                     KOLVEXAudioProcessor::maxWindowSize, KOLVEXAudioProcessor::maxWindowSize);
-    setSize (audioProcessor.width, audioProcessor.height);
+    setResizeLimits (WindowState::minSize, WindowState::minSize, WindowState::maxSize, WindowState::maxSize);
+    setSize (audioProcessor.windowState.width(), audioProcessor.windowState.height());
     applyScale();
 
     audioProcessor.addChangeListener (this);
-    audioProcessor.params.addParameterListener ("sync", this);
-    audioProcessor.params.addParameterListener ("trigger", this);
+    audioProcessor.params.addParameterListener (ParamId::sync, this);
+    audioProcessor.params.addParameterListener (ParamId::trigger, this);
 
     addTopRow();
     addPatternButtons();
@@ -182,8 +181,8 @@ KOLVEXAudioProcessorEditor::~KOLVEXAudioProcessorEditor()
 
     customLookAndFeel.reset();
 
-    audioProcessor.params.removeParameterListener ("sync", this);
-    audioProcessor.params.removeParameterListener ("trigger", this);
+    audioProcessor.params.removeParameterListener (ParamId::sync, this);
+    audioProcessor.params.removeParameterListener (ParamId::trigger, this);
     audioProcessor.removeChangeListener (this);
 }
 
@@ -208,10 +207,10 @@ void KOLVEXAudioProcessorEditor::addTopRow()
     syncMenu.addItemList ({ "1/16T", "1/8T", "1/4T", "1/2T", "1/1T" }, 9);
     syncMenu.addSectionHeading ("Dotted");
     syncMenu.addItemList ({ "1/16.", "1/8.", "1/4.", "1/2.", "1/1." }, 14);
-    syncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (params, "sync", syncMenu);
+    syncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (params, ParamId::sync, syncMenu);
     addAndMakeVisible (syncMenu);
 
-    rateDial = std::make_unique<TextDial> (audioProcessor, "rate", "", TextDialMode::Frequency, 16.0f, juce::Colours::white);
+    rateDial = std::make_unique<TextDial> (audioProcessor, ParamId::rate, "", TextDialMode::Frequency, 16.0f, juce::Colours::white);
     addAndMakeVisible (*rateDial);
 
     triggerLabel.setColour (juce::Label::textColourId, labelGrey);
@@ -223,14 +222,14 @@ void KOLVEXAudioProcessorEditor::addTopRow()
     triggerMenu.setTooltip ("Envelope trigger:\nSync - song playback\nMIDI - midi notes\nAudio - audio input");
     triggerMenu.addSectionHeading ("Trigger");
     triggerMenu.addItemList ({ "Sync", "MIDI", "Audio" }, 1);
-    triggerAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (params, "trigger", triggerMenu);
+    triggerAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (params, ParamId::trigger, triggerMenu);
     addAndMakeVisible (triggerMenu);
 
     algoMenu.setTooltip ("Algorithm used for transient detection");
     algoMenu.addItemList ({ "Simple", "Drums" }, 1);
     setColours (algoMenu, { juce::ComboBox::arrowColourId, juce::ComboBox::textColourId, juce::ComboBox::outlineColourId },
                 globals::COLOR_AUDIO);
-    algoAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (params, "algo", algoMenu);
+    algoAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (params, ParamId::algo, algoMenu);
     addAndMakeVisible (algoMenu);
 
     makeTransparent (audioKnobsButton);
@@ -243,7 +242,7 @@ void KOLVEXAudioProcessorEditor::addTopRow()
     settingsButton->onAbout = [this] { about->setVisible (true); };
     addAndMakeVisible (*settingsButton);
 
-    mixDial = std::make_unique<TextDial> (audioProcessor, "mix", "Mix ", TextDialMode::Percent, 14.0f, labelGrey);
+    mixDial = std::make_unique<TextDial> (audioProcessor, ParamId::mix, "Mix ", TextDialMode::Percent, 14.0f, labelGrey);
     addAndMakeVisible (*mixDial);
 }
 
@@ -277,7 +276,7 @@ void KOLVEXAudioProcessorEditor::addPatternButtons()
     patSyncMenu.addSectionHeading ("Pattern Sync");
     patSyncMenu.addItemList ({ "Off", "1/4 Beat", "1/2 Beat", "1 Beat", "2 Beats", "4 Beats" }, 1);
     patSyncAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (audioProcessor.params, "patsync", patSyncMenu);
+        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (audioProcessor.params, ParamId::patsync, patSyncMenu);
     addAndMakeVisible (patSyncMenu);
 }
 
@@ -290,11 +289,11 @@ void KOLVEXAudioProcessorEditor::addAudioControls()
         addAndMakeVisible (*knob);
     };
 
-    addKnob (thresholdKnob, "threshold", "Thres", RotaryLabel::GainDb, false);
-    addKnob (senseKnob, "sense", "Sense", RotaryLabel::Percent, false);
-    addKnob (lowCutKnob, "lowcut", "Low Cut", RotaryLabel::HzLowCut, false);
-    addKnob (highCutKnob, "highcut", "Hi Cut", RotaryLabel::HzHighCut, false);
-    addKnob (offsetKnob, "offset", "Offset", RotaryLabel::OffsetMs, true);
+    addKnob (thresholdKnob, ParamId::threshold, "Thres", RotaryLabel::GainDb, false);
+    addKnob (senseKnob, ParamId::sense, "Sense", RotaryLabel::Percent, false);
+    addKnob (lowCutKnob, ParamId::lowcut, "Low Cut", RotaryLabel::HzLowCut, false);
+    addKnob (highCutKnob, ParamId::highcut, "Hi Cut", RotaryLabel::HzHighCut, false);
+    addKnob (offsetKnob, ParamId::offset, "Offset", RotaryLabel::OffsetMs, true);
 
     audioDisplay = std::make_unique<AudioDisplay> (audioProcessor);
     addAndMakeVisible (*audioDisplay);
@@ -317,7 +316,7 @@ void KOLVEXAudioProcessorEditor::addAudioControls()
         post (
             [] (auto& e)
             {
-                e.audioProcessor.options.useSidechain = ! e.audioProcessor.options.useSidechain;
+                e.audioProcessor.options.toggleSidechain();
                 e.audioProcessor.tellHostStateChanged();
                 e.toggleUIComponents();
             });
@@ -329,7 +328,7 @@ void KOLVEXAudioProcessorEditor::addAudioControls()
         post (
             [] (auto& e)
             {
-                e.audioProcessor.options.useMonitor = ! e.audioProcessor.options.useMonitor;
+                e.audioProcessor.options.toggleMonitor();
                 e.audioProcessor.tellHostStateChanged();
                 e.toggleUIComponents();
             });
@@ -381,7 +380,7 @@ void KOLVEXAudioProcessorEditor::addToolRow()
         post (
             [] (auto& e)
             {
-                e.audioProcessor.options.alwaysPlaying = ! e.audioProcessor.options.alwaysPlaying;
+                e.audioProcessor.options.toggleAlwaysPlaying();
                 e.audioProcessor.tellHostStateChanged();
                 e.repaint();
             });
@@ -392,7 +391,7 @@ void KOLVEXAudioProcessorEditor::addToolRow()
     addTextButton (snapButton, "Snap");
     snapButton.setClickingTogglesState (true);
     snapAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (audioProcessor.params, "snap", snapButton);
+        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (audioProcessor.params, ParamId::snap, snapButton);
 
     gridSelector = std::make_unique<GridSelector> (audioProcessor, false);
     gridSelector->setTooltip ("Grid size can also be set using mouse wheel on view");
@@ -469,7 +468,7 @@ void KOLVEXAudioProcessorEditor::setScaleFactor (float newHostScale)
 // The user's scale comes from the settings menu and file; a host's call must not undo it.
 void KOLVEXAudioProcessorEditor::applyScale()
 {
-    juce::AudioProcessorEditor::setScaleFactor (hostScale * audioProcessor.scale);
+    juce::AudioProcessorEditor::setScaleFactor (hostScale * audioProcessor.windowState.scale());
 }
 
 //==============================================================================
@@ -599,14 +598,13 @@ void KOLVEXAudioProcessorEditor::resized()
                                   .removeFromBottom (warningHeight)
                                   .withSizeKeepingCentre (warningWidth, warningHeight));
 
-    audioProcessor.width = bounds.getWidth();
-    audioProcessor.height = bounds.getHeight();
+    audioProcessor.windowState.setSize (bounds.getWidth(), bounds.getHeight());
 }
 
 juce::Rectangle<int> KOLVEXAudioProcessorEditor::allowedSize (juce::Rectangle<int> bounds)
 {
     const auto limit = [] (int size)
-    { return juce::jlimit (KOLVEXAudioProcessor::minWindowSize, KOLVEXAudioProcessor::maxWindowSize, size); };
+    { return juce::jlimit (WindowState::minSize, WindowState::maxSize, size); };
 
     return { limit (bounds.getWidth()), limit (bounds.getHeight()) };
 }
@@ -636,28 +634,28 @@ void KOLVEXAudioProcessorEditor::toggleUIComponents()
     if (patternIndex >= 0 && patternIndex < numPatternButtons)
         patternButtons[(size_t) patternIndex]->setToggleState (true, juce::dontSendNotification);
 
-    using namespace ProcessorInternals;
-    const int trigger = (int) audioProcessor.getParam ("trigger");
-    const auto triggerColour = trigger == triggerSync   ? globals::COLOR_ACTIVE
-                               : trigger == triggerMidi ? globals::COLOR_MIDI
+    const int trigger = (int) audioProcessor.getParam (ParamId::trigger);
+    const auto triggerColour = trigger == Choice::triggerSync   ? globals::COLOR_ACTIVE
+                               : trigger == Choice::triggerMidi ? globals::COLOR_MIDI
                                                         : globals::COLOR_AUDIO;
     setColours (triggerMenu, { juce::ComboBox::arrowColourId, juce::ComboBox::textColourId, juce::ComboBox::outlineColourId },
                 triggerColour);
 
-    algoMenu.setVisible (trigger == triggerAudio);
-    audioKnobsButton.setVisible (trigger == triggerAudio);
+    algoMenu.setVisible (trigger == Choice::triggerAudio);
+    audioKnobsButton.setVisible (trigger == Choice::triggerAudio);
 
     // leaving Audio mode closes the audio-trigger controls and forgets they were open
     if (! audioKnobsButton.isVisible())
-        audioProcessor.showAudioKnobs = false;
+        audioProcessor.windowState.hideAudioKnobs();
 
-    loopButton.setVisible (trigger != triggerSync);
-    rateDial->setVisible ((int) audioProcessor.getParam ("sync") == 0);
+    loopButton.setVisible (trigger != Choice::triggerSync);
+    rateDial->setVisible ((int) audioProcessor.getParam (ParamId::sync) == Choice::syncRateHz);
 
-    showAudioControls (audioProcessor.showAudioKnobs);
-    paintWidget->setVisible (audioProcessor.showPaintWidget);
-    sequencerWidget->setVisible (audioProcessor.showSequencer);
-    latencyWarning.setVisible (audioProcessor.showLatencyWarning);
+    const auto& window = audioProcessor.windowState;
+    showAudioControls (window.showsAudioKnobs());
+    paintWidget->setVisible (window.showsPaintWidget());
+    sequencerWidget->setVisible (window.showsSequencer());
+    latencyWarning.setVisible (audioProcessor.latency.showLatencyWarning);
     showModeStates();
 
     // the rows follow what is shown
@@ -678,8 +676,8 @@ void KOLVEXAudioProcessorEditor::showAudioControls (bool show)
 
 void KOLVEXAudioProcessorEditor::showModeStates()
 {
-    const auto mode = (UIMode) audioProcessor.uiMode;
-    const auto prevMode = (UIMode) audioProcessor.prevUIMode;
+    const auto mode = audioProcessor.windowState.mode();
+    const auto prevMode = audioProcessor.windowState.previousMode();
 
     paintButton.setToggleState (mode == UIMode::Paint || (mode == UIMode::PaintEdit && prevMode == UIMode::Paint),
                                 juce::dontSendNotification);
@@ -763,9 +761,7 @@ void KOLVEXAudioProcessorEditor::post (std::function<void (KOLVEXAudioProcessorE
 
 void KOLVEXAudioProcessorEditor::toggleAudioKnobs()
 {
-    audioProcessor.showAudioKnobs = ! audioProcessor.showAudioKnobs;
-
-    if (audioProcessor.showKnobs != audioProcessor.showAudioKnobs)
+    if (audioProcessor.windowState.toggleAudioKnobs())
         audioProcessor.toggleShowKnobs();
 
     postToggleUIComponents();
@@ -774,8 +770,8 @@ void KOLVEXAudioProcessorEditor::toggleAudioKnobs()
 // PaintEdit entered from a mode counts as that mode, so its button leaves it.
 void KOLVEXAudioProcessorEditor::toggleMode (UIMode mode)
 {
-    const auto current = (UIMode) audioProcessor.uiMode;
-    const auto previous = (UIMode) audioProcessor.prevUIMode;
+    const auto current = audioProcessor.windowState.mode();
+    const auto previous = audioProcessor.windowState.previousMode();
 
     if ((current == UIMode::PaintEdit && previous == mode) || current == mode)
         audioProcessor.setUIMode (UIMode::Normal);
@@ -788,24 +784,9 @@ void KOLVEXAudioProcessorEditor::rotate (int step)
 {
     const double d = step / (double) audioProcessor.getCurrentGrid();
 
-    if (audioProcessor.uiMode == (int) UIMode::Seq)
+    if (audioProcessor.windowState.mode() == UIMode::Seq)
     {
-        auto& seq = *audioProcessor.sequencer;
-        const auto before = seq.cells;
-
-        // a cell that crosses the cycle end keeps one part beyond it
-        for (auto& cell : seq.cells)
-        {
-            cell.minX += d;
-            cell.maxX += d;
-            const double wrap = (step > 0 && cell.minX >= 1.0) ? -1.0 : (step < 0 && cell.maxX <= 0.0) ? 1.0 : 0.0;
-            cell.minX += wrap;
-            cell.maxX += wrap;
-        }
-
-        seq.sortCells();
-        seq.createUndo (before);
-        seq.build();
+        audioProcessor.sequencer->rotate (d);
         return;
     }
 
@@ -827,7 +808,7 @@ void KOLVEXAudioProcessorEditor::choosePattern (int number)
 
 void KOLVEXAudioProcessorEditor::undoOrRedo (bool isUndo)
 {
-    if (audioProcessor.uiMode == (int) UIMode::Seq)
+    if (audioProcessor.windowState.mode() == UIMode::Seq)
     {
         auto& seq = *audioProcessor.sequencer;
         isUndo ? seq.undo() : seq.redo();
@@ -862,7 +843,7 @@ void KOLVEXAudioProcessorEditor::paint (juce::Graphics& g)
 
 void KOLVEXAudioProcessorEditor::paintShadow (juce::Graphics& g)
 {
-    const int y0 = audioProcessor.uiMode == (int) UIMode::Seq ? sequencerWidget->getBottom() + 10 : view->getY() + 10;
+    const int y0 = audioProcessor.windowState.mode() == UIMode::Seq ? sequencerWidget->getBottom() + 10 : view->getY() + 10;
     g.setGradientFill (
         juce::ColourGradient (shadowColour, 0.0f, (float) y0, juce::Colours::transparentBlack, 0.0f, (float) y0 + 3.0f, false));
     g.fillRect (0, y0, getWidth(), 3);
@@ -878,7 +859,7 @@ void KOLVEXAudioProcessorEditor::paintPointModeIcon (juce::Graphics& g)
 
 void KOLVEXAudioProcessorEditor::paintLoopIcon (juce::Graphics& g)
 {
-    if ((int) audioProcessor.getParam ("trigger") == ProcessorInternals::triggerSync)
+    if ((int) audioProcessor.getParam (ParamId::trigger) == Choice::triggerSync)
         return;
 
     const auto r = loopButton.getBounds().toFloat().reduced (5.0f);
@@ -908,7 +889,7 @@ void KOLVEXAudioProcessorEditor::paintAudioKnobsIcon (juce::Graphics& g)
     auto disc = globals::COLOR_AUDIO;
     auto dots = globals::COLOR_BG;
 
-    if (audioProcessor.showAudioKnobs)
+    if (audioProcessor.windowState.showsAudioKnobs())
     {
         g.setColour (globals::COLOR_AUDIO);
         g.fillRoundedRectangle (audioKnobsButton.getBounds().toFloat(), 3.0f);
@@ -949,7 +930,7 @@ void KOLVEXAudioProcessorEditor::paintUndoRedoIcons (juce::Graphics& g)
 {
     bool canUndo, canRedo;
 
-    if (audioProcessor.uiMode == (int) UIMode::Seq)
+    if (audioProcessor.windowState.mode() == UIMode::Seq)
     {
         canUndo = audioProcessor.sequencer->history.canUndo();
         canRedo = audioProcessor.sequencer->history.canRedo();
@@ -992,9 +973,7 @@ void KOLVEXAudioProcessorEditor::drawUndoButton (juce::Graphics& g, juce::Rectan
     g.strokePath (arrow, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 }
 
-// The processor's editor lives with the window code, so the processor library
-// itself links no window component.
-juce::AudioProcessorEditor* KOLVEXAudioProcessor::createEditor()
+juce::AudioProcessorEditor* createPluginEditor (KOLVEXAudioProcessor& processor)
 {
-    return new KOLVEXAudioProcessorEditor (*this);
+    return new KOLVEXAudioProcessorEditor (processor);
 }

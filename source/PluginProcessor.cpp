@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
+#include "EditorFactory.h"
 #include "ParameterText.h"
+#include "Parameters.h"
 #include "ProcessorInternals.h"
 
 #include <cmath>
@@ -32,7 +34,7 @@ juce::AudioParameterFloatAttributes texts (double scale, int decimals, const juc
 // The grid sizes by name, as the grid selector lists them, for an index into GRID_SIZES.
 juce::AudioParameterIntAttributes gridSizeTexts()
 {
-    const auto& sizes = KOLVEXAudioProcessor::GRID_SIZES;
+    const auto& sizes = Choice::gridSizes;
 
     return juce::AudioParameterIntAttributes()
         .withStringFromValueFunction ([&sizes] (int index, int) { return juce::String (sizes[(size_t) index]); })
@@ -42,6 +44,12 @@ juce::AudioParameterIntAttributes gridSizeTexts()
         });
 }
 
+template <size_t N>
+juce::StringArray textsOf (const std::array<const char*, N>& names)
+{
+    return juce::StringArray (names.data(), (int) N);
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     using namespace juce;
@@ -49,38 +57,35 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     const auto amount = texts (1.0, 3);           // the 0..1 and -1..1 amounts, to a thousandth
     const auto percent = texts (100.0, 1, "%");
     const auto cutoff = texts (1.0, 0, "Hz");     // whole hertz, the cutoffs' interval
+    const auto id = [] (const char* name) { return ParameterID { name, 0 }; };
 
     AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (std::make_unique<AudioParameterInt> (ParameterID { "pattern", 0 }, "Pattern", 1, 12, 1));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "mix", 0 }, "Mix", linear (0.0f, 1.0f), 1.0f, percent));
-    layout.add (std::make_unique<AudioParameterChoice> (ParameterID { "patsync", 0 }, "Pattern Sync",
-                                                        StringArray { "Off", "1/4 Beat", "1/2 Beat", "1 Beat", "2 Beats", "4 Beats" }, 0));
-    layout.add (std::make_unique<AudioParameterChoice> (ParameterID { "trigger", 0 }, "Trigger", StringArray { "Sync", "MIDI", "Audio" }, 0));
-    layout.add (std::make_unique<AudioParameterChoice> (ParameterID { "sync", 0 }, "Sync",
-                                                        StringArray { "Rate Hz", "1/16", "1/8", "1/4", "1/2", "1/1", "2/1", "4/1", "1/16t",
-                                                                      "1/8t", "1/4t", "1/2t", "1/1t", "1/16.", "1/8.", "1/4.", "1/2.", "1/1." },
-                                                        5));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "rate", 0 }, "Rate Hz", NormalisableRange<float> (0.1f, 5000.0f, 0.01f, 0.2f), 1.0f,
+    layout.add (std::make_unique<AudioParameterInt> (id (ParamId::pattern), "Pattern", 1, 12, 1));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::mix), "Mix", linear (0.0f, 1.0f), 1.0f, percent));
+    layout.add (std::make_unique<AudioParameterChoice> (id (ParamId::patsync), "Pattern Sync", textsOf (Choice::patSyncNames), Choice::patSyncOff));
+    layout.add (std::make_unique<AudioParameterChoice> (id (ParamId::trigger), "Trigger", textsOf (Choice::triggerNames), Choice::triggerSync));
+    layout.add (std::make_unique<AudioParameterChoice> (id (ParamId::sync), "Sync", textsOf (Choice::syncNames), Choice::sync1_1));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::rate), "Rate Hz", NormalisableRange<float> (0.1f, 5000.0f, 0.01f, 0.2f), 1.0f,
                                                        texts (1.0, 2, "Hz")));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "phase", 0 }, "Phase", linear (0.0f, 1.0f), 0.0f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "min", 0 }, "Min", linear (0.0f, 1.0f), 0.0f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "max", 0 }, "Max", linear (0.0f, 1.0f), 1.0f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "smooth", 0 }, "Smooth", linear (0.0f, 1.0f), 0.0f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "attack", 0 }, "Attack", linear (0.0f, 1.0f), 0.0f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "release", 0 }, "Release", linear (0.0f, 1.0f), 0.0f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "tension", 0 }, "Tension", linear (-1.0f, 1.0f), 0.0f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "tensionatk", 0 }, "Attack Tension", linear (-1.0f, 1.0f), 0.0f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "tensionrel", 0 }, "Release Tension", linear (-1.0f, 1.0f), 0.0f, amount));
-    layout.add (std::make_unique<AudioParameterBool> (ParameterID { "snap", 0 }, "Snap", false));
-    layout.add (std::make_unique<AudioParameterInt> (ParameterID { "grid", 0 }, "Grid", 0, 8, 2, gridSizeTexts()));
-    layout.add (std::make_unique<AudioParameterChoice> (ParameterID { "anoise", 0 }, "Anti-Noise", StringArray { "Off", "Low", "Medium", "High" }, 2));
-    layout.add (std::make_unique<AudioParameterInt> (ParameterID { "seqstep", 0 }, "Sequencer Step", 0, 8, 2, gridSizeTexts()));
-    layout.add (std::make_unique<AudioParameterChoice> (ParameterID { "algo", 0 }, "Audio Algorithm", StringArray { "Simple", "Drums" }, 0));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "threshold", 0 }, "Audio Threshold", linear (0.0f, 1.0f), 0.5f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "sense", 0 }, "Audio Sensitivity", linear (0.0f, 1.0f), 0.5f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "lowcut", 0 }, "Audio LowCut", NormalisableRange<float> (20.0f, 20000.0f, 1.0f, 0.3f), 20.0f, cutoff));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "highcut", 0 }, "Audio HighCut", NormalisableRange<float> (20.0f, 20000.0f, 1.0f, 0.3f), 20000.0f, cutoff));
-    layout.add (std::make_unique<AudioParameterFloat> (ParameterID { "offset", 0 }, "Audio Offset", linear (-1.0f, 1.0f), 0.0f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::phase), "Phase", linear (0.0f, 1.0f), 0.0f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::min), "Min", linear (0.0f, 1.0f), 0.0f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::max), "Max", linear (0.0f, 1.0f), 1.0f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::smooth), "Smooth", linear (0.0f, 1.0f), 0.0f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::attack), "Attack", linear (0.0f, 1.0f), 0.0f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::release), "Release", linear (0.0f, 1.0f), 0.0f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::tension), "Tension", linear (-1.0f, 1.0f), 0.0f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::tensionatk), "Attack Tension", linear (-1.0f, 1.0f), 0.0f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::tensionrel), "Release Tension", linear (-1.0f, 1.0f), 0.0f, amount));
+    layout.add (std::make_unique<AudioParameterBool> (id (ParamId::snap), "Snap", false));
+    layout.add (std::make_unique<AudioParameterInt> (id (ParamId::grid), "Grid", 0, 8, Choice::grid16, gridSizeTexts()));
+    layout.add (std::make_unique<AudioParameterChoice> (id (ParamId::anoise), "Anti-Noise", textsOf (Choice::antiNoiseNames), 2));
+    layout.add (std::make_unique<AudioParameterInt> (id (ParamId::seqstep), "Sequencer Step", 0, 8, Choice::grid16, gridSizeTexts()));
+    layout.add (std::make_unique<AudioParameterChoice> (id (ParamId::algo), "Audio Algorithm", textsOf (Choice::algoNames), Choice::algoSimple));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::threshold), "Audio Threshold", linear (0.0f, 1.0f), 0.5f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::sense), "Audio Sensitivity", linear (0.0f, 1.0f), 0.5f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::lowcut), "Audio LowCut", NormalisableRange<float> (20.0f, 20000.0f, 1.0f, 0.3f), 20.0f, cutoff));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::highcut), "Audio HighCut", NormalisableRange<float> (20.0f, 20000.0f, 1.0f, 0.3f), 20000.0f, cutoff));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::offset), "Audio Offset", linear (-1.0f, 1.0f), 0.0f, amount));
     return layout;
 }
 } // namespace
@@ -97,25 +102,25 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
 {
     std::srand ((unsigned) std::time (nullptr));
 
-    p = { params.getRawParameterValue ("pattern"), params.getRawParameterValue ("mix"),
-          params.getRawParameterValue ("patsync"), params.getRawParameterValue ("trigger"),
-          params.getRawParameterValue ("sync"), params.getRawParameterValue ("rate"),
-          params.getRawParameterValue ("phase"), params.getRawParameterValue ("min"),
-          params.getRawParameterValue ("max"), params.getRawParameterValue ("smooth"),
-          params.getRawParameterValue ("attack"), params.getRawParameterValue ("release"),
-          params.getRawParameterValue ("tension"), params.getRawParameterValue ("tensionatk"),
-          params.getRawParameterValue ("tensionrel"), params.getRawParameterValue ("snap"),
-          params.getRawParameterValue ("grid"), params.getRawParameterValue ("seqstep"),
-          params.getRawParameterValue ("algo"), params.getRawParameterValue ("threshold"),
-          params.getRawParameterValue ("sense"), params.getRawParameterValue ("lowcut"),
-          params.getRawParameterValue ("highcut"), params.getRawParameterValue ("offset") };
+    p = { params.getRawParameterValue (ParamId::pattern), params.getRawParameterValue (ParamId::mix),
+          params.getRawParameterValue (ParamId::patsync), params.getRawParameterValue (ParamId::trigger),
+          params.getRawParameterValue (ParamId::sync), params.getRawParameterValue (ParamId::rate),
+          params.getRawParameterValue (ParamId::phase), params.getRawParameterValue (ParamId::min),
+          params.getRawParameterValue (ParamId::max), params.getRawParameterValue (ParamId::smooth),
+          params.getRawParameterValue (ParamId::attack), params.getRawParameterValue (ParamId::release),
+          params.getRawParameterValue (ParamId::tension), params.getRawParameterValue (ParamId::tensionatk),
+          params.getRawParameterValue (ParamId::tensionrel), params.getRawParameterValue (ParamId::snap),
+          params.getRawParameterValue (ParamId::grid), params.getRawParameterValue (ParamId::seqstep),
+          params.getRawParameterValue (ParamId::algo), params.getRawParameterValue (ParamId::threshold),
+          params.getRawParameterValue (ParamId::sense), params.getRawParameterValue (ParamId::lowcut),
+          params.getRawParameterValue (ParamId::highcut), params.getRawParameterValue (ParamId::offset) };
 
     for (auto* parameter : getParameters())
         parameter->addListener (this);
 
-    params.addParameterListener ("pattern", this);
+    params.addParameterListener (ParamId::pattern, this);
 
-    loadPaintPresets();   // the first paint patterns take their factory shapes
+    programs.loadPaintPresets();   // the first paint patterns take their factory shapes
 
     sequencer = std::make_unique<Sequencer> (*this);
 
@@ -125,15 +130,17 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
 
 KOLVEXAudioProcessor::~KOLVEXAudioProcessor()
 {
-    {
-        std::lock_guard lock (lifetime->mutex);
-        lifetime->alive = false;
-    }
+    handOff.end();
 
-    params.removeParameterListener ("pattern", this);
+    params.removeParameterListener (ParamId::pattern, this);
 
     for (auto* parameter : getParameters())
         parameter->removeListener (this);
+}
+
+juce::AudioProcessorEditor* KOLVEXAudioProcessor::createEditor()
+{
+    return createPluginEditor (*this);
 }
 
 bool KOLVEXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -151,8 +158,8 @@ void KOLVEXAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
 {
     blockSize = samplesPerBlock;
 
-    handOff.dropLatency();   // a report the audio thread left is older than this one
-    reportLatencyNow (latencyFor ((int) p.trigger->load(), sampleRate));
+    latency.dropHandedOver();   // a report the audio thread left is older than this one
+    latency.reportNow (LatencyReport::latencyFor ((int) p.trigger->load(), sampleRate));
     clearLatencyBuffers();
 
     detector.resetFilters();
@@ -193,7 +200,7 @@ void KOLVEXAudioProcessor::processBlockByType (juce::AudioBuffer<T>& buffer, juc
 
     engine.takeLongerLines (getSampleRate());
 
-    if (detector.latencySize() != hostLatency.load())
+    if (! latency.ringsFollowHost())
         clearLatencyBuffers();
 
     BlockValues v {};
@@ -224,11 +231,8 @@ void KOLVEXAudioProcessor::readTransport (BlockValues& v)
 
     clearLatencyBuffers();
 
-    if (change == EnvelopeEngine::TransportChange::stopped && showLatencyWarning)
-    {
-        showLatencyWarning = false;
-        requestChangeMessage();
-    }
+    if (change == EnvelopeEngine::TransportChange::stopped)
+        latency.transportStopped();
 }
 
 // The channels of the buses that the buffer holds; false when there is no input or no output.
@@ -287,12 +291,12 @@ void KOLVEXAudioProcessor::updateTrigger (double sampleRate)
 
     if (trigger != lastTrigger)
     {
-        reportLatency (latencyFor (trigger, sampleRate));
+        latency.report (LatencyReport::latencyFor (trigger, sampleRate));
         clearLatencyBuffers();
         lastTrigger = trigger;
     }
 
-    if (trigger == triggerSync)
+    if (trigger == Choice::triggerSync)
         options.alwaysPlaying = false;
 
     engine.stopRunsFor (trigger);
@@ -317,9 +321,13 @@ void KOLVEXAudioProcessor::updateSync (double sampleRate)
 {
     const int sync = engine.updateSync (sampleRate);
 
-    // The rate knob shows with "Rate Hz"; the knob row hides again unless the audio knobs hold it open.
-    if (sync >= 0 && (sync == syncRateHz ? ! showKnobs : (showKnobs && ! showAudioKnobs)))
+    if (sync >= 0 && windowState.knobRowFollows (sync == Choice::syncRateHz))
         toggleShowKnobs();
+}
+
+void KOLVEXAudioProcessor::clearLatencyBuffers()
+{
+    latency.clearRings (engine.state().isPlaying, getSampleRate());
 }
 
 void KOLVEXAudioProcessor::setAntiNoise (int mode)
@@ -331,6 +339,205 @@ void KOLVEXAudioProcessor::setAntiNoise (int mode)
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new KOLVEXAudioProcessor();
+}
+
+//==============================================================================
+// Listeners, the window's mode, tensions, undo and the hand-offs
+
+void KOLVEXAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (parameterID != ParamId::pattern)
+        return;
+
+    const int number = (int) newValue;
+
+    if (number == patterns.pattern->index + 1 || number == patterns.queuedPattern)
+        return;
+
+    queuePattern (number);
+}
+
+void KOLVEXAudioProcessor::parameterValueChanged (int, float)
+{
+    paramChanged = true;
+}
+
+// Posted from every thread, so the mode changes in posting order after whatever
+// the caller posted before.
+void KOLVEXAudioProcessor::setUIMode (UIMode mode)
+{
+    postToMessageThread ([this, mode] { applyUIMode (mode); });
+}
+
+void KOLVEXAudioProcessor::applyUIMode (UIMode mode)
+{
+    if (mode != UIMode::PaintEdit && mode != UIMode::Seq)
+        sequencer->close();
+
+    if (mode == UIMode::Seq)
+        sequencer->open();
+
+    if (mode == UIMode::PaintEdit)
+        patterns.viewPattern = &patterns.paintPattern (options.paintTool);   // a stored state may hold any number here
+    else
+        patterns.showPlayingPattern();
+
+    windowState.enter (mode, sequencer->selectedShape == CellShape::PaintPattern);
+    sendChangeMessage();
+}
+
+void KOLVEXAudioProcessor::toggleShowKnobs()
+{
+    windowState.toggleKnobs();
+    requestChangeMessage();
+}
+
+void KOLVEXAudioProcessor::onTensionChange()
+{
+    patterns.handTensionsToPlayingAndPaint (tensions());
+}
+
+void KOLVEXAudioProcessor::handTensionsTo (Pattern& target)
+{
+    target.takeTensions (tensions());
+}
+
+TensionParameters KOLVEXAudioProcessor::tensions() const
+{
+    return { (double) p.tension->load(), (double) p.tensionatk->load(), (double) p.tensionrel->load(), options.dualTension };
+}
+
+int KOLVEXAudioProcessor::getCurrentGrid()
+{
+    return GRID_SIZES[(size_t) juce::jlimit (0, (int) GRID_SIZES.size() - 1, (int) p.grid->load())];
+}
+
+void KOLVEXAudioProcessor::createUndoPointFromSnapshot (Pattern::UndoStep& step)
+{
+    if (! step.commit())
+        return;
+
+    sendChangeMessage();
+    tellHostStateChanged (step.pattern());
+}
+
+// JUCE's VST3 layer hands this on to the host as IComponentHandler2::setDirty.
+void KOLVEXAudioProcessor::tellHostStateChanged()
+{
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    jassert (onMessageThread);
+
+    if (onMessageThread)
+        updateHostDisplay (ChangeDetails{}.withNonParameterStateChanged (true));
+}
+
+void KOLVEXAudioProcessor::tellHostStateChanged (const Pattern& edited)
+{
+    if (patterns.holds (edited))
+        tellHostStateChanged();
+}
+
+void KOLVEXAudioProcessor::postToMessageThread (std::function<void()> fn)
+{
+    handOff.post (std::move (fn));
+}
+
+void KOLVEXAudioProcessor::requestChangeMessage()
+{
+    handOff.changeMessage();
+}
+
+//==============================================================================
+// MIDI notes at their samples, and the switch of the playing pattern
+
+void KOLVEXAudioProcessor::queuePattern (int number)
+{
+    patterns.queue (number, inAudioBlock ? engine.samplesToNextSwitch() : PatternBank::countFromNextSample);
+}
+
+void KOLVEXAudioProcessor::processDueNotes (const BlockValues& v)
+{
+    midiInOut.takeDueNotes (blockOptions, v.trigger == Choice::triggerMidi, [this] (int number) { queuePattern (number); }, [this]
+    {
+        if (patterns.queuedPattern != 0)
+            midiInOut.midiTriggerPending = true;
+        else
+            engine.startMidiTrigger();
+    });
+}
+
+void KOLVEXAudioProcessor::processDueSwitch()
+{
+    int number;
+
+    if (! patterns.switchIsDue (engine.state().isPlaying, [this] { return engine.samplesToNextSwitch(); }, number))
+        return;
+
+    if (sequencer->isOpen)
+    {
+        if (! sequencer->tryClose())
+            return;   // the message thread holds the sequencer or the pattern: try again on the next sample
+
+        handOff.normalMode();
+    }
+
+    if (juce::isPositiveAndNotGreaterThan (number, (int) patterns.size()))
+        activatePattern (*patterns[(size_t) number - 1]);
+
+    patterns.switchDone (number);
+
+    if (midiInOut.midiTriggerPending)
+    {
+        midiInOut.midiTriggerPending = false;
+        engine.startMidiTrigger();
+    }
+}
+
+void KOLVEXAudioProcessor::activatePattern (Pattern& next)
+{
+    patterns.activate (next);
+
+    handTensionsTo (next);
+    requestChangeMessage();
+}
+
+//==============================================================================
+// Programs
+
+int KOLVEXAudioProcessor::getNumPrograms()
+{
+    return Programs::count();
+}
+
+int KOLVEXAudioProcessor::getCurrentProgram()
+{
+    return options.currentProgram == -1 ? 0 : options.currentProgram;
+}
+
+void KOLVEXAudioProcessor::setCurrentProgram (int index)
+{
+    if (index != options.currentProgram)
+        loadProgram (index);
+}
+
+const juce::String KOLVEXAudioProcessor::getProgramName (int index)
+{
+    return Programs::name (index);
+}
+
+void KOLVEXAudioProcessor::loadProgram (int index)
+{
+    sequencer->close();
+    options.currentProgram = index;
+    programs.load (index);
+    setUIMode (UIMode::Normal);
+    sendChangeMessage();
+}
+
+void KOLVEXAudioProcessor::restorePaintPatterns()
+{
+    programs.loadPaintPresets();
+    sendChangeMessage();
 }
 
 //==============================================================================

@@ -12,72 +12,49 @@
 #include "BlockValues.h"
 #include "DisplayLevels.h"
 #include "EnvelopeEngine.h"
-#include "HandOff.h"
+#include "LatencyReport.h"
+#include "MessageThreadWork.h"
 #include "MidiInOut.h"
 #include "Options.h"
 #include "ParameterValues.h"
+#include "Parameters.h"
 #include "PatternBank.h"
+#include "Programs.h"
 #include "StateCodec.h"
 #include "RelaxedAtomic.h"
+#include "WindowState.h"
 #include "model/Pattern.h"
 #include "ui/PatternManager.h"
 #include "ui/Sequencer.h"
-
-enum class UIMode
-{
-    Normal = 0,
-    Paint,
-    PaintEdit,
-    Seq
-};
 
 class KOLVEXAudioProcessor : public juce::AudioProcessor,
                              public juce::AudioProcessorParameter::Listener,
                              public juce::ChangeBroadcaster,
                              private EnvelopeEngine::Host,
+                             private MessageThreadWork::Jobs,
                              private juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    static constexpr std::array<int, 9> GRID_SIZES { 4, 8, 16, 32, 64, 6, 12, 24, 48 };
+    static constexpr const auto& GRID_SIZES = Choice::gridSizes;   // the sizes "grid" and "seqstep" choose
     static constexpr int displayBufferSize = DisplayLevels::maxColumns;
 
     KOLVEXAudioProcessor();
     ~KOLVEXAudioProcessor() override;
 
-    // Per-user window settings (settings file), held to what the window can show
-    static constexpr double minScale = 1.0, maxScale = 2.0;
-    static constexpr int minWindowSize = 640, maxWindowSize = displayBufferSize;
-    float scale = 1.0f;
-    int width = 640;
-    int height = 640;
-
+    WindowState windowState;   // the window's mode, panels, scale and size, which outlive it
     Options options;
 
     PatternBank patterns;
+    Programs programs { patterns };
     AudioTriggerDetector detector;
     std::unique_ptr<Sequencer> sequencer;
-
-    // The parameters as onSlider last saw them, and the latency the host was told
-    int lastTrigger = -1;
-    double lastTension = -10.0;
-    double lastTensionAtk = -10.0;
-    double lastTensionRel = -10.0;
-    RelaxedAtomic<bool> showLatencyWarning { false };   // set and cleared by the audio thread, shown by the window
-    std::atomic<int> hostLatency { 0 };   // the latency last reported to the host, on the message thread
-
-    // State shared with the window
-    int uiMode = (int) UIMode::Normal;
-    int prevUIMode = (int) UIMode::Normal;
-    std::atomic<bool> showAudioKnobs { false };   // both knob flags are also written by the audio thread
-    bool showPaintWidget = false;
-    bool showSequencer = false;
-    std::atomic<bool> showKnobs { false };
 
     // Owned sub-objects
     juce::AudioProcessorValueTreeState params;
     std::atomic<bool> paramChanged { false };
     StateCodec codec { *this };   // the plug-in state and the settings file
     MidiInOut midiInOut;
+    LatencyReport latency { *this, detector, handOff };
     // The envelope, the delay lines and what the window shows of them
     EnvelopeEngine engine { p, options, patterns, detector, midiInOut, *this };
     PatternManager patternManager { *this };   // last: its dialogs and boxes close before anything else goes
@@ -111,18 +88,21 @@ public:
     // Engine
     void onSlider();
     void setAntiNoise (int mode);
-    void clearLatencyBuffers();
     void queuePattern (int number);
 
     // Services for the window
+    // Switches the window's mode on the message thread, later, from any thread:
+    // the sequencer opens or closes, the shown pattern and the panels follow.
     void setUIMode (UIMode mode);
+    // The knob row flips (WindowState::toggleKnobs), and the window hears of it.
     void toggleShowKnobs();
     // Hands the tension parameters to the playing pattern and the paint patterns.
     void onTensionChange();
     // Copies the tension parameters and the dual-tension option into a pattern,
     // whose evaluation reads them; its segments do not depend on them.
     void handTensionsTo (Pattern& target);
-    Tensions tensions() const;
+    // The tension parameters and the dual-tension option as they stand.
+    TensionParameters tensions() const;
     int getCurrentGrid();
     // Records the step (the points it began from) as one undo step of its pattern
     // when they changed since, and then tells the window and the host.
@@ -145,7 +125,6 @@ public:
     void requestChangeMessage();
 
     // Programs and settings
-    static constexpr int programsPerBank = 13;   // a bank's "Load All" program, then one per pattern
     void loadProgram (int index);
     void restorePaintPatterns();
     void loadSettings();
@@ -187,54 +166,34 @@ private:
     }
     void growLines() override { handOff.growDelays(); }
     void activatePattern (Pattern& next);
-    void loadPaintPresets();   // the factory shapes into the first paint patterns
 
     // UI state: the posted body of setUIMode
     void applyUIMode (UIMode mode);
 
+    // MessageThreadWork::Jobs, on the message thread: segments a close on the
+    // audio thread replaced are freed first.
+    void reclaimReplaced() override { patterns.reclaim(); }
+    void tellHostLatency (int samples) override { latency.reportNow (samples); }
+    void growDelays() override { engine.serveLongerLines(); }
+    void enterNormalMode() override { applyUIMode (UIMode::Normal); }
+    void sendChange() override { sendChangeMessage(); }
 
-    // Shared with every posted function; the destructor marks it dead under its lock,
-    // so a posted function either runs completely before destruction or not at all.
-    struct Lifetime
-    {
-        std::mutex mutex;
-        bool alive = true;
-    };
-    std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
-
-    // Work the audio thread hands to the message thread: flags set without
-    // allocating or locking, served by one run there. Nothing runs once the
-    // processor is destroyed.
-    class MessageThreadWork
-    {
-    public:
-        explicit MessageThreadWork (KOLVEXAudioProcessor& p) : processor (p) {}
-
-        void changeMessage() { changePending = true; wake.request(); }
-        void latency (int samples) { latencyPending = samples; wake.request(); }
-        void dropLatency() { latencyPending = -1; }
-        void growDelays() { growPending = true; wake.request(); }
-        void normalMode() { normalModePending = true; wake.request(); }
-
-    private:
-        void run();
-
-        KOLVEXAudioProcessor& processor;
-        std::atomic<bool> changePending { false };
-        std::atomic<bool> normalModePending { false };
-        std::atomic<int> latencyPending { -1 };   // -1: none
-        std::atomic<bool> growPending { false };
-        HandOff wake { [this] { run(); } };
-    };
+    // Nothing it posts runs once the processor is destroyed.
     MessageThreadWork handOff { *this };
 
     ParameterValues p {};   // read on the audio thread without string lookups
 
+    // The parameters as onSlider last saw them; the tensions at -10 so that the
+    // first read hands them to the patterns.
+    int lastTrigger = -1;
+    double lastTension = -10.0;
+    double lastTensionAtk = -10.0;
+    double lastTensionRel = -10.0;
+
     int blockSize = 0;   // the maximum block size given to prepareToPlay
 
-    // Tells the host a new latency: from the audio thread through the message thread.
-    void reportLatency (int samples);
-    void reportLatencyNow (int samples);   // message thread
+    // The detector's rings take the latency the host was told.
+    void clearLatencyBuffers();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KOLVEXAudioProcessor)
 };

@@ -1,32 +1,6 @@
-#include "PluginProcessor.h"
+#include "Programs.h"
 
 #include "model/Presets.h"
-
-#include <utility>
-
-// Factory programs and the paint presets.
-
-int KOLVEXAudioProcessor::getNumPrograms()
-{
-    return Presets::numPrograms;
-}
-
-int KOLVEXAudioProcessor::getCurrentProgram()
-{
-    return options.currentProgram == -1 ? 0 : options.currentProgram;
-}
-
-void KOLVEXAudioProcessor::setCurrentProgram (int index)
-{
-    if (index != options.currentProgram)
-        loadProgram (index);
-}
-
-const juce::String KOLVEXAudioProcessor::getProgramName (int index)
-{
-    const auto& names = Presets::getProgramNames();
-    return juce::isPositiveAndBelow (index, (int) names.size()) ? juce::String (names[(size_t) index]) : juce::String();
-}
 
 namespace
 {
@@ -42,43 +16,43 @@ std::vector<PPoint> presetPoints (int entry)
 
     return Presets::parsePreset (presets[(size_t) entry]);
 }
-
 } // namespace
 
-void KOLVEXAudioProcessor::loadProgram (int index)
-{
-    sequencer->close();
-    options.currentProgram = index;
+Programs::Programs (PatternBank& b) : bank (b) {}
 
+int Programs::count()
+{
+    return Presets::numPrograms;
+}
+
+juce::String Programs::name (int index)
+{
+    const auto& names = Presets::getProgramNames();
+    return juce::isPositiveAndBelow (index, (int) names.size()) ? juce::String (names[(size_t) index]) : juce::String();
+}
+
+void Programs::load (int index) const
+{
     if (index == 0)
     {
-        for (auto& target : patterns)
+        for (auto& target : bank)
             target->load (initPoints);
     }
-    else if (index % programsPerBank == 1)
+    else if (index % perBank == 1)
     {
-        for (int j = 0; j < (int) patterns.size(); ++j)
-            patterns[(size_t) j]->load (presetPoints (index + j));
+        for (int j = 0; j < (int) bank.size(); ++j)
+            bank[(size_t) j]->load (presetPoints (index + j));
     }
     else
     {
-        patterns.pattern->load (presetPoints (index - 1));
+        bank.pattern->load (presetPoints (index - 1));
     }
-
-    setUIMode (UIMode::Normal);
-    sendChangeMessage();
 }
 
-void KOLVEXAudioProcessor::restorePaintPatterns()
-{
-    loadPaintPresets();
-    sendChangeMessage();
-}
-
-void KOLVEXAudioProcessor::loadPaintPresets()
+void Programs::loadPaintPresets() const
 {
     const auto& paintPresets = Presets::getPaintPresets();
 
     for (size_t i = 0; i < paintPresets.size(); ++i)
-        patterns.paintPatterns[i]->load (Presets::parsePreset (paintPresets[i]));
+        bank.paintPatterns[i]->load (Presets::parsePreset (paintPresets[i]));
 }

@@ -115,11 +115,11 @@ void StateCodec::read (const void* data, int sizeInBytes)
             processor.sequencer->cells = parseCellText (xml->getStringAttribute ("seqcells").toStdString(), (int) processor.patterns.paintPatterns.size());
 
         // "currpattern" outside 1..12 is ignored: the restored "pattern" parameter names the pattern.
-        const int fromParameter = (int) processor.getParam ("pattern");
+        const int fromParameter = (int) processor.getParam (ParamId::pattern);
         const int number = inRangeOr (readInt (*xml, "currpattern", fromParameter), 1, (int) processor.patterns.size(), fromParameter);
         processor.queuePattern (number);
 
-        auto* parameter = processor.params.getParameter ("pattern");
+        auto* parameter = processor.params.getParameter (ParamId::pattern);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) number));
     }
 
@@ -264,9 +264,10 @@ void StateCodec::loadSettings()
         return readNumber (file->getValue (key), value) ? value : fallback;
     };
 
-    processor.scale = (float) juce::jlimit (KOLVEXAudioProcessor::minScale, KOLVEXAudioProcessor::maxScale, setting ("scale", 1.0));
-    processor.width = juce::jlimit (KOLVEXAudioProcessor::minWindowSize, KOLVEXAudioProcessor::maxWindowSize, setting ("width", 640));
-    processor.height = juce::jlimit (KOLVEXAudioProcessor::minWindowSize, KOLVEXAudioProcessor::maxWindowSize, setting ("height", 640));
+    auto& window = processor.windowState;
+    const auto size = [&setting] (const char* key) { return juce::jlimit (WindowState::minSize, WindowState::maxSize, setting (key, 640)); };
+    window.setScale ((float) juce::jlimit (WindowState::minScale, WindowState::maxScale, setting ("scale", 1.0)));
+    window.setSize (size ("width"), size ("height"));
 
     for (int i = 0; i < (int) processor.patterns.paintPatterns.size(); ++i)
     {
@@ -281,9 +282,9 @@ void StateCodec::saveSettings()
 {
     if (auto* file = openSettings())
     {
-        file->setValue ("scale", (double) processor.scale);
-        file->setValue ("width", processor.width);
-        file->setValue ("height", processor.height);
+        file->setValue ("scale", (double) processor.windowState.scale());
+        file->setValue ("width", processor.windowState.width());
+        file->setValue ("height", processor.windowState.height());
 
         for (int i = 0; i < (int) processor.patterns.paintPatterns.size(); ++i)
             file->setValue ("paintpat" + juce::String (i), juce::String (Pattern::toText (processor.patterns.paintPatterns[(size_t) i]->getPoints())));

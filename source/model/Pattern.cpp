@@ -36,10 +36,10 @@ struct Bend
     double e, p;
 };
 
-inline __attribute__ ((always_inline)) double bendTensionOf (const Segment& s, const Pattern::Tensions& tensions)
+inline __attribute__ ((always_inline)) double bendTensionOf (const Segment& s, const TensionParameters& tensions)
 {
     const bool falling = s.y2 < s.y1;
-    const double global = tensions.dual ? (falling ? tensions.attack : tensions.release) : tensions.global;
+    const double global = tensions.dualTension ? (falling ? tensions.tensionAtk : tensions.tensionRel) : tensions.tension;
     return std::clamp (falling ? s.tension - global : s.tension + global, -1.0, 1.0);
 }
 
@@ -48,7 +48,7 @@ inline __attribute__ ((always_inline)) double bendExponentOf (double e)
     return std::pow (1.1, 50.0 * std::abs (e));
 }
 
-inline __attribute__ ((always_inline)) Bend bendOf (const Segment& s, const Pattern::Tensions& tensions)
+inline __attribute__ ((always_inline)) Bend bendOf (const Segment& s, const TensionParameters& tensions)
 {
     const double e = bendTensionOf (s, tensions);
     return { e, bendExponentOf (e) };
@@ -145,7 +145,7 @@ Pattern::~Pattern()
     delete retired.load();
 }
 
-double Pattern::evaluateSegment (const Segment& s, double x, const Tensions& tensions)
+double Pattern::evaluateSegment (const Segment& s, double x, const TensionParameters& tensions)
 {
     const double t = s.tension;
 
@@ -415,7 +415,7 @@ std::vector<Segment> Pattern::getSegments() const
     return view.list().segments;
 }
 
-Pattern::Tensions Pattern::readTensions() const
+TensionParameters Pattern::readTensions() const
 {
     return { tension.load(), tensionAtk.load(), tensionRel.load(), dualTension.load() };
 }
@@ -441,7 +441,7 @@ int Pattern::segmentIndexAt (const std::vector<Segment>& list, double x)
     return -1;
 }
 
-double Pattern::evaluate (const SegmentList& list, double x, const Tensions& t)
+double Pattern::evaluate (const SegmentList& list, double x, const TensionParameters& t)
 {
     const int found = segmentIndexAt (list.segments, x);
     return found < 0 ? -1.0 : evaluateSegment (list.segments[(size_t) found], x, t);
@@ -451,7 +451,7 @@ namespace
 {
 // The curve at each of xs[0..n), all strictly inside segment s: as evaluateSegment
 // gives it, with the powers of a Curve or S-Curve taken together for each batch.
-void evaluateInside (const Segment& s, const double* xs, double* ys, int n, const Pattern::Tensions& t,
+void evaluateInside (const Segment& s, const double* xs, double* ys, int n, const TensionParameters& t,
                      Pattern::RunCursor& cursor)
 {
     if (s.type == Hold)
@@ -530,7 +530,7 @@ void evaluateInside (const Segment& s, const double* xs, double* ys, int n, cons
 // the cursor.
 void Pattern::evaluateRun (const double* xs, double* ys, int n, RunCursor& at) const
 {
-    const Tensions t = readTensions();
+    const TensionParameters t = readTensions();
     const SegmentsView view (*this);
     const auto& list = view.list();
     const auto& segments = list.segments;
@@ -566,7 +566,7 @@ void Pattern::evaluateRun (const double* xs, double* ys, int n, RunCursor& at) c
 
 double Pattern::get_y_at (double x)
 {
-    const Tensions t = readTensions();
+    const TensionParameters t = readTensions();
     const SegmentsView view (*this);
     return evaluate (view.list(), x, t);
 }

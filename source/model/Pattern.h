@@ -43,6 +43,17 @@ struct Segment
     int type;
 };
 
+// The tension parameters ("tension", "tensionatk", "tensionrel") and the
+// dual-tension option: handed to a pattern, whose Curve and S-Curve segments
+// bend by them, and to a pattern-file import, which gives them to every pattern.
+struct TensionParameters
+{
+    double tension = 0.0;
+    double tensionAtk = 0.0;
+    double tensionRel = 0.0;
+    bool dualTension = false;
+};
+
 // A published segment list. `ordered`: every segment ends where the next one
 // starts or before, as sorted points give; only then may a reader walk the list.
 struct SegmentList
@@ -178,12 +189,15 @@ public:
     };
 
     // The tensions as the evaluation reads them, taken once.
-    struct Tensions
+    TensionParameters readTensions() const;
+    // Hands the pattern new tensions, from either thread; its segments do not depend on them.
+    void takeTensions (const TensionParameters& t) noexcept
     {
-        double global, attack, release;
-        bool dual;
-    };
-    Tensions readTensions() const;
+        dualTension = t.dualTension;
+        tensionAtk = t.tensionAtk;
+        tensionRel = t.tensionRel;
+        tension = t.tension;
+    }
 
     double get_y_at (double x);
 
@@ -200,10 +214,10 @@ public:
     // get_y_at for each of xs[0..n) into ys, with one read of the segments and the tensions.
     void evaluateRun (const double* xs, double* ys, int n, RunCursor& cursor) const;
     // The curve at x in a list of segments, without locks.
-    static double evaluate (const SegmentList& list, double x, const Tensions& t);
+    static double evaluate (const SegmentList& list, double x, const TensionParameters& t);
     // The index of the segment that holds x (binary search), or -1.
     static int segmentIndexAt (const std::vector<Segment>& list, double x);
-    static double evaluateSegment (const Segment& s, double x, const Tensions& t);
+    static double evaluateSegment (const Segment& s, double x, const TensionParameters& t);
 
     // Point text: x, y, tension and type of every point, each followed by one blank.
     static std::string toText (const std::vector<PPoint>& points);

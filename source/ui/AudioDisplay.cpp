@@ -68,7 +68,7 @@ void AudioDisplay::paint (juce::Graphics& g)
         }
     }
 
-    const double threshold = audioProcessor.params.getRawParameterValue ("threshold")->load();
+    const double threshold = audioProcessor.params.getRawParameterValue (ParamId::threshold)->load();
     const auto ty = (float) (h - threshold * h);
     g.setColour (frameColour);
     g.drawLine (0.0f, ty, (float) w, ty, 1.0f);

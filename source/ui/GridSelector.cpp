@@ -9,7 +9,7 @@ constexpr int firstTriplet = 5; // grid sizes from this index on divide in tripl
 }
 
 GridSelector::GridSelector (KOLVEXAudioProcessor& p, bool seqStep)
-    : ParameterControl (p, seqStep ? "seqstep" : "grid"),
+    : ParameterControl (p, seqStep ? ParamId::seqstep : ParamId::grid),
       isSeqStep (seqStep)
 {
     audioProcessor.params.addParameterListener (paramId, &linkWatch);

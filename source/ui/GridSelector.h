@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ParameterControl.h"
+#include "Parameters.h"
 
 // One line of text naming the grid size ("grid") or the sequencer's step size
 // ("seqstep"); a click offers the nine sizes in a menu. While the processor
@@ -30,7 +31,7 @@ private:
 
     void ownParameterChanged();
     void copyToPartner();
-    const char* partnerId() const { return isSeqStep ? "grid" : "seqstep"; }
+    const char* partnerId() const { return isSeqStep ? ParamId::grid : ParamId::seqstep; }
 
     bool isSeqStep;
 

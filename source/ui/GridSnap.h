@@ -26,7 +26,7 @@ inline bool isTriplet (int size)
 // Snapping is on when the "snap" switch is set, or while Shift is held to invert it.
 inline bool isSnapping (const KOLVEXAudioProcessor& processor, const juce::ModifierKeys& mods)
 {
-    return (processor.getParam ("snap") == 1.0f) != mods.isShiftDown();
+    return (processor.getParam (ParamId::snap) == 1.0f) != mods.isShiftDown();
 }
 
 // A pixel coordinate moved to the nearest grid line from origin in steps of cell,

@@ -83,7 +83,7 @@ juce::Rectangle<double> boundsOf (const Multiselect::Corners& corners, const juc
 }
 }
 
-Multiselect::Multiselect (KOLVEXAudioProcessor& p) : audioProcessor (p) {}
+Multiselect::Multiselect (KOLVEXAudioProcessor& p, const ViewMapping& m) : audioProcessor (p), mapping (m) {}
 
 //==============================================================================
 // Spans, handles and the area's outline
@@ -161,11 +161,6 @@ juce::Path Multiselect::getOutlinePath() const
     return path;
 }
 
-juce::Point<double> Multiselect::toPixel (double x, double y) const
-{
-    return { viewBounds.getX() + x * viewBounds.getWidth(), viewBounds.getY() + y * viewBounds.getHeight() };
-}
-
 bool Multiselect::isSnapping (const juce::MouseEvent& e) const
 {
     return GridSnap::isSnapping (audioProcessor, e.mods);
@@ -201,7 +196,7 @@ void Multiselect::mouseMove (const juce::MouseEvent& e)
     }
 
     // Inside: within the quadrilateral through the corner handles
-    juce::Point<int> lo { viewBounds.getRight(), viewBounds.getBottom() }, hi { -1, -1 };
+    juce::Point<int> lo { mapping.bounds().getRight(), mapping.bounds().getBottom() }, hi { -1, -1 };
     const juce::Point<int> corners[] = { getHandlePosition (1), getHandlePosition (3), getHandlePosition (8),
                                          getHandlePosition (6) };
     juce::Path path;
@@ -223,7 +218,7 @@ void Multiselect::mouseMove (const juce::MouseEvent& e)
 void Multiselect::mouseDown (const juce::MouseEvent&)
 {
     areaAtDown = selectionArea;
-    downBounds = boundsOf (selectionArea, viewBounds);
+    downBounds = boundsOf (selectionArea, mapping.bounds());
 
     for (size_t i = 0; i < 4; ++i)
     {
@@ -264,7 +259,7 @@ void Multiselect::skewDrag (const juce::MouseEvent& e)
     if (hoverHandle <= 0)
         return;
 
-    const auto& vb = viewBounds;
+    const auto& vb = mapping.bounds();
     double d0 = juce::roundToInt (e.mouseDownPosition.y);
     double d1 = e.y;
 
@@ -314,7 +309,7 @@ void Multiselect::skewDrag (const juce::MouseEvent& e)
 // mirroring it when an edge is dragged past the opposite one.
 void Multiselect::moveScaleDrag (const juce::MouseEvent& e)
 {
-    const auto& vb = viewBounds;
+    const auto& vb = mapping.bounds();
     const bool snapping = isSnapping (e);
     const int N = audioProcessor.getCurrentGrid();
     const double cellX = vb.getWidth() / (double) N, cellY = vb.getHeight() / (double) N;
@@ -453,11 +448,10 @@ void Multiselect::updatePointsToSelection()
 {
     Pattern* shown = audioProcessor.patterns.viewPattern.load();
 
-    if (shown == nullptr || viewBounds.isEmpty())
+    if (shown == nullptr || mapping.isEmpty())
         return;
 
     const auto& a = selectionArea;
-    const auto& vb = viewBounds;
 
     for (auto& s : selectionPoints)
     {
@@ -465,8 +459,8 @@ void Multiselect::updatePointsToSelection()
         const double v = flippedY ? 1.0 - s.areaY : s.areaY;
         const auto P =
             (a[bottomRight] * u + a[bottomLeft] * (1.0 - u)) * v + (a[topRight] * u + a[topLeft] * (1.0 - u)) * (1.0 - v);
-        s.x = (P.x - vb.getX()) / vb.getWidth();
-        s.y = (P.y - vb.getY()) / vb.getHeight();
+        s.x = mapping.xToPattern (P.x);
+        s.y = mapping.yToPattern (P.y);
     }
 
     // found by id, because the list is re-sorted on every step
@@ -499,7 +493,7 @@ void Multiselect::makeSelection (const juce::MouseEvent& e, juce::Point<int> sta
 
     for (const auto& p : shown->getPoints())
     {
-        const auto px = toPixel (p.x, p.y);
+        const auto px = mapping.toPixel (p.x, p.y);
 
         if (! band.contains ((int) px.x, (int) px.y))
             continue;
@@ -536,11 +530,11 @@ void Multiselect::recalcSelectionArea()
         return;
     }
 
-    juce::Point<double> lo { (double) viewBounds.getRight(), (double) viewBounds.getBottom() }, hi { -1.0, -1.0 };
+    juce::Point<double> lo { (double) mapping.bounds().getRight(), (double) mapping.bounds().getBottom() }, hi { -1.0, -1.0 };
 
     for (const auto& s : selectionPoints)
     {
-        const auto px = toPixel (s.x, s.y);
+        const auto px = mapping.toPixel (s.x, s.y);
         lo = { std::min (lo.x, px.x), std::min (lo.y, px.y) };
         hi = { std::max (hi.x, px.x), std::max (hi.y, px.y) };
     }
@@ -552,7 +546,7 @@ void Multiselect::recalcSelectionArea()
 
     for (auto& s : selectionPoints)
     {
-        const auto px = toPixel (s.x, s.y);
+        const auto px = mapping.toPixel (s.x, s.y);
         s.areaX = place (px.x, lo.x, hi.x);
         s.areaY = place (px.y, lo.y, hi.y);
     }
@@ -616,7 +610,7 @@ void Multiselect::drawSelection (juce::Graphics& g) const
 
     for (const auto& s : selectionPoints)
     {
-        const auto px = toPixel (s.x, s.y);
+        const auto px = mapping.toPixel (s.x, s.y);
         g.fillEllipse ((float) px.x - 2.0f, (float) px.y - 2.0f, 4.0f, 4.0f);
     }
 
@@ -647,7 +641,7 @@ void Multiselect::addToScene (ViewScene& scene) const
 
         for (const auto& s : selectionPoints)
         {
-            const auto px = toPixel (s.x, s.y);
+            const auto px = mapping.toPixel (s.x, s.y);
             area.add (juce::Rectangle<double> (px.x - 2.0, px.y - 2.0, 4.0, 4.0).getSmallestIntegerContainer().expanded (2));
         }
     }

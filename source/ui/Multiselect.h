@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "ViewMapping.h"
+
 class KOLVEXAudioProcessor;
 class Pattern;
 struct ViewScene;
@@ -28,13 +30,12 @@ struct SelPoint
 class Multiselect
 {
 public:
-    explicit Multiselect (KOLVEXAudioProcessor& audioProcessor);
+    Multiselect (KOLVEXAudioProcessor& audioProcessor, const ViewMapping& mapping);
 
     // What the mouse is over: -1 nothing, 0 inside the area, 1..8 the handles
     // top-left, top, top-right, left, right, bottom-left, bottom, bottom-right.
     int hoverHandle = -1;
     std::vector<SelPoint> selectionPoints;
-    juce::Rectangle<int> viewBounds; // the View's drawing window, set by View::resized
 
     // Corners in View pixels, in the order top-left, top-right, bottom-left, bottom-right
     enum Corner
@@ -84,8 +85,6 @@ public:
     juce::Point<int> getHandlePosition (int handle) const;
     // The area's corners each pushed 8 px outward, as a closed quadrilateral.
     juce::Path getOutlinePath() const;
-    // A selected point's pixel position through this selection's own copy of the drawing window.
-    juce::Point<double> toPixel (double x, double y) const;
 
     // Drawing: the area fill under the curve, and the points, outline and handles over it.
     void drawAreaFill (juce::Graphics& g) const;
@@ -97,6 +96,7 @@ public:
 
 private:
     KOLVEXAudioProcessor& audioProcessor;
+    const ViewMapping& mapping;
 
     // The pattern and its version at mouse-down: a drag whose pattern has since been
     // replaced (switch, undo, load) stops writing.

@@ -51,7 +51,10 @@ Axis stampAxis (double M, double size, bool inverted, double A, double S, bool s
 }
 }
 
-PaintTool::PaintTool (KOLVEXAudioProcessor& p) : stampPattern (std::make_unique<Pattern> (-1)), audioProcessor (p) {}
+PaintTool::PaintTool (KOLVEXAudioProcessor& p, const ViewMapping& m)
+    : stampPattern (std::make_unique<Pattern> (-1)), audioProcessor (p), mapping (m)
+{
+}
 
 PaintTool::~PaintTool() = default;
 
@@ -70,8 +73,9 @@ bool PaintTool::isSnapping (const juce::MouseEvent& e) const
 juce::Rectangle<double> PaintTool::getBounds() const
 {
     const double N = audioProcessor.getCurrentGrid();
-    const auto x = stampAxis (mousePos.x, stampWidth, invertX, viewBounds.getX(), viewBounds.getWidth(), snap, N, true);
-    const auto y = stampAxis (mousePos.y, stampHeight, invertY, viewBounds.getY(), viewBounds.getHeight(), snap, N, false);
+    const auto& vb = mapping.bounds();
+    const auto x = stampAxis (mousePos.x, stampWidth, invertX, vb.getX(), vb.getWidth(), snap, N, true);
+    const auto y = stampAxis (mousePos.y, stampHeight, invertY, vb.getY(), vb.getHeight(), snap, N, false);
     return { x.start, y.start, x.end - x.start, y.end - y.start };
 }
 
@@ -225,15 +229,14 @@ void PaintTool::applyStamp()
 {
     Pattern* shown = audioProcessor.patterns.viewPattern.load();
     const auto b = getBounds();
-    const auto& vb = viewBounds;
 
-    if (vb.isEmpty())
+    if (mapping.isEmpty())
         return;
 
     fillStamp (true, b);
 
-    const double x1 = juce::jlimit (0.0, 1.0, (b.getX() - vb.getX()) / vb.getWidth());
-    const double x2 = juce::jlimit (0.0, 1.0, (b.getRight() - vb.getX()) / vb.getWidth());
+    const double x1 = juce::jlimit (0.0, 1.0, mapping.xToPattern (b.getX()));
+    const double x2 = juce::jlimit (0.0, 1.0, mapping.xToPattern (b.getRight()));
     const auto stamp = stampPattern->getPoints();
 
     // the covered range is replaced in one edit, so no reader sees half of it
@@ -245,8 +248,8 @@ void PaintTool::applyStamp()
 
             for (const auto& p : stamp)
             {
-                const double x = juce::jlimit (0.0, 1.0, (p.x * b.getWidth() + b.getX() - vb.getX()) / vb.getWidth());
-                const double y = juce::jlimit (0.0, 1.0, (p.y * b.getHeight() + b.getY() - vb.getY()) / vb.getHeight());
+                const double x = juce::jlimit (0.0, 1.0, mapping.xToPattern (p.x * b.getWidth() + b.getX()));
+                const double y = juce::jlimit (0.0, 1.0, mapping.yToPattern (p.y * b.getHeight() + b.getY()));
                 pts.push_back ({ Pattern::pointsIDCounter++, x, y, p.tension, p.type });
             }
         });
@@ -260,8 +263,8 @@ SceneKey PaintTool::previewKey() const
     const auto points = paint.getPoints();
     const auto t = paint.readTensions();
     SceneKey key;
-    key << getBounds() << invertX << invertY << &paint << (bool) audioProcessor.options.dualTension << t.global << t.attack
-        << t.release << points.size();
+    key << getBounds() << invertX << invertY << &paint << (bool) audioProcessor.options.dualTension << t.tension << t.tensionAtk
+        << t.tensionRel << points.size();
 
     for (const auto& p : points)
         key << p.x << p.y << p.tension << p.type;

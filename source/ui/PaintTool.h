@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ViewMapping.h"
 #include "ViewTool.h"
 
 class KOLVEXAudioProcessor;
@@ -18,7 +19,7 @@ class KOLVEXAudioProcessor;
 class PaintTool : public ViewTool
 {
 public:
-    explicit PaintTool (KOLVEXAudioProcessor& audioProcessor);
+    PaintTool (KOLVEXAudioProcessor& audioProcessor, const ViewMapping& mapping);
     ~PaintTool();
 
     bool dragging = false;                 // a paint drag runs: the preview shows even outside the View
@@ -27,7 +28,6 @@ public:
     int stampHeight = 150;
     int downWidth = 100; // signed size at mouse-down: negative when mirrored
     int downHeight = 150;
-    juce::Rectangle<int> viewBounds; // the View's drawing window, set by View::resized
     bool invertX = false;            // extends to the left of the anchor
     bool invertY = false;            // extends upwards from the anchor
     bool snap = false;               // snap XOR Shift at the last mouse event
@@ -64,6 +64,7 @@ public:
 
 private:
     KOLVEXAudioProcessor& audioProcessor;
+    const ViewMapping& mapping;
 
     // What the gesture started on, so a pattern replaced meanwhile is not written.
     Pattern* downPattern = nullptr; // the shown pattern at mouse-down

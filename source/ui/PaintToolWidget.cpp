@@ -107,7 +107,7 @@ void PaintToolWidget::mouseDown (const juce::MouseEvent& e)
         }
 
         // in PaintEdit the chosen pattern is shown for editing; otherwise it only becomes the stamp
-        if (audioProcessor.uiMode == (int) UIMode::PaintEdit)
+        if (audioProcessor.windowState.mode() == UIMode::PaintEdit)
         {
             audioProcessor.patterns.viewPattern =
                 audioProcessor.patterns.paintPatterns[(size_t) audioProcessor.options.paintTool];
@@ -120,7 +120,7 @@ void PaintToolWidget::paint (juce::Graphics& g)
 {
     const auto rects = getPatRects();
     const int page = juce::jlimit (0, Options::numPaintPages - 1, audioProcessor.options.paintPage);
-    const bool editing = audioProcessor.uiMode == (int) UIMode::PaintEdit;
+    const bool editing = audioProcessor.windowState.mode() == UIMode::PaintEdit;
 
     for (size_t i = 0; i < rects.size(); ++i)
     {
@@ -239,10 +239,10 @@ SceneKey PaintToolWidget::thumbnailKey (int slot) const
     const auto points = pat.getPoints();
 
     const bool selected = k == audioProcessor.options.paintTool;
-    const bool edited = selected && audioProcessor.uiMode == (int) UIMode::PaintEdit;
+    const bool edited = selected && audioProcessor.windowState.mode() == UIMode::PaintEdit;
 
     SceneKey key;
-    key << &pat << selected << edited << t.global << t.attack << t.release << t.dual << points.size();
+    key << &pat << selected << edited << t.tension << t.tensionAtk << t.tensionRel << t.dualTension << points.size();
 
     for (const auto& p : points)
         key << p.x << p.y << p.tension << p.type;
@@ -252,8 +252,8 @@ SceneKey PaintToolWidget::thumbnailKey (int slot) const
 
 void PaintToolWidget::onPaintEditButton()
 {
-    const auto mode = (UIMode) audioProcessor.uiMode;
-    auto back = (UIMode) audioProcessor.prevUIMode;
+    const auto mode = audioProcessor.windowState.mode();
+    auto back = audioProcessor.windowState.previousMode();
 
     // PaintEdit entered twice in a row remembers PaintEdit as the mode before it:
     // leave to Paint then, or the button could never leave

@@ -5,16 +5,9 @@
 #include <memory>
 #include <string>
 
-class KOLVEXAudioProcessor;
+#include "../model/Pattern.h"
 
-// The tension values handed to an import: those current when it was started.
-struct TensionParameters
-{
-    double tension = 0.0;
-    double tensionAtk = 0.0;
-    double tensionRel = 0.0;
-    bool dualTension = false;
-};
+class KOLVEXAudioProcessor;
 
 // Writes the processor's 12 patterns to a pattern file and reads them back: one
 // line of point text per pattern, each ended by CR LF. The dialogs hand the

@@ -1,7 +1,7 @@
 #include "PointTool.h"
 
 #include "PluginProcessor.h"
-#include "PointTypeNames.h"
+#include "Parameters.h"
 #include "SmallShapes.h"
 #include "View.h"
 #include "globals.h"
@@ -87,7 +87,7 @@ int PointTool::getHoveredPoint (int x, int y)
 
     for (size_t i = 0; i < points.size(); ++i)
     {
-        const auto p = view.toPixel (points[i].x, points[i].y);
+        const auto p = view.mapping.toPixel (points[i].x, points[i].y);
         const int px = (int) p.x;
         const int py = (int) p.y;
 
@@ -110,7 +110,7 @@ int PointTool::getHoveredMidpoint (int x, int y)
         if (! handle)
             continue;
 
-        const auto p = view.toPixel (handle->x, handle->y);
+        const auto p = view.mapping.toPixel (handle->x, handle->y);
 
         if (std::abs ((int) p.x - x) <= handleHitRadius && std::abs ((int) p.y - y) <= handleHitRadius)
             return (int) k;
@@ -233,14 +233,13 @@ void PointTool::mouseDrag (const juce::MouseEvent& e)
 // list: it stays just inside its neighbours instead of passing them.
 void PointTool::dragPoint (const juce::MouseEvent& e)
 {
-    const auto& vb = view.viewBounds;
     auto position = e.getPosition().toDouble();
 
     if (view.isSnapping (e))
         position = view.snapToGrid (position);
 
-    double x = juce::jlimit (0.0, 1.0, (position.x - vb.getX()) / vb.getWidth());
-    const double y = juce::jlimit (0.0, 1.0, (position.y - vb.getY()) / vb.getHeight());
+    double x = juce::jlimit (0.0, 1.0, view.mapping.xToPattern (position.x));
+    const double y = juce::jlimit (0.0, 1.0, view.mapping.yToPattern (position.y));
     const auto i = (size_t) selectedPoint;
 
     view.shownPattern().edit (
@@ -327,9 +326,8 @@ void PointTool::returnPointerToCurve (const juce::MouseEvent& e)
 // Goes through the component's screen transform, so it lands right at every scale.
 juce::Point<int> PointTool::curvePointOnScreen (int sx)
 {
-    const auto& vb = view.viewBounds;
-    const double y = view.shownPattern().get_y_at ((sx - vb.getX()) / (double) vb.getWidth());
-    const int py = (int) (y * vb.getHeight() + vb.getY());
+    const double y = view.shownPattern().get_y_at (view.mapping.xToPattern (sx));
+    const int py = (int) view.mapping.yToPixel (y);
     return view.localPointToGlobal (juce::Point<int> (sx, py));
 }
 
@@ -385,14 +383,13 @@ void PointTool::mouseDoubleClick (const juce::MouseEvent& e)
 
 void PointTool::insertNewPoint (const juce::MouseEvent& e)
 {
-    const auto& vb = view.viewBounds;
     auto position = e.getPosition().toDouble();
 
     if (view.isSnapping (e))
         position = view.snapToGrid (position);
 
-    const double x = (position.x - vb.getX()) / vb.getWidth();
-    const double y = (position.y - vb.getY()) / vb.getHeight();
+    const double x = view.mapping.xToPattern (position.x);
+    const double y = view.mapping.yToPattern (position.y);
 
     if (! (x >= 0.0 && x <= 1.0 && y >= 0.0 && y <= 1.0))
         return;
@@ -491,7 +488,7 @@ void PointTool::addToScene (ViewScene& scene, bool) const
         if (i < 0 || (size_t) i >= points.size())
             return std::nullopt;
 
-        return view.toPixel (points[(size_t) i].x, points[(size_t) i].y);
+        return view.mapping.toPixel (points[(size_t) i].x, points[(size_t) i].y);
     };
 
     const auto handleAt = [&] (int k) -> std::optional<juce::Point<double>>
@@ -500,7 +497,7 @@ void PointTool::addToScene (ViewScene& scene, bool) const
             return std::nullopt;
 
         const auto handle = tensionHandle (pattern, segments[(size_t) k]);
-        return handle ? std::optional (view.toPixel (handle->x, handle->y)) : std::nullopt;
+        return handle ? std::optional (view.mapping.toPixel (handle->x, handle->y)) : std::nullopt;
     };
 
     if (noDrag)
@@ -543,7 +540,7 @@ void PointTool::drawHandlesAndPoints (juce::Graphics& g, Pattern& pattern) const
         auto handle = tensionHandle (pattern, s);
 
         if (handle)
-            handle = view.toPixel (handle->x, handle->y);
+            handle = view.mapping.toPixel (handle->x, handle->y);
 
         handles.push_back (handle);
     }
@@ -579,7 +576,7 @@ void PointTool::drawHandlesAndPoints (juce::Graphics& g, Pattern& pattern) const
         }
     }
 
-    const auto pixelOf = [this, &points] (int i) { return view.toPixel (points[(size_t) i].x, points[(size_t) i].y); };
+    const auto pixelOf = [this, &points] (int i) { return view.mapping.toPixel (points[(size_t) i].x, points[(size_t) i].y); };
     const auto isPoint = [&points] (int i) { return i >= 0 && (size_t) i < points.size(); };
 
     g.setColour (juce::Colours::white);

@@ -307,7 +307,7 @@ void Sequencer::clearValues (SeqEditMode mode)
 
 void Sequencer::randomize (SeqEditMode mode, double min, double max)
 {
-    const bool snap = audioProcessor.getParam ("snap") == 1.0f;
+    const bool snap = audioProcessor.getParam (ParamId::snap) == 1.0f;
     const int grid = audioProcessor.getCurrentGrid();
 
     for (auto& cell : cells)
@@ -373,6 +373,125 @@ void Sequencer::doublePattern()
     build();
 }
 
+void Sequencer::rotate (double shift)
+{
+    const auto before = cells;
+
+    for (auto& cell : cells)
+    {
+        cell.minX += shift;
+        cell.maxX += shift;
+        const double wrap = (shift > 0.0 && cell.minX >= 1.0) ? -1.0 : (shift < 0.0 && cell.maxX <= 0.0) ? 1.0 : 0.0;
+        cell.minX += wrap;
+        cell.maxX += wrap;
+    }
+
+    sortCells();
+    createUndo (before);
+    build();
+}
+
+//==============================================================================
+// The mouse's edits of a step
+
+bool Sequencer::paintStep (double start, double end, double minY, double maxY, int paintTool)
+{
+    const auto shape = selectedShape;
+    const bool erasing = shape == CellShape::Empty;
+    clearSegment (start, end, erasing);
+
+    if (erasing)
+    {
+        build();
+        return false;
+    }
+
+    const bool kept = ! getCellsInRange (start, end, false).empty();
+
+    if (! kept) // nothing covers the step any more
+    {
+        Cell cell;
+        cell.shape = cell.shape2 = (int) shape;
+        cell.paintTool = paintTool;
+        cell.minX = start;
+        cell.maxX = end;
+        cell.minY = minY;
+        cell.maxY = maxY;
+
+        const auto at = std::find_if (cells.begin(), cells.end(), [start] (const Cell& c) { return ! (c.minX < start); });
+        cells.insert (at, cell);
+    }
+
+    auto& first = *getCellsInRange (start, end, false).front();
+
+    if (shape == CellShape::PaintPattern)
+        first.paintTool = paintTool;
+    else
+        first.invertX = shape == CellShape::RampUp;
+
+    first.shape = first.shape2 = (int) shape;
+    return true;
+}
+
+void Sequencer::editCells (const std::vector<Cell*>& list, SeqEditMode mode, double y, bool invertX)
+{
+    const double v = 2.0 * y - 1.0;
+
+    for (auto* cell : list)
+    {
+        switch (mode)
+        {
+            case SeqEditMode::EditMax:
+                cell->maxY = y;
+                cell->minY = std::min (cell->minY, y);
+                break;
+
+            case SeqEditMode::EditMin:
+                cell->minY = y;
+                cell->maxY = std::max (cell->maxY, y);
+                break;
+
+            case SeqEditMode::Tension: cell->tensionAtk = cell->tensionRel = v; break;
+            case SeqEditMode::TensionAtk: (cell->invertX ? cell->tensionRel : cell->tensionAtk) = v; break;
+            case SeqEditMode::TensionRel: (cell->invertX ? cell->tensionAtk : cell->tensionRel) = v; break;
+            case SeqEditMode::FlipX: cell->invertX = invertX; break;
+            case SeqEditMode::Skew: cell->skew = v; break;
+            case SeqEditMode::EditAuto: break;
+        }
+    }
+}
+
+// In the painting modes the step is erased once, after the loop: erasing moves
+// the cells the list points at.
+void Sequencer::resetStep (double start, double end)
+{
+    const bool painting = editMode == SeqEditMode::EditMin || editMode == SeqEditMode::EditMax;
+    bool erase = false;
+
+    for (auto* cell : getCellsInRange (start, end, ! painting))
+    {
+        if (cell->shape == (int) CellShape::Empty)
+            continue;
+
+        switch (editMode)
+        {
+            case SeqEditMode::EditAuto:
+            case SeqEditMode::EditMin:
+            case SeqEditMode::EditMax: erase = true; break;
+            case SeqEditMode::Tension: cell->tensionAtk = cell->tensionRel = 0.0; break;
+            case SeqEditMode::TensionAtk: cell->tensionAtk = 0.0; break;
+            case SeqEditMode::TensionRel: cell->tensionRel = 0.0; break;
+            case SeqEditMode::FlipX: cell->invertX = false; break;
+            case SeqEditMode::Skew: cell->skew = 0.0; break;
+        }
+    }
+
+    if (erase)
+        clearSegment (start, end, true);
+
+    build();
+}
+
 //==============================================================================
 // Geometry
 
@@ -384,7 +503,7 @@ Sequencer::StepSpan Sequencer::stepSpan (int step)
 
 int Sequencer::stepSize()
 {
-    return GridSnap::sizeAt (audioProcessor.getParam ("seqstep"));
+    return GridSnap::sizeAt (audioProcessor.getParam (ParamId::seqstep));
 }
 
 juce::Range<double> Sequencer::builtLevels (double start, double end)

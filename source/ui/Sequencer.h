@@ -94,6 +94,23 @@ public:
     // and the mirror flag; one undo step.
     void randomizeAll (double min, double max);
     void doublePattern();
+    // Every cell moves by `shift` of the cycle (one grid cell, either way), as
+    // one undo step. A cell that crosses the cycle's end keeps one part beyond it.
+    void rotate (double shift);
+
+    // The mouse's edits of the step [start, end), which the caller builds and
+    // records as undo steps:
+    // Lays the selected shape into the step: a cell that equals the step stays,
+    // others make room for a new one over minY..maxY; the paint-pattern shape
+    // takes paintTool. Returns false when the shape was Empty: the step has then
+    // been erased and built, and nothing is left to edit.
+    bool paintStep (double start, double end, double minY, double maxY, int paintTool);
+    // Sets what `mode` edits (not EditAuto) in the listed cells: the lower or the
+    // upper value to y, a tension or the skew to 2y - 1, the mirror flag to invertX.
+    void editCells (const std::vector<Cell*>& list, SeqEditMode mode, double y, bool invertX);
+    // Resets what the edit mode sets in the step's cells; the painting modes
+    // erase the step instead. Then builds.
+    void resetStep (double start, double end);
 
     // Step k starts on the grid, at k/N, and is 1/S wide, cut at the cycle end
     // (N and S the grid and step sizes).

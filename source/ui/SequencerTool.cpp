@@ -31,7 +31,9 @@ bool isAttributeMode (SeqEditMode mode)
 }
 } // namespace
 
-SequencerTool::SequencerTool (KOLVEXAudioProcessor& p) : audioProcessor (p), sequencer (*p.sequencer) {}
+SequencerTool::SequencerTool (KOLVEXAudioProcessor& p, const ViewMapping& m) : audioProcessor (p), sequencer (*p.sequencer), mapping (m)
+{
+}
 
 //==============================================================================
 // Geometry
@@ -39,14 +41,7 @@ SequencerTool::SequencerTool (KOLVEXAudioProcessor& p) : audioProcessor (p), seq
 juce::Rectangle<double> SequencerTool::getSegBounds (int step) const
 {
     const auto span = sequencer.stepSpan (step);
-    const auto levels = sequencer.builtLevels (span.start, span.end);
-
-    const auto& vb = viewBounds;
-    const double left = vb.getX() + vb.getWidth() * span.start;
-    const double right = std::min ((double) vb.getRight(), left + vb.getWidth() / sequencer.stepSize());
-    const double x = std::min (left, right);
-
-    return { x, vb.getY() + levels.getStart() * vb.getHeight(), right - x, levels.getLength() * vb.getHeight() };
+    return mapping.stepRect (span.start, sequencer.stepSize(), sequencer.builtLevels (span.start, span.end));
 }
 
 //==============================================================================
@@ -142,7 +137,7 @@ void SequencerTool::onMouseSegment (const juce::MouseEvent& e, bool isDrag)
         return;
     }
 
-    if (viewBounds.isEmpty())
+    if (mapping.isEmpty())
         return;
 
     editCellsAt (e, isDrag);
@@ -151,13 +146,12 @@ void SequencerTool::onMouseSegment (const juce::MouseEvent& e, bool isDrag)
 
 void SequencerTool::editCellsAt (const juce::MouseEvent& e, bool isDrag)
 {
-    const auto& vb = viewBounds;
     const auto mouse = e.getPosition();
-    const double x = juce::jlimit (0.0, 0.99999999, (mouse.x - vb.getX()) / (double) vb.getWidth());
-    double y = juce::jlimit (0.0, 1.0, (mouse.y - vb.getY()) / (double) vb.getHeight());
+    const double x = juce::jlimit (0.0, 0.99999999, mapping.xToPattern (mouse.x));
+    double y = juce::jlimit (0.0, 1.0, mapping.yToPattern (mouse.y));
 
     const int grid = audioProcessor.getCurrentGrid();
-    const int step = (int) std::floor (x * grid);
+    const int step = mapping.stepAt (mouse.x, grid);
     const auto [start, end] = sequencer.stepSpan (step);
 
     if (GridSnap::isSnapping (audioProcessor, e.mods))
@@ -173,14 +167,17 @@ void SequencerTool::editCellsAt (const juce::MouseEvent& e, bool isDrag)
 
     if (e.mods.isRightButtonDown())
     {
-        resetCells (list, start, end);
-        sequencer.build();
+        sequencer.resetStep (start, end);
         return;
     }
 
     if (painting)
     {
-        if (! paintStep (start, end, rect))
+        // the new cell spans the levels the step's curve has now
+        const double minY = mapping.yToPattern (rect.getY());
+        const double maxY = mapping.yToPattern (rect.getBottom());
+
+        if (! sequencer.paintStep (start, end, minY, maxY, audioProcessor.options.paintTool))
             return;
 
         list = sequencer.getCellsInRange (start, end, false);
@@ -213,80 +210,11 @@ void SequencerTool::chooseEditedEdge (int mouseY, const juce::Rectangle<double>&
     }
 }
 
-// The right button resets what the tool sets; in the painting modes it erases
-// the step, once, after the loop: erasing moves the cells the list points at.
-void SequencerTool::resetCells (const std::vector<Cell*>& list, double start, double end)
-{
-    bool erase = false;
-
-    for (auto* cell : list)
-    {
-        if (cell->shape == (int) CellShape::Empty)
-            continue;
-
-        switch (sequencer.editMode)
-        {
-            case SeqEditMode::EditAuto:
-            case SeqEditMode::EditMin:
-            case SeqEditMode::EditMax: erase = true; break;
-            case SeqEditMode::Tension: cell->tensionAtk = cell->tensionRel = 0.0; break;
-            case SeqEditMode::TensionAtk: cell->tensionAtk = 0.0; break;
-            case SeqEditMode::TensionRel: cell->tensionRel = 0.0; break;
-            case SeqEditMode::FlipX: cell->invertX = false; break;
-            case SeqEditMode::Skew: cell->skew = 0.0; break;
-        }
-    }
-
-    if (erase)
-        sequencer.clearSegment (start, end, true);
-}
-
-// Lays the selected shape into the step: a cell that equals the step stays,
-// others make room for a new one. Returns false when the shape was Empty: the
-// step has then been erased and built, and nothing is left to edit.
-bool SequencerTool::paintStep (double start, double end, const juce::Rectangle<double>& rect)
-{
-    const auto shape = sequencer.selectedShape;
-    const bool erasing = shape == CellShape::Empty;
-    auto& cells = sequencer.cells;
-    sequencer.clearSegment (start, end, erasing);
-
-    if (erasing)
-    {
-        sequencer.build();
-        return false;
-    }
-
-    const bool kept = ! sequencer.getCellsInRange (start, end, false).empty();
-
-    if (! kept) // nothing covers the step any more
-    {
-        Cell cell;
-        cell.shape = cell.shape2 = (int) shape;
-        cell.paintTool = audioProcessor.options.paintTool;
-        cell.minX = start;
-        cell.maxX = end;
-        cell.minY = (rect.getY() - viewBounds.getY()) / viewBounds.getHeight();
-        cell.maxY = (rect.getBottom() - viewBounds.getY()) / viewBounds.getHeight();
-
-        const auto at = std::find_if (cells.begin(), cells.end(), [start] (const Cell& c) { return ! (c.minX < start); });
-        cells.insert (at, cell);
-    }
-
-    auto& first = *sequencer.getCellsInRange (start, end, false).front();
-
-    if (shape == CellShape::PaintPattern)
-        first.paintTool = audioProcessor.options.paintTool;
-    else
-        first.invertX = shape == CellShape::RampUp;
-
-    first.shape = first.shape2 = (int) shape;
-    return true;
-}
-
+// What the gesture edits: on a FlipX press, the mirror flag its drag gives every
+// cell (the opposite of the cell under the mouse); in EditAuto the edge nearer
+// the press.
 void SequencerTool::editCells (const std::vector<Cell*>& list, double x, double y, bool isDrag)
 {
-    const double v = 2.0 * y - 1.0;
     const auto& cells = sequencer.cells;
     auto mode = sequencer.editMode;
 
@@ -299,28 +227,7 @@ void SequencerTool::editCells (const std::vector<Cell*>& list, double x, double 
     if (mode == SeqEditMode::EditAuto)
         mode = autoEditMax ? SeqEditMode::EditMax : SeqEditMode::EditMin;
 
-    for (auto* cell : list)
-    {
-        switch (mode)
-        {
-            case SeqEditMode::EditMax:
-                cell->maxY = y;
-                cell->minY = std::min (cell->minY, y);
-                break;
-
-            case SeqEditMode::EditMin:
-                cell->minY = y;
-                cell->maxY = std::max (cell->maxY, y);
-                break;
-
-            case SeqEditMode::Tension: cell->tensionAtk = cell->tensionRel = v; break;
-            case SeqEditMode::TensionAtk: (cell->invertX ? cell->tensionRel : cell->tensionAtk) = v; break;
-            case SeqEditMode::TensionRel: (cell->invertX ? cell->tensionAtk : cell->tensionRel) = v; break;
-            case SeqEditMode::FlipX: cell->invertX = dragInvertX; break;
-            case SeqEditMode::Skew: cell->skew = v; break;
-            case SeqEditMode::EditAuto: break;
-        }
-    }
+    sequencer.editCells (list, mode, y, dragInvertX);
 }
 
 //==============================================================================
@@ -328,25 +235,12 @@ void SequencerTool::editCells (const std::vector<Cell*>& list, double x, double 
 
 std::optional<SequencerTool::StepColumn> SequencerTool::stepColumn (bool mouseOver) const
 {
-    const auto vb = viewBounds;
-
-    if (! mouseOver || vb.getWidth() <= 0)
+    if (! mouseOver || mapping.bounds().getWidth() <= 0)
         return std::nullopt;
 
     const int n = audioProcessor.getCurrentGrid();
-    const double r = juce::jlimit (0.0, 0.99999999, (mousePos.x - vb.getX()) / (double) vb.getWidth());
-    const int step = (int) (r * n);
-
-    int x0 = vb.getX() + (int) std::round (step * vb.getWidth() / (double) n);
-    int sw = vb.getWidth() / sequencer.stepSize();
-
-    if (x0 + sw > vb.getRight())
-    {
-        sw = std::max (0, vb.getRight() - x0);
-        x0 = std::min (x0, vb.getRight());
-    }
-
-    StepColumn result { { x0, vb.getY(), sw, vb.getHeight() }, false, {}, 0 };
+    const int step = mapping.stepAt (mousePos.x, n);
+    StepColumn result { mapping.stepColumn (step, n, sequencer.stepSize()), false, {}, 0 };
     const auto editMode = sequencer.editMode;
 
     if (editMode != SeqEditMode::EditAuto && editMode != SeqEditMode::EditMin && editMode != SeqEditMode::EditMax)
@@ -395,15 +289,11 @@ void SequencerTool::drawOnTop (juce::Graphics& g) const
     if (! isAttributeMode (editMode))
         return;
 
-    const auto vb = viewBounds.toFloat();
+    const auto vb = mapping.bounds().toFloat();
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x40));
     g.fillRect (vb);
 
-    const auto cellRect = [&vb] (const Cell& c, float top, float height)
-    {
-        return juce::Rectangle<float> (vb.getX() + (float) c.minX * vb.getWidth(), top, (float) (c.maxX - c.minX) * vb.getWidth(),
-                                       height);
-    };
+    const auto cellRect = [this] (const Cell& c, float top, float height) { return mapping.strip (c.minX, c.maxX, top, height); };
 
     // the tool's colour, faint
     g.setColour (SequencerWidget::getEditModeColour (editMode).withAlpha ((juce::uint8) 0x33));
@@ -453,7 +343,7 @@ void SequencerTool::drawOnTop (juce::Graphics& g) const
 void SequencerTool::addToScene (ViewScene& scene, bool mouseOver) const
 {
     const auto editMode = sequencer.editMode;
-    scene << viewBounds << editMode;
+    scene << mapping.bounds() << editMode;
 
     // the column, and apart from it the step's range lines and edge bar, which a
     // stroke moves without moving the column
@@ -473,12 +363,11 @@ void SequencerTool::addToScene (ViewScene& scene, bool mouseOver) const
     if (! isAttributeMode (editMode))
         return;
 
-    const auto vb = viewBounds.toFloat();
+    const auto vb = mapping.bounds().toFloat();
 
     for (const auto& c : sequencer.cells)
     {
-        const auto strip = juce::Rectangle<float> (vb.getX() + (float) c.minX * vb.getWidth(), vb.getY(),
-                                                   (float) (c.maxX - c.minX) * vb.getWidth(), vb.getHeight());
+        const auto strip = mapping.strip (c.minX, c.maxX, vb.getY(), vb.getHeight());
         scene.mark (juce::RectangleList<int> (strip.getSmallestIntegerContainer().expanded (1)))
             << c.minX << c.maxX << c.invertX << c.tensionAtk << c.tensionRel << c.skew;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Sequencer.h"
+#include "ViewMapping.h"
 #include "ViewTool.h"
 
 class KOLVEXAudioProcessor;
@@ -13,14 +14,13 @@ class KOLVEXAudioProcessor;
 // The pattern view's tool in the Seq mode: the mouse edits the cells of the step
 // under it (Sequencer keeps the cells, builds them and records their undo steps),
 // and the view shows the step under the mouse and, for the attribute tools, every
-// cell's tension, skew or mirror flag. It owns the pixels: the drawing window, the
-// mouse position and the gesture in progress. Message thread only.
+// cell's tension, skew or mirror flag. It maps pixels through the View's mapping
+// and keeps the mouse position and the gesture in progress. Message thread only.
 class SequencerTool : public ViewTool
 {
 public:
-    explicit SequencerTool (KOLVEXAudioProcessor& audioProcessor);
+    SequencerTool (KOLVEXAudioProcessor& audioProcessor, const ViewMapping& mapping);
 
-    juce::Rectangle<int> viewBounds; // the View's drawing window, set by View::resized
     juce::Point<int> mousePos;       // the last mouse position over the View
     bool autoEditMax = true;         // EditAuto: the press was nearer the bottom edge, so the upper value moves
     bool dragInvertX = false;        // FlipX: the mirror flag the drag gives every cell it passes
@@ -53,6 +53,7 @@ public:
 private:
     KOLVEXAudioProcessor& audioProcessor;
     Sequencer& sequencer;
+    const ViewMapping& mapping;
 
     // The mouse gesture in progress: the cells at its press (its undo step), the
     // pattern it edits and the cells it left behind. Its drags apply only while
@@ -67,8 +68,6 @@ private:
     void endStaleGesture();
     void editCellsAt (const juce::MouseEvent& e, bool isDrag);
     void chooseEditedEdge (int mouseY, const juce::Rectangle<double>& rect);
-    void resetCells (const std::vector<Cell*>& list, double start, double end);
-    bool paintStep (double start, double end, const juce::Rectangle<double>& rect);
     void editCells (const std::vector<Cell*>& list, double x, double y, bool isDrag);
 
     // The column of the step under the mouse, and in the editing modes the step's

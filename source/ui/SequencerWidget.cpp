@@ -211,7 +211,7 @@ void SequencerWidget::onShapeButton (CellShape shape)
 {
     auto& seq = *audioProcessor.sequencer;
     seq.selectedShape = shape;
-    audioProcessor.showPaintWidget = shape == CellShape::PaintPattern;
+    audioProcessor.windowState.followShape (shape == CellShape::PaintPattern);
     seq.editMode = SeqEditMode::EditMax;
     updateButtonsState();
     audioProcessor.sendChangeMessage();
@@ -302,12 +302,12 @@ void SequencerWidget::onApplySequencer()
         audioProcessor.createUndoPointFromSnapshot (step);
     }
 
-    audioProcessor.setUIMode (audioProcessor.uiMode == (int) UIMode::Seq ? UIMode::Normal : UIMode::Seq);
+    audioProcessor.setUIMode (audioProcessor.windowState.mode() == UIMode::Seq ? UIMode::Normal : UIMode::Seq);
 }
 
 void SequencerWidget::onLinkButton()
 {
-    audioProcessor.options.linkSeqToGrid = audioProcessor.options.linkSeqToGrid == 0 ? 1 : 0;
+    audioProcessor.options.toggleLinkSeqToGrid();
     audioProcessor.tellHostStateChanged();
 
     if (audioProcessor.options.linkSeqToGrid == 1)
@@ -326,8 +326,8 @@ void SequencerWidget::onLinkButton()
 // The step size takes the grid size, the way a control would set it.
 void SequencerWidget::linkGridAsync()
 {
-    auto* step = audioProcessor.params.getParameter ("seqstep");
-    const float value = audioProcessor.params.getParameter ("grid")->getValue();
+    auto* step = audioProcessor.params.getParameter (ParamId::seqstep);
+    const float value = audioProcessor.params.getParameter (ParamId::grid)->getValue();
     step->setValue (value);
     step->sendValueChangedMessageToListeners (value);
 }

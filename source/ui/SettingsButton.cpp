@@ -26,7 +26,7 @@ constexpr int midiTriggerOff = 3010; // 3010 Off, 3011..3026 channels 1..16, 302
 
 constexpr float scales[] { 1.0f, 1.25f, 1.5f, 1.75f, 2.0f };
 constexpr int numChannels = 16, numValues = 128, numBanks = 6;
-constexpr int programsPerBank = KOLVEXAudioProcessor::programsPerBank;
+constexpr int programsPerBank = Programs::perBank;
 constexpr int menuOffsetX = 110; // the menu opens this many window pixels left of the button's bottom-right corner
 
 const char* const bankNames[numBanks] { "Stutter 1", "Stutter 2", "Stutter 3", "Pattern", "Complex", "Chaos" };
@@ -102,7 +102,7 @@ void SettingsButton::mouseDown (const juce::MouseEvent&)
 
 bool SettingsButton::inSeq() const
 {
-    return audioProcessor.uiMode == (int) UIMode::Seq;
+    return audioProcessor.windowState.mode() == UIMode::Seq;
 }
 
 juce::PopupMenu SettingsButton::buildMenu() const
@@ -129,7 +129,7 @@ juce::PopupMenu SettingsButton::scaleMenu() const
     juce::PopupMenu menu;
     for (int i = 0; i < (int) std::size (scales); ++i)
         menu.addItem (ids::scale + i, juce::String (juce::roundToInt (scales[i] * 100.0f)) + "%", true,
-                      audioProcessor.scale == scales[i]);
+                      audioProcessor.windowState.scale() == scales[i]);
     return menu;
 }
 
@@ -243,7 +243,7 @@ void SettingsButton::handleMenuResult (int id)
         post (
             [] (SettingsButton& b)
             {
-                b.audioProcessor.options.dualTension = ! b.audioProcessor.options.dualTension;
+                b.audioProcessor.options.toggleDualTension();
                 b.audioProcessor.onTensionChange();
                 b.audioProcessor.tellHostStateChanged();
                 call (b.onToggleUI);
@@ -252,7 +252,7 @@ void SettingsButton::handleMenuResult (int id)
         post (
             [] (SettingsButton& b)
             {
-                b.audioProcessor.options.audioIgnoreHitsWhilePlaying = ! b.audioProcessor.options.audioIgnoreHitsWhilePlaying;
+                b.audioProcessor.options.toggleIgnoreHitsWhilePlaying();
                 b.audioProcessor.tellHostStateChanged();
             });
     else if (id == ids::clear)
@@ -341,7 +341,7 @@ void SettingsButton::handleMenuResult (int id)
 // The same scale chosen again still saves and calls back.
 void SettingsButton::setScale (int index)
 {
-    audioProcessor.scale = scales[index];
+    audioProcessor.windowState.setScale (scales[index]);
     audioProcessor.saveSettings();
     call (onScaleChange);
 }
@@ -369,7 +369,7 @@ void SettingsButton::resetCells()
 void SettingsButton::importPatterns()
 {
     audioProcessor.sequencer->close();
-    audioProcessor.patternManager.importPatterns (currentTensions(), window());
+    audioProcessor.patternManager.importPatterns (audioProcessor.tensions(), window());
     audioProcessor.setUIMode (UIMode::Normal);
 }
 
@@ -378,12 +378,6 @@ void SettingsButton::exportPatterns()
     audioProcessor.sequencer->close();
     audioProcessor.patternManager.exportPatterns (window());
     audioProcessor.setUIMode (UIMode::Normal);
-}
-
-TensionParameters SettingsButton::currentTensions() const
-{
-    return { audioProcessor.getParam ("tension"), audioProcessor.getParam ("tensionatk"), audioProcessor.getParam ("tensionrel"),
-             audioProcessor.options.dualTension };
 }
 
 // The window the dialogs and boxes belong to: they close with it.

@@ -7,7 +7,6 @@
 
 class KOLVEXAudioProcessor;
 class Pattern;
-struct TensionParameters;
 
 // The three-bar button at the top right of the window. Its menu shows and sets
 // the processor's options and runs the whole-pattern commands, the loads and
@@ -41,7 +40,6 @@ private:
     void resetCells();
     void importPatterns();
     void exportPatterns();
-    TensionParameters currentTensions() const;
     juce::Component* window();
     // Runs `action` after the menu has closed, and only while this button exists.
     void post (std::function<void (SettingsButton&)> action);

@@ -123,9 +123,9 @@ void drawLineWithin (juce::Graphics& g, juce::Line<float> line, juce::Range<doub
 
 View::View (KOLVEXAudioProcessor& p)
     : audioProcessor (p),
-      multiselect (p),
-      stampTool (p),
-      sequencerTool (p),
+      multiselect (p, mapping),
+      stampTool (p, mapping),
+      sequencerTool (p, mapping),
       onScreen (*this,
                 [this] (bool seen)
                 {
@@ -157,7 +157,7 @@ Pattern& View::shownPattern() const
 
 int View::mode() const
 {
-    return audioProcessor.uiMode;
+    return (int) audioProcessor.windowState.mode();
 }
 
 const View::ModeSetup& View::modeSetup() const
@@ -170,22 +170,14 @@ bool View::ignoringInput() const
     return ! isEnabled() || patternVersion != shownPattern().versionID;
 }
 
-juce::Point<double> View::toPixel (double x, double y) const
-{
-    return { viewBounds.getX() + x * viewBounds.getWidth(), viewBounds.getY() + y * viewBounds.getHeight() };
-}
-
 juce::Point<double> View::snapToGrid (juce::Point<double> position) const
 {
-    return GridSnap::snap (position, viewBounds, audioProcessor.getCurrentGrid());
+    return GridSnap::snap (position, mapping.bounds(), audioProcessor.getCurrentGrid());
 }
 
 void View::resized()
 {
-    viewBounds = { 15, 25, getWidth() - 30, getHeight() - 40 };
-    multiselect.viewBounds = viewBounds;
-    stampTool.viewBounds = viewBounds;
-    sequencerTool.viewBounds = viewBounds;
+    mapping.setBounds ({ 15, 25, getWidth() - 30, getHeight() - 40 });
     reportViewWidthAsync();
     multiselect.recalcSelectionArea();
 }
@@ -197,7 +189,7 @@ void View::reportViewWidthAsync()
         [safe = juce::Component::SafePointer<View> (this)]
         {
             if (safe != nullptr)
-                safe->audioProcessor.engine.displayWidth = safe->viewBounds.getWidth();
+                safe->audioProcessor.engine.displayWidth = safe->mapping.bounds().getWidth();
         });
 }
 
@@ -229,8 +221,8 @@ void View::timerCallback()
 void View::refreshPicture()
 {
     const auto& m = modeSetup();
-    auto stale = picture.takeFrame (audioProcessor, viewBounds, m.showsWaves, m.showsCursor);
-    stale.add (picture.takeScene (currentScene(), viewBounds, getLocalBounds()));
+    auto stale = picture.takeFrame (audioProcessor, mapping, m.showsWaves, m.showsCursor);
+    stale.add (picture.takeScene (currentScene(), mapping, getLocalBounds()));
 
     if (stale.isEmpty() && ! wholePictureStale)
         return;
@@ -404,7 +396,7 @@ void View::stepWheelParameter (const juce::MouseEvent& e, const juce::MouseWheel
         return;
 
     const bool stepSize = tool().wheelStepsStepSize (e.mods);
-    const juce::String id = stepSize ? "seqstep" : "grid";
+    const juce::String id = stepSize ? ParamId::seqstep : ParamId::grid;
 
     if (stepSize && audioProcessor.options.linkSeqToGrid.exchange (0) != 0)
         audioProcessor.tellHostStateChanged();   // the link is no parameter
@@ -530,7 +522,7 @@ void View::paint (juce::Graphics& g)
 
     // A change since the last tick is drawn in this clip already; elsewhere it is
     // repainted next, so no pixel keeps a scene the View no longer has.
-    repaintStale (picture.takeScene (currentScene(), viewBounds, getLocalBounds()));
+    repaintStale (picture.takeScene (currentScene(), mapping, getLocalBounds()));
 
     const auto clip = g.getClipBounds().getIntersection (getLocalBounds());
     const bool mouseOver = isMouseOver();
@@ -690,7 +682,7 @@ void View::paintThroughCanvas (juce::Graphics& g, const juce::RectangleList<int>
         canvas = juce::Image (juce::Image::ARGB, whole.getRight(), whole.getBottom(), false, juce::SoftwareImageType());
 
     const auto& still = staticPicture (frame);
-    const auto inner = windowPixelsWithin (viewBounds.toFloat().transformedBy (frame));
+    const auto inner = windowPixelsWithin (mapping.bounds().toFloat().transformedBy (frame));
 
     const auto drawInCanvas = [&] (juce::Rectangle<int> clip, auto&& draw)
     {
@@ -826,9 +818,9 @@ int View::lowerLayersTop (juce::Range<int> columns, bool mouseOver) const
 
     if (m.showsWaves)
     {
-        const int count = std::min (viewBounds.getWidth(), (int) picture.pre.size());
-        const int first = std::max (0, columns.getStart() - viewBounds.getX() - 1);
-        const int last = std::min (count - 1, columns.getEnd() - viewBounds.getX() + 1);
+        const int count = std::min (mapping.bounds().getWidth(), (int) picture.pre.size());
+        const int first = std::max (0, columns.getStart() - mapping.bounds().getX() - 1);
+        const int last = std::min (count - 1, columns.getEnd() - mapping.bounds().getX() + 1);
         double peak = 0.0;
 
         for (int i = first; i <= last; ++i)
@@ -836,7 +828,7 @@ int View::lowerLayersTop (juce::Range<int> columns, bool mouseOver) const
                 { peak, ViewPicture::shownLevel (picture.pre[(size_t) i]), ViewPicture::shownLevel (picture.post[(size_t) i]) });
 
         if (first <= last)
-            top = std::min (top, (int) std::floor (viewBounds.getBottom() - peak * viewBounds.getHeight()) - 2);
+            top = std::min (top, (int) std::floor (mapping.bounds().getBottom() - peak * mapping.bounds().getHeight()) - 2);
     }
 
     const auto under = m.tool->underWavesArea (mouseOver);
@@ -854,7 +846,7 @@ int View::lowerLayersTop (juce::Range<int> columns, bool mouseOver) const
 const juce::Image& View::staticPicture (const juce::AffineTransform& frame)
 {
     SceneKey key;
-    key << getLocalBounds() << viewBounds << audioProcessor.getCurrentGrid() << modeSetup().tinted;
+    key << getLocalBounds() << mapping.bounds() << audioProcessor.getCurrentGrid() << modeSetup().tinted;
 
     for (const float m : { frame.mat00, frame.mat01, frame.mat02, frame.mat10, frame.mat11, frame.mat12 })
         key << m;
@@ -964,11 +956,11 @@ ViewScene View::currentScene() const
     scene.segments = pattern.getSegments();
     scene.band = rubberBand();
 
-    scene << &pattern << pattern.versionID << tensions.global << tensions.attack << tensions.release << tensions.dual << uiMode
-          << getLocalBounds() << viewBounds << audioProcessor.getCurrentGrid()
+    scene << &pattern << pattern.versionID << tensions.tension << tensions.tensionAtk << tensions.tensionRel << tensions.dualTension << uiMode
+          << getLocalBounds() << mapping.bounds() << audioProcessor.getCurrentGrid()
           << juce::Component::getApproximateScaleFactorForComponent (this) << getAlpha() << isEnabled();
 
-    scene << multiselect.viewBounds;
+    scene << mapping.bounds();
     multiselect.addToScene (scene);
     tool().addToScene (scene, isMouseOver());
     return scene;
@@ -979,7 +971,7 @@ void View::drawBackground (juce::Graphics& g, bool tinted) const
     // The beat bands darken the second and the fourth quarter. Each quarter is
     // filled once, opaque, in the colour the layered fills give, which is
     // cheaper than blending the bands over the whole height.
-    const auto& b = viewBounds;
+    const auto& b = mapping.bounds();
     const int quarter = b.getWidth() / 4;
     const int edges[] { b.getX(), b.getX() + quarter, b.getX() + 2 * quarter, b.getRight() - quarter, b.getRight() };
 
@@ -1019,10 +1011,10 @@ juce::Colour View::backgroundColour (bool tinted, bool band)
 // whole width.
 void View::drawWave (juce::Graphics& g, const std::vector<double>& levels, juce::Colour colour, juce::Range<int> columns) const
 {
-    const int x = viewBounds.getX();
-    const float bottom = (float) viewBounds.getBottom();
-    const float h = (float) viewBounds.getHeight();
-    const int count = std::min (viewBounds.getWidth(), (int) levels.size());
+    const int x = mapping.bounds().getX();
+    const float bottom = (float) mapping.bounds().getBottom();
+    const float h = (float) mapping.bounds().getHeight();
+    const int count = std::min (mapping.bounds().getWidth(), (int) levels.size());
     const int first = std::max (0, columns.getStart() - x - spanMargin);
     const int last = std::min (count - 1, columns.getEnd() - x + spanMargin);
 
@@ -1036,7 +1028,7 @@ void View::drawWave (juce::Graphics& g, const std::vector<double>& levels, juce:
     for (int i = first; i <= last; ++i)
         wave.lineTo ((float) (x + i), bottom - (float) ViewPicture::shownLevel (levels[(size_t) i]) * h);
 
-    wave.lineTo ((float) (last == count - 1 ? x + viewBounds.getWidth() - 1 : x + last), bottom);
+    wave.lineTo ((float) (last == count - 1 ? x + mapping.bounds().getWidth() - 1 : x + last), bottom);
     wave.closeSubPath();
     g.setColour (withAlphaByte (colour, 0x40));
     g.fillPath (wave);
@@ -1046,7 +1038,7 @@ void View::drawWave (juce::Graphics& g, const std::vector<double>& levels, juce:
 // corner, over the rows above the diagonal's lowest point in the columns.
 void View::drawReference (juce::Graphics& g, juce::Range<int> columns) const
 {
-    const auto b = viewBounds.toFloat();
+    const auto b = mapping.bounds().toFloat();
     const auto within = reach (columns);
     const double lowest = b.getY() + (juce::jlimit ((double) b.getX(), (double) b.getRight(), within.getEnd()) - b.getX()) /
                                          b.getWidth() * b.getHeight();
@@ -1069,7 +1061,7 @@ void View::drawReference (juce::Graphics& g, juce::Range<int> columns) const
 void View::drawGrid (juce::Graphics& g) const
 {
     const int n = audioProcessor.getCurrentGrid();
-    const auto& b = viewBounds;
+    const auto& b = mapping.bounds();
 
     for (int i = 0; i <= n; ++i)
     {
@@ -1084,10 +1076,10 @@ void View::drawDiagonals (juce::Graphics& g, juce::Range<int> columns) const
 {
     const int n = audioProcessor.getCurrentGrid();
     const int half = std::min (n, GridSnap::isTriplet (n) ? 24 : 32) / 2;
-    const float x = (float) viewBounds.getX();
-    const float y = (float) viewBounds.getY();
-    const float w = (float) viewBounds.getWidth();
-    const float h = (float) viewBounds.getHeight();
+    const float x = (float) mapping.bounds().getX();
+    const float y = (float) mapping.bounds().getY();
+    const float w = (float) mapping.bounds().getWidth();
+    const float h = (float) mapping.bounds().getHeight();
     const double dx = w / (double) half;
     const double dy = h / (double) half;
     const auto within = reach (columns);
@@ -1105,12 +1097,12 @@ void View::drawDiagonals (juce::Graphics& g, juce::Range<int> columns) const
 // edge filled; over the columns, the same outlines as over the whole width.
 void View::drawCurve (juce::Graphics& g, Pattern& pattern, juce::Range<int> columns) const
 {
-    const int w = viewBounds.getWidth();
-    const float x = (float) viewBounds.getX();
-    const float y = (float) viewBounds.getY();
-    const double h = viewBounds.getHeight();
-    const int first = std::max (0, columns.getStart() - viewBounds.getX() - spanMargin);
-    const int last = std::min (w, columns.getEnd() - viewBounds.getX() + spanMargin);
+    const int w = mapping.bounds().getWidth();
+    const float x = (float) mapping.bounds().getX();
+    const float y = (float) mapping.bounds().getY();
+    const double h = mapping.bounds().getHeight();
+    const int first = std::max (0, columns.getStart() - mapping.bounds().getX() - spanMargin);
+    const int last = std::min (w, columns.getEnd() - mapping.bounds().getX() + spanMargin);
 
     if (first > last)
         return;
@@ -1174,10 +1166,10 @@ void View::drawRubberBand (juce::Graphics& g) const
 // Drawn from the frame of the last tick, which repainted where it moved.
 void View::drawPlayCursor (juce::Graphics& g) const
 {
-    const float x = (float) viewBounds.getX();
-    const float y = (float) viewBounds.getY();
-    const float w = (float) viewBounds.getWidth();
-    const float h = (float) viewBounds.getHeight();
+    const float x = (float) mapping.bounds().getX();
+    const float y = (float) mapping.bounds().getY();
+    const float w = (float) mapping.bounds().getWidth();
+    const float h = (float) mapping.bounds().getHeight();
     const auto& shown = picture.cursor;
     const float px = x + (float) shown.x * w;
 

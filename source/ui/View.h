@@ -14,6 +14,7 @@
 #include "PaintTool.h"
 #include "PointTool.h"
 #include "SequencerTool.h"
+#include "ViewMapping.h"
 #include "ViewPicture.h"
 
 class KOLVEXAudioProcessor;
@@ -25,8 +26,8 @@ class KOLVEXAudioProcessor;
 // Paint mode, the sequencer tool in the Seq mode. The selection, its menu and
 // the Delete key, and the undo step of a gesture on the points are the View's.
 //
-// Pixel mapping: a pattern position (x, y) lies at
-// (viewBounds.x + x * viewBounds.w, viewBounds.y + y * viewBounds.h).
+// Pixels and pattern units map through `mapping` (ViewMapping), which the View
+// lays out and hands to its tools.
 // Indices are only used while they lie within the current point and segment
 // lists, since the shown pattern can be replaced between two timer ticks.
 //
@@ -62,7 +63,7 @@ public:
     // One waveform over the pixel columns (View x), from levels of the frame.
     void drawWave (juce::Graphics& g, const std::vector<double>& levels, juce::Colour colour, juce::Range<int> columns) const;
 
-    juce::Rectangle<int> viewBounds;
+    ViewMapping mapping; // before the tools, which hold it
     int lastUIMode = 0;
     KOLVEXAudioProcessor& audioProcessor;
     std::uint64_t patternVersion = 0;
@@ -130,7 +131,6 @@ private:
     // Input is ignored while a pattern switch is queued (the View is disabled)
     // and from a wholesale replacement of the shown pattern to the next tick.
     bool ignoringInput() const;
-    juce::Point<double> toPixel (double x, double y) const;
     juce::Point<double> snapToGrid (juce::Point<double> position) const;
     void reportViewWidthAsync();
     void resyncWithPattern (bool modeChanged);

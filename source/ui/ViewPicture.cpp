@@ -118,10 +118,12 @@ void forChanged (const std::vector<T>& before, const std::vector<T>& now, Same s
 }
 
 // The cursor's line and ring, where its position is anywhere near the View.
-void addCursor (juce::RectangleList<int>& stale, const ViewPicture::Cursor& c, juce::Rectangle<int> vb, juce::Rectangle<int> whole)
+void addCursor (juce::RectangleList<int>& stale, const ViewPicture::Cursor& c, const ViewMapping& mapping,
+                juce::Rectangle<int> whole)
 {
-    const double px = vb.getX() + c.x * vb.getWidth();
-    const double py = vb.getY() + (1.0 - c.y) * vb.getHeight();
+    const auto& vb = mapping.bounds();
+    const double px = mapping.xToPixel (c.x);
+    const double py = mapping.yToPixel (1.0 - c.y);
 
     if (! (std::abs (px) < 1.0e6 && std::abs (py) < 1.0e6))
     {
@@ -145,9 +147,10 @@ ViewPicture::ViewPicture()
 {
 }
 
-juce::RectangleList<int> ViewPicture::takeFrame (const KOLVEXAudioProcessor& p, juce::Rectangle<int> vb, bool wavesDrawn,
+juce::RectangleList<int> ViewPicture::takeFrame (const KOLVEXAudioProcessor& p, const ViewMapping& mapping, bool wavesDrawn,
                                                  bool cursorDrawn)
 {
+    const auto& vb = mapping.bounds();
     juce::RectangleList<int> stale;
     const auto whole = vb.expanded (ringHalf + 1);
     const int columns = juce::jlimit (0, (int) pre.size(), vb.getWidth());
@@ -208,8 +211,8 @@ juce::RectangleList<int> ViewPicture::takeFrame (const KOLVEXAudioProcessor& p, 
     {
         if (cursorDrawn)
         {
-            addCursor (stale, cursor, vb, whole);
-            addCursor (stale, now, vb, whole);
+            addCursor (stale, cursor, mapping, whole);
+            addCursor (stale, now, mapping, whole);
         }
 
         cursor = now;
@@ -218,8 +221,9 @@ juce::RectangleList<int> ViewPicture::takeFrame (const KOLVEXAudioProcessor& p, 
     return stale;
 }
 
-juce::RectangleList<int> ViewPicture::takeScene (ViewScene now, juce::Rectangle<int> vb, juce::Rectangle<int> whole)
+juce::RectangleList<int> ViewPicture::takeScene (ViewScene now, const ViewMapping& mapping, juce::Rectangle<int> whole)
 {
+    const auto& vb = mapping.bounds();
     juce::RectangleList<int> stale;
 
     // The pixels over pattern positions x0..x1 and y0..y1, with `margin` around.
@@ -231,8 +235,8 @@ juce::RectangleList<int> ViewPicture::takeScene (ViewScene now, juce::Rectangle<
             return;
         }
 
-        const auto px = [&] (double x) { return vb.getX() + juce::jlimit (0.0, 1.0, x) * vb.getWidth(); };
-        const auto py = [&] (double y) { return vb.getY() + juce::jlimit (-1.0, 2.0, y) * vb.getHeight(); };
+        const auto px = [&] (double x) { return mapping.xToPixel (juce::jlimit (0.0, 1.0, x)); };
+        const auto py = [&] (double y) { return mapping.yToPixel (juce::jlimit (-1.0, 2.0, y)); };
         stale.add (juce::Rectangle<int>::leftTopRightBottom (
             (int) std::floor (px (std::min (x0, x1))) - margin, (int) std::floor (py (std::min (y0, y1))) - margin,
             (int) std::ceil (px (std::max (x0, x1))) + margin, (int) std::ceil (py (std::max (y0, y1))) + margin));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../model/Pattern.h"
+#include "ViewMapping.h"
 
 class KOLVEXAudioProcessor;
 
@@ -103,11 +104,11 @@ public:
 
     // Takes the processor's levels and cursor. Changes the mode does not draw
     // (`wavesDrawn`, `cursorDrawn`) leave nothing stale.
-    juce::RectangleList<int> takeFrame (const KOLVEXAudioProcessor& p, juce::Rectangle<int> viewBounds, bool wavesDrawn,
+    juce::RectangleList<int> takeFrame (const KOLVEXAudioProcessor& p, const ViewMapping& mapping, bool wavesDrawn,
                                         bool cursorDrawn);
 
     // Takes the scene; `whole` is the View's area.
-    juce::RectangleList<int> takeScene (ViewScene now, juce::Rectangle<int> viewBounds, juce::Rectangle<int> whole);
+    juce::RectangleList<int> takeScene (ViewScene now, const ViewMapping& mapping, juce::Rectangle<int> whole);
 
     // The level column a view column shows, as drawn.
     static double shownLevel (double level) { return std::min (1.0, std::abs (level)); }

@@ -51,7 +51,7 @@ using AudioLatencyTest = RenderTest;
 // dry and the wet part are the same input of exactly the reported latency earlier.
 TEST_F (AudioLatencyTest, OutputIsTheInputLateByTheReportedLatencyAtEveryMix)
 {
-    ASSERT_TRUE (plugin->setParameterFromText ("trigger", "Audio"));
+    ASSERT_TRUE (plugin->setParameterFromText (ParamId::trigger, "Audio"));
 
     for (const auto sampleRate : sampleRates)
     {
@@ -60,7 +60,7 @@ TEST_F (AudioLatencyTest, OutputIsTheInputLateByTheReportedLatencyAtEveryMix)
         for (const auto* mix : { "0 %", "50 %", "100 %" })
         {
             SCOPED_TRACE (juce::String (sampleRate) + " Hz, mix " + mix);
-            ASSERT_TRUE (plugin->setParameterFromText ("mix", mix));
+            ASSERT_TRUE (plugin->setParameterFromText (ParamId::mix, mix));
             const auto result = OfflineRenderer::render (*plugin, input, settings (sampleRate, BlockSizes::random (7)));
 
             ASSERT_EQ (result.latencySamples, fiveMilliseconds (sampleRate));
@@ -72,9 +72,9 @@ TEST_F (AudioLatencyTest, OutputIsTheInputLateByTheReportedLatencyAtEveryMix)
 TEST_F (AudioLatencyTest, MonitorIsTheFilteredDetectionSignalLateByTheReportedLatency)
 {
     constexpr double lowCut = 200.0, highCut = 4000.0;
-    ASSERT_TRUE (plugin->setParameterFromText ("trigger", "Audio"));
-    ASSERT_TRUE (plugin->setParameterFromText ("lowcut", juce::String (lowCut)));
-    ASSERT_TRUE (plugin->setParameterFromText ("highcut", juce::String (highCut)));
+    ASSERT_TRUE (plugin->setParameterFromText (ParamId::trigger, "Audio"));
+    ASSERT_TRUE (plugin->setParameterFromText (ParamId::lowcut, juce::String (lowCut)));
+    ASSERT_TRUE (plugin->setParameterFromText (ParamId::highcut, juce::String (highCut)));
     setOption (*plugin, "useMonitor", 1);
 
     for (const auto sampleRate : sampleRates)
@@ -108,9 +108,9 @@ TEST_F (AudioLatencyTest, MonitorIsTheFilteredDetectionSignalLateByTheReportedLa
 TEST_F (AudioLatencyTest, ClickRestartsTheRunOnTheSampleItComesOut)
 {
     ASSERT_TRUE (plugin->selectProgram (19));
-    ASSERT_TRUE (plugin->setParameterFromText ("sync", "1/4"));
-    ASSERT_TRUE (plugin->setParameterFromText ("trigger", "Audio"));
-    ASSERT_TRUE (plugin->setParameterFromText ("offset", "0"));
+    ASSERT_TRUE (plugin->setParameterFromText (ParamId::sync, "1/4"));
+    ASSERT_TRUE (plugin->setParameterFromText (ParamId::trigger, "Audio"));
+    ASSERT_TRUE (plugin->setParameterFromText (ParamId::offset, "0"));
     setOption (*plugin, "anoise", 0);   // the engine's crossfade setting: none
 
     for (const auto sampleRate : sampleRates)

@@ -81,8 +81,8 @@ TEST_F (ProcessingTest, MinDelaysByItsShareOfTheCycle)
 
     for (const auto doublePrecision : { false, true })
     {
-        ASSERT_TRUE (plugin->setParameterFromText ("sync", "1/4"));
-        ASSERT_TRUE (plugin->setParameterFromText ("min", "0.5"));
+        ASSERT_TRUE (plugin->setParameterFromText (ParamId::sync, "1/4"));
+        ASSERT_TRUE (plugin->setParameterFromText (ParamId::min, "0.5"));
         const auto result = OfflineRenderer::render (*plugin, input, settings (48000.0, BlockSizes::random (3), doublePrecision));
 
         EXPECT_EQ (firstNonSilent (result.audio, fade, delay), std::nullopt);
@@ -97,12 +97,12 @@ TEST_F (ProcessingTest, LatencyFollowsTheTriggerMode)
 
     for (const auto& [sampleRate, samples] : audioLatencies)
     {
-        ASSERT_TRUE (plugin->setParameterFromText ("trigger", "Audio"));
+        ASSERT_TRUE (plugin->setParameterFromText (ParamId::trigger, "Audio"));
         plugin->prepare (sampleRate, 512, false);
         EXPECT_EQ (plugin->latencySamples(), samples) << sampleRate;
 
         plugin->release();
-        ASSERT_TRUE (plugin->setParameterFromText ("trigger", "Sync"));
+        ASSERT_TRUE (plugin->setParameterFromText (ParamId::trigger, "Sync"));
         plugin->prepare (sampleRate, 512, false);
         EXPECT_EQ (plugin->latencySamples(), 0) << sampleRate;
         plugin->release();

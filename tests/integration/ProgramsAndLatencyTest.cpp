@@ -39,8 +39,8 @@ protected:
     void SetUp() override
     {
         BundleTest::SetUp();
-        ASSERT_TRUE (plugin->setParameterFromText ("sync", "1/4"));
-        ASSERT_TRUE (plugin->setParameterFromText ("anoise", "Off"));
+        ASSERT_TRUE (plugin->setParameterFromText (ParamId::sync, "1/4"));
+        ASSERT_TRUE (plugin->setParameterFromText (ParamId::anoise, "Off"));
     }
 };
 
@@ -93,7 +93,7 @@ TEST_F (ProgramsThroughHost, LoadedPatternsShapeTheOutput)
     EXPECT_EQ (stairs.at (0.875), base + 0.5 * cycle);
 
     // the Load All filled the second pattern too: "Gated 2", 0.25 from 0.5 to 0.75 and from 0.875
-    ASSERT_TRUE (plugin->setParameterFromText ("pattern", "2"));
+    ASSERT_TRUE (plugin->setParameterFromText (ParamId::pattern, "2"));
     const auto second = renderDelays (*plugin);
     EXPECT_EQ (second.at (0.625), base + 0.25 * cycle);
     EXPECT_EQ (second.at (0.8125), base);
@@ -102,7 +102,7 @@ TEST_F (ProgramsThroughHost, LoadedPatternsShapeTheOutput)
 
 TEST_F (LatencyThroughHost, FiveMillisecondsInAudioModeOnceActive)
 {
-    ASSERT_TRUE (plugin->setParameterFromText ("trigger", "Audio"));
+    ASSERT_TRUE (plugin->setParameterFromText (ParamId::trigger, "Audio"));
     EXPECT_EQ (plugin->latencySamples(), 0);   // a host learns the latency on activation
 
     plugin->prepare (48000.0, 512, false);
@@ -113,7 +113,7 @@ TEST_F (LatencyThroughHost, FiveMillisecondsInAudioModeOnceActive)
     EXPECT_EQ (plugin->latencySamples(), 480);
     plugin->release();
 
-    ASSERT_TRUE (plugin->setParameterFromText ("trigger", "Sync"));
+    ASSERT_TRUE (plugin->setParameterFromText (ParamId::trigger, "Sync"));
     plugin->prepare (48000.0, 512, false);
     EXPECT_EQ (plugin->latencySamples(), 0);
 }

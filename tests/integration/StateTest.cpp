@@ -7,8 +7,8 @@ using StateTest = RenderTest;
 TEST_F (StateTest, SavedStateMakesANewInstanceSoundTheSame)
 {
     ASSERT_TRUE (plugin->selectProgram (19));
-    ASSERT_TRUE (plugin->setParameterFromText ("sync", "1/4"));
-    ASSERT_TRUE (plugin->setParameterFromText ("mix", "80 %"));
+    ASSERT_TRUE (plugin->setParameterFromText (ParamId::sync, "1/4"));
+    ASSERT_TRUE (plugin->setParameterFromText (ParamId::mix, "80 %"));
 
     const auto file = juce::File::createTempFile (".state");
     juce::String error;
@@ -19,7 +19,7 @@ TEST_F (StateTest, SavedStateMakesANewInstanceSoundTheSame)
     ASSERT_TRUE (restored->loadState (file, error)) << error;
     file.deleteFile();
 
-    EXPECT_EQ (restored->findParameter ("sync")->getCurrentValueAsText(), "1/4");
+    EXPECT_EQ (restored->findParameter (ParamId::sync)->getCurrentValueAsText(), "1/4");
     EXPECT_EQ (restored->currentProgram(), 19);
 
     const auto input = noise (2, 1.0, 48000.0);

@@ -103,7 +103,7 @@ TEST (PatternConcurrency, AReaderNeverSeesAHalfBuiltListDuringEdits)
     std::atomic<int> reads { 0 }, partial { 0 };
     std::thread audio ([&]
     {
-        const Pattern::Tensions flat { 0.0, 0.0, 0.0, false };
+        const TensionParameters flat { 0.0, 0.0, 0.0, false };
 
         while (! done)
         {

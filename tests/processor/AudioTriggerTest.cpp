@@ -44,10 +44,10 @@ struct AudioTrigger : ProcessorRig
 {
     explicit AudioTrigger (int algo = 0, bool monoMain = false) : ProcessorRig (48000.0, 512, monoMain)
     {
-        set ("trigger", 2.0f);
-        set ("algo", (float) algo);
-        set ("threshold", 0.5f);
-        set ("sense", 0.5f);
+        set (ParamId::trigger, 2.0f);
+        set (ParamId::algo, (float) algo);
+        set (ParamId::threshold, 0.5f);
+        set (ParamId::sense, 0.5f);
         processor.options.outputATMIDI = hitNote + 1;
         prepare();
     }
@@ -63,7 +63,7 @@ TEST (AudioTrigger, LatencyAndRingsAt48k)
     EXPECT_EQ (rig.processor.detector.latencySize(), latency);
     EXPECT_EQ (rig.processor.detector.ringLength(), (size_t) latency);
 
-    rig.set ("trigger", 0.0f);
+    rig.set (ParamId::trigger, 0.0f);
     rig.run (16);
     pumpMessages();   // the report reaches the host from the message thread
     rig.run (16);
@@ -107,8 +107,8 @@ TEST (AudioTrigger, ThresholdAndSensitivity)
     for (const auto& c : cases)
     {
         AudioTrigger rig (c.algo);
-        rig.set ("threshold", c.threshold);
-        rig.set ("sense", c.sense);
+        rig.set (ParamId::threshold, c.threshold);
+        rig.set (ParamId::sense, c.sense);
         const auto hits = hitNoteOns (rig.run (4000, clicks ({ { 1000, c.click } })));
         EXPECT_EQ (hits.size(), c.fires ? 1u : 0u) << c.algo << " " << c.threshold << " " << c.sense << " " << c.click;
     }
@@ -120,7 +120,7 @@ TEST (AudioTrigger, OffsetMovesTheHitWithinTheLookahead)
     for (const auto& c : { Case { 0.0f, 240 }, Case { -1.0f, 1 }, Case { 1.0f, 479 }, Case { 0.5f, 359 } })
     {
         AudioTrigger rig;
-        rig.set ("offset", c.offset);
+        rig.set (ParamId::offset, c.offset);
         EXPECT_EQ (hitNoteOns (rig.run (3000, clicks ({ { 1000, 0.8f } }))), (Hits { 1000 + c.after })) << c.offset;
     }
 }
@@ -151,7 +151,7 @@ TEST (AudioTrigger, DryAndWetPartsBothLateByTheLatency)
     for (const float mix : { 0.0f, 0.5f, 1.0f })
     {
         AudioTrigger rig;
-        rig.set ("mix", mix);
+        rig.set (ParamId::mix, mix);
         const auto out = rig.run (2000, input);
 
         for (int ch = 0; ch < 2; ++ch)
@@ -164,7 +164,7 @@ TEST (AudioTrigger, DryAndWetPartsBothLateByTheLatency)
 TEST (AudioTrigger, CutFiltersAreThreeDecibelsDownAtTheirCutoffs)
 {
     struct Case { const char* id; float cutoff; };
-    for (const auto& c : { Case { "lowcut", 1000.0f }, Case { "highcut", 1000.0f }, Case { "lowcut", 300.0f }, Case { "highcut", 5000.0f } })
+    for (const auto& c : { Case { ParamId::lowcut, 1000.0f }, Case { ParamId::highcut, 1000.0f }, Case { ParamId::lowcut, 300.0f }, Case { ParamId::highcut, 5000.0f } })
     {
         AudioTrigger rig;
         rig.processor.options.useMonitor = true;
@@ -194,7 +194,7 @@ TEST (AudioTrigger, RestartRuleWithTheIgnoreOption)
     for (const auto& c : cases)
     {
         AudioTrigger rig;
-        rig.set ("sync", 3.0f);
+        rig.set (ParamId::sync, 3.0f);
         rig.processor.options.audioIgnoreHitsWhilePlaying = c.ignore;
         rig.processor.options.alwaysPlaying = c.always;
         rig.play (120.0);
@@ -263,8 +263,8 @@ TEST (AudioTrigger, RingsAreNeverReadWhileEmpty)
     // At 100 Hz the 5 ms lookahead is no sample at all: the rings stay empty and the
     // input passes undelayed.
     ProcessorRig rig (100.0, 16);
-    rig.set ("trigger", 2.0f);
-    rig.set ("threshold", 0.1f);
+    rig.set (ParamId::trigger, 2.0f);
+    rig.set (ParamId::threshold, 0.1f);
     rig.processor.options.outputATMIDI = hitNote + 1;
     rig.processor.options.useMonitor = true;
     rig.run (64);
@@ -281,18 +281,18 @@ TEST (AudioTrigger, LatencyChangeWhilePlayingRaisesTheWarningUntilStop)
     ProcessorRig rig;
     rig.play (120.0);
     rig.run (512);
-    EXPECT_FALSE (rig.processor.showLatencyWarning);
+    EXPECT_FALSE (rig.processor.latency.showLatencyWarning);
 
-    rig.set ("trigger", 2.0f);
+    rig.set (ParamId::trigger, 2.0f);
     rig.run (512);
     pumpMessages();
     rig.run (512);
-    EXPECT_TRUE (rig.processor.showLatencyWarning);
+    EXPECT_TRUE (rig.processor.latency.showLatencyWarning);
     EXPECT_EQ (rig.processor.detector.latencySize(), latency);
 
     rig.stop();
     rig.run (512);
-    EXPECT_FALSE (rig.processor.showLatencyWarning);
+    EXPECT_FALSE (rig.processor.latency.showLatencyWarning);
 }
 
 // JUCE's VST3 layer tells the host of a new latency on the thread that sets it,
@@ -323,7 +323,7 @@ TEST (AudioTrigger, LatencyReachesTheHostFromTheMessageThread)
     struct Step { float trigger; int before, after; };
     for (const auto& step : { Step { 2.0f, 0, latency }, Step { 1.0f, latency, 0 } })
     {
-        rig.set ("trigger", step.trigger);
+        rig.set (ParamId::trigger, step.trigger);
         blockOnAnAudioThread();
         EXPECT_TRUE (reports.seen.empty()) << step.trigger << ": told from the audio thread";
         EXPECT_EQ (rig.processor.detector.latencySize(), step.before) << step.trigger;
@@ -337,7 +337,7 @@ TEST (AudioTrigger, LatencyReachesTheHostFromTheMessageThread)
 
         blockOnAnAudioThread();
         EXPECT_EQ (rig.processor.detector.latencySize(), step.after) << step.trigger;
-        EXPECT_TRUE (rig.processor.showLatencyWarning) << step.trigger << ": changed while playing";
+        EXPECT_TRUE (rig.processor.latency.showLatencyWarning) << step.trigger << ": changed while playing";
     }
 
     rig.processor.removeListener (&reports);

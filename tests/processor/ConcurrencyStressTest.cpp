@@ -144,7 +144,7 @@ void windowStep (KOLVEXAudioProcessor& processor, juce::Random& random, int step
             break;
         }
 
-        case 4: setRawParameter (processor, "pattern", (float) (1 + random.nextInt (12))); break;
+        case 4: setRawParameter (processor, ParamId::pattern, (float) (1 + random.nextInt (12))); break;
 
         case 5:
         {
@@ -163,7 +163,7 @@ void windowStep (KOLVEXAudioProcessor& processor, juce::Random& random, int step
             break;
         }
 
-        case 7: setRawParameter (processor, "tension", (float) (random.nextDouble() * 2.0 - 1.0)); break;
+        case 7: setRawParameter (processor, ParamId::tension, (float) (random.nextDouble() * 2.0 - 1.0)); break;
         case 8: seq.undo(); break;
     }
 }

@@ -8,7 +8,7 @@ namespace
 {
 double frac (double v) { return v - std::floor (v); }
 
-constexpr int syncRateHz = 0, sync1_4 = 3, sync1_1 = 5, sync1_1Dotted = 17;
+using namespace Choice;
 
 // With a ramp pattern and the control-voltage output, every output sample is
 // the cycle position the engine used for it.
@@ -31,9 +31,9 @@ TEST (EngineFigures, SyncPositionFollowsTheSongPosition)
     for (const auto& c : cases)
     {
         EngineHarness h;
-        h.set ("sync", (float) c.sync);
-        h.set ("rate", c.rate);
-        h.set ("phase", c.phase);
+        h.set (ParamId::sync, (float) c.sync);
+        h.set (ParamId::rate, c.rate);
+        h.set (ParamId::phase, c.phase);
         h.prepare();
         h.play (120.0, c.ppq);
 
@@ -50,7 +50,7 @@ TEST (EngineFigures, SyncPositionFollowsTheSongPosition)
 TEST (EngineFigures, RateHzLinesHoldTenSeconds)
 {
     EngineHarness h (44100.0);
-    h.set ("sync", (float) syncRateHz);
+    h.set (ParamId::sync, (float) syncRateHz);
     h.prepare();
     EXPECT_EQ (h.processor.engine.state().delayL.size, 44100);
     EXPECT_EQ (h.processor.engine.state().delayR.size, 44100);
@@ -62,7 +62,7 @@ TEST (EngineFigures, LoopWrapMovesTheSyncPositionBack)
     // 2^-14 beats per sample, so every song position below is exact.
     const double bpm = 60.0 * 48000.0 / 16384.0;
     EngineHarness h;
-    h.set ("sync", (float) sync1_1Dotted);   // 6 beats: the loop's two ends lie at different phases
+    h.set (ParamId::sync, (float) sync1_1d);   // 6 beats: the loop's two ends lie at different phases
     h.prepare();
     h.play (bpm, 15.5);
     h.head.looping = true;
@@ -81,7 +81,7 @@ TEST (EngineFigures, LoopWrapMovesTheSyncPositionBack)
 TEST (EngineFigures, SmootherFollowsWithItsCoefficients)
 {
     EngineHarness h;
-    h.set ("attack", 0.5f);
+    h.set (ParamId::attack, 0.5f);
     h.prepare();
     EXPECT_DOUBLE_EQ (h.processor.engine.state().smoother.rise, 1.0 / 3001.0);
     EXPECT_EQ (h.processor.engine.state().smoother.fall, 1.0);
@@ -98,7 +98,7 @@ TEST (EngineFigures, SmootherFollowsWithItsCoefficients)
     EXPECT_EQ (h.runLeft (std::vector<double> (1, 0.0))[0], 0.0);   // release 0 falls at once
 
     h.processor.options.dualSmooth = false;
-    h.set ("smooth", 0.5f);
+    h.set (ParamId::smooth, 0.5f);
     h.runLeft (std::vector<double> (1, 0.0));
     EXPECT_DOUBLE_EQ (h.processor.engine.state().smoother.rise, 1.0 / 3001.0);
     EXPECT_DOUBLE_EQ (h.processor.engine.state().smoother.fall, 1.0 / 3001.0);
@@ -111,8 +111,8 @@ TEST (EngineFigures, HalfCycleDelayAndMix)
     for (const float mix : { 0.0f, 0.25f, 1.0f })
     {
         EngineHarness h;
-        h.set ("sync", (float) sync1_4);
-        h.set ("mix", mix);
+        h.set (ParamId::sync, (float) sync1_4);
+        h.set (ParamId::mix, mix);
         h.setFlat (0.5);
         h.prepare();
         h.play (120.0);
@@ -150,8 +150,8 @@ TEST (EngineFigures, CrossfadeAfterAJumpPerAntiNoiseMode)
     for (const auto& c : cases)
     {
         EngineHarness h;
-        h.set ("sync", (float) sync1_4);   // 24000 samples per cycle
-        h.set ("max", 0.25f);              // values exact in single precision: whole-sample delays
+        h.set (ParamId::sync, (float) sync1_4);   // 24000 samples per cycle
+        h.set (ParamId::max, 0.25f);              // values exact in single precision: whole-sample delays
         h.setFlat (1.0);                   // the envelope is "max"
         h.processor.setAntiNoise ((int) c.mode);
         h.prepare();
@@ -162,7 +162,7 @@ TEST (EngineFigures, CrossfadeAfterAJumpPerAntiNoiseMode)
         const std::vector<double> after (input.begin() + jumpAt, input.end());
 
         h.runLeft (before);
-        h.set ("max", 0.625f);
+        h.set (ParamId::max, 0.625f);
         const auto out = h.runLeft (after);
         EXPECT_EQ (h.processor.options.antiNoiseSamples, c.length);
 
@@ -194,8 +194,8 @@ TEST (EngineFigures, CrossfadeAfterAJumpPerAntiNoiseMode)
 TEST (EngineFigures, ControlVoltageOnEveryChannel)
 {
     EngineHarness h;
-    h.set ("min", 0.25f);
-    h.set ("max", 0.75f);
+    h.set (ParamId::min, 0.25f);
+    h.set (ParamId::max, 0.75f);
     h.prepare();
     h.play (120.0);
     h.setRamp();
@@ -218,7 +218,7 @@ TEST (EngineFigures, ControlVoltageOnEveryChannel)
 TEST (EngineFigures, MonoOutputWritesOnlyItsChannel)
 {
     EngineHarness h (48000.0, 512, true);
-    h.set ("sync", (float) sync1_4);
+    h.set (ParamId::sync, (float) sync1_4);
     h.setFlat (0.5);
     h.prepare();
     h.play (120.0);
@@ -259,8 +259,8 @@ TEST (EngineFigures, MidiModeRestsAtTheEndPositionBeforeATrigger)
     for (const float phase : { 0.0f, 0.3f })
     {
         EngineHarness h;
-        h.set ("trigger", 1.0f);
-        h.set ("phase", phase);
+        h.set (ParamId::trigger, 1.0f);
+        h.set (ParamId::phase, phase);
         h.prepare();
         h.play (120.0);
 

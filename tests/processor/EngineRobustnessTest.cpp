@@ -10,8 +10,7 @@
 
 namespace
 {
-constexpr int syncRateHz = 0, sync1_4 = 3, sync1_16 = 1, sync4_1 = 7;
-constexpr int triggerSync = 0, triggerMidi = 1, triggerAudio = 2;
+using namespace Choice;
 
 // A pattern that moves through every point type, with jumps and smooth parts.
 void setBusyPattern (EngineHarness& h)
@@ -60,10 +59,10 @@ TEST (EngineRobustness, OutputDoesNotDependOnTheBlockSplit)
         const auto render = [&] (const std::vector<int>& sizes)
         {
             EngineHarness h;
-            h.set ("sync", (float) c.sync);
-            h.set ("rate", 3.0f);
-            h.set ("attack", c.attack);
-            h.set ("mix", 0.7f);
+            h.set (ParamId::sync, (float) c.sync);
+            h.set (ParamId::rate, 3.0f);
+            h.set (ParamId::attack, c.attack);
+            h.set (ParamId::mix, 0.7f);
             setBusyPattern (h);
             h.prepare();
             h.play (128.0, 1.25);
@@ -88,8 +87,8 @@ TEST (EngineRobustness, FloatAndDoubleProcessingAgree)
     const auto render = [&] (auto sampleType)
     {
         EngineHarness h;
-        h.set ("sync", (float) sync1_16);
-        h.set ("mix", 0.6f);
+        h.set (ParamId::sync, (float) sync1_16);
+        h.set (ParamId::mix, 0.6f);
         setBusyPattern (h);
         h.prepare();
         h.play (120.0);
@@ -112,8 +111,8 @@ TEST (EngineRobustness, EveryParameterAtItsEndsGivesFiniteOutput)
         {
             const bool continuous = sync == syncRateHz;
             EngineHarness h;
-            h.set ("trigger", (float) trigger);
-            h.set ("sync", (float) sync);
+            h.set (ParamId::trigger, (float) trigger);
+            h.set (ParamId::sync, (float) sync);
             setBusyPattern (h);
             h.prepare();
             h.play (120.0);
@@ -124,7 +123,7 @@ TEST (EngineRobustness, EveryParameterAtItsEndsGivesFiniteOutput)
                 auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
                 ASSERT_NE (ranged, nullptr);
 
-                if (ranged->getParameterID() == "trigger" || ranged->getParameterID() == "sync")
+                if (ranged->getParameterID() == ParamId::trigger || ranged->getParameterID() == ParamId::sync)
                     continue;
 
                 for (const float end : { 0.0f, 1.0f })
@@ -143,7 +142,7 @@ TEST (EngineRobustness, EnvelopeBelowZeroReadsAtOneSample)
 {
     // Points of an unknown type evaluate to -1: the envelope falls below "min".
     EngineHarness h;
-    h.set ("sync", (float) sync1_4);
+    h.set (ParamId::sync, (float) sync1_4);
     h.setPattern ({ { 0.0, 0.5, 0.0, 99 }, { 1.0, 0.5, 0.0, 99 } });
     h.prepare();
     h.play (120.0);
@@ -169,7 +168,7 @@ TEST (EngineRobustness, UnusableHostTempoKeepsTheLastValidOne)
     for (const double bad : unusable)
     {
         EngineHarness h;
-        h.set ("sync", (float) sync1_4);
+        h.set (ParamId::sync, (float) sync1_4);
         setBusyPattern (h);
         h.prepare();
         h.play (120.0);
@@ -189,7 +188,7 @@ TEST (EngineRobustness, UnusableHostTempoKeepsTheLastValidOne)
     for (const auto first : { juce::Optional<double> (0.0), juce::Optional<double>() })
     {
         EngineHarness h;
-        h.set ("sync", (float) sync1_4);
+        h.set (ParamId::sync, (float) sync1_4);
         h.prepare();
         h.play (120.0);
         h.head.bpm = first;
@@ -222,8 +221,8 @@ TEST (EngineRobustness, AntiNoiseChangeDuringACrossfadeKeepsItsWeights)
     for (const auto next : { AntiNoiseMode::Off, AntiNoiseMode::Linear, AntiNoiseMode::Normal })
     {
         EngineHarness h;
-        h.set ("sync", (float) sync1_4);
-        h.set ("max", 0.25f);
+        h.set (ParamId::sync, (float) sync1_4);
+        h.set (ParamId::max, 0.25f);
         h.setFlat (1.0);
         h.processor.setAntiNoise ((int) AntiNoiseMode::High);   // 192 samples
         h.prepare();
@@ -231,7 +230,7 @@ TEST (EngineRobustness, AntiNoiseChangeDuringACrossfadeKeepsItsWeights)
 
         constexpr size_t jumpAt = 20480;
         h.runLeft (sampleIndexes (jumpAt));
-        h.set ("max", 0.625f);
+        h.set (ParamId::max, 0.625f);
 
         auto after = sampleIndexes (jumpAt + 400);
         after.erase (after.begin(), after.begin() + jumpAt);
@@ -289,8 +288,8 @@ TEST (EngineRobustness, SteadyStateProcessingDoesNotAllocate)
     for (const auto& c : cases)
     {
         EngineHarness h;
-        h.set ("trigger", (float) c.trigger);
-        h.set ("sync", (float) c.sync);
+        h.set (ParamId::trigger, (float) c.trigger);
+        h.set (ParamId::sync, (float) c.sync);
         setBusyPattern (h);
         h.prepare();
         h.play (120.0);
@@ -341,7 +340,7 @@ TEST (EngineRobustness, SteadyStateProcessingDoesNotAllocate)
 TEST (EngineRobustness, ACycleLongerThanTheLinesIsHeldToThemUntilLongerOnesAreMade)
 {
     EngineHarness h;
-    h.set ("sync", (float) sync4_1);
+    h.set (ParamId::sync, (float) sync4_1);
     h.setFlat (0.5);
     h.prepare();
     const int held = h.processor.engine.state().delayL.capacity();

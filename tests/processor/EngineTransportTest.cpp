@@ -7,8 +7,7 @@
 
 namespace
 {
-constexpr int sync1_4 = 3;
-constexpr int triggerSync = 0, triggerAudio = 2;
+using namespace Choice;
 
 bool silent (const std::vector<double>& samples)
 {
@@ -19,7 +18,7 @@ bool silent (const std::vector<double>& samples)
 TEST (EngineTransport, StartAndStopClearTheDelayLines)
 {
     EngineHarness h;
-    h.set ("sync", (float) sync1_4);
+    h.set (ParamId::sync, (float) sync1_4);
     h.setFlat (0.5);   // 12000 samples late: the first 512 outputs come from before the clear
     h.prepare();
     h.play (120.0);
@@ -36,7 +35,7 @@ TEST (EngineTransport, StartAndStopClearTheDelayLines)
 TEST (EngineTransport, PlaybackStartsOnTheCurve)
 {
     EngineHarness h;
-    h.set ("attack", 1.0f);   // 0.25 s rise
+    h.set (ParamId::attack, 1.0f);   // 0.25 s rise
     h.setFlat (1.0);
     h.prepare();
     h.play (120.0);
@@ -61,9 +60,9 @@ TEST (EngineTransport, EmptyBlockStillReadsTheTransport)
 TEST (EngineTransport, LatencyAndDetectionFiltersFollowTheParameters)
 {
     EngineHarness h;
-    h.set ("trigger", (float) triggerAudio);
-    h.set ("lowcut", 1000.0f);
-    h.set ("highcut", 5000.0f);
+    h.set (ParamId::trigger, (float) triggerAudio);
+    h.set (ParamId::lowcut, 1000.0f);
+    h.set (ParamId::highcut, 5000.0f);
     h.prepare();
     EXPECT_EQ (h.processor.getLatencySamples(), 240);
 
@@ -83,7 +82,7 @@ TEST (EngineTransport, LatencyAndDetectionFiltersFollowTheParameters)
         EXPECT_EQ (f->a2, lowPass.a2);
     }
 
-    h.set ("trigger", (float) triggerSync);
+    h.set (ParamId::trigger, (float) triggerSync);
     h.runLeft (noise (512));
     pumpMessages();   // the report reaches the host from the message thread
     EXPECT_EQ (h.processor.getLatencySamples(), 0);

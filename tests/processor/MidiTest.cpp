@@ -60,7 +60,7 @@ TEST (PatternQueue, CountdownToTheNextBoundaryOfThePatsyncGrid)
 
     // the processor's engine reads "patsync" and its transport: stopped, at once
     ProcessorRig rig;
-    rig.set ("patsync", 3.0f);
+    rig.set (ParamId::patsync, 3.0f);
     EXPECT_EQ (rig.processor.engine.samplesToNextSwitch(), 0);
 }
 
@@ -86,7 +86,7 @@ TEST (PatternSelect, ByNoteAndChannel)
         ProcessorRig rig;
         rig.processor.patterns.pattern = rig.processor.patterns[7];
         rig.processor.options.triggerChn = c.triggerChn;
-        rig.set ("patsync", 3.0f);   // ignored while the transport is stopped
+        rig.set (ParamId::patsync, 3.0f);   // ignored while the transport is stopped
         rig.run (101, {}, { c.event });   // the note's own sample is the block's last
         EXPECT_EQ (playingIndex (rig.processor), c.playing < 0 ? 7 : c.playing) << c.event.message.getDescription();
         EXPECT_EQ (rig.processor.patterns.queuedPattern.load(), 0);
@@ -100,7 +100,7 @@ TEST (PatternSelect, PatsyncWaitsForTheBeatWhilePlaying)
     for (const auto& c : { Case { 30000, 48000 }, Case { 48000, 48000 }, Case { 100, 24000 } })
     {
         ProcessorRig rig;
-        rig.set ("patsync", 3.0f);
+        rig.set (ParamId::patsync, 3.0f);
         rig.play (120.0);
         const std::vector<Timed> notes { noteOn (c.note, 10, 64) };
 
@@ -116,7 +116,7 @@ TEST (PatternSelect, ASwitchQueuedByTheWindowWaitsForTheBeatToo)
 {
     // queued between blocks, from another thread: the audio thread counts from its next sample
     ProcessorRig rig;
-    rig.set ("patsync", 3.0f);
+    rig.set (ParamId::patsync, 3.0f);
     rig.play (120.0);
     rig.run (30000);
     rig.processor.queuePattern (5);
@@ -131,7 +131,7 @@ TEST (PatternSelect, SelectingThePlayingPatternReactivatesIt)
 {
     ProcessorRig rig;
     auto& first = *rig.processor.patterns[0];
-    rig.set ("tension", 0.3f);
+    rig.set (ParamId::tension, 0.3f);
     rig.run (16);
     first.tension = 0.0;   // as if the copy had not reached it
 
@@ -159,7 +159,7 @@ TEST (PatternSwitch, ClosesAnOpenSequencerOrWaitsForIt)
     cell.maxY = 1.0;
     seq.cells = { cell };
     seq.open();
-    processor.uiMode = (int) UIMode::Seq;
+    processor.windowState.enter (UIMode::Seq, false);
 
     PatternEditing::PointsLockHolder stall (*processor.patterns.paintPatterns[2]);
     std::thread window ([&] { seq.build(); });
@@ -178,7 +178,7 @@ TEST (PatternSwitch, ClosesAnOpenSequencerOrWaitsForIt)
     EXPECT_FALSE (seq.isOpen);
     EXPECT_TRUE (samePoints (processor.patterns[0]->getPoints(), own));
     pumpMessages();
-    EXPECT_EQ (processor.uiMode, (int) UIMode::Normal);
+    EXPECT_EQ (processor.windowState.mode(), UIMode::Normal);
     EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns[2]);
 }
 
@@ -186,8 +186,8 @@ TEST (MidiTrigger, RunsFromTheRestPositionAndBack)
 {
     // "1/4" at 120 bpm: a cycle of 24000 samples; the trigger channel is 1 (0 in the settings)
     ProcessorRig rig;
-    rig.set ("trigger", 1.0f);
-    rig.set ("sync", 3.0f);
+    rig.set (ParamId::trigger, 1.0f);
+    rig.set (ParamId::sync, 3.0f);
     rig.play (120.0);
 
     rig.run (1000, {}, { noteOn (500, 2, 60) });   // another channel: no run
@@ -208,8 +208,8 @@ TEST (MidiTrigger, RunsFromTheRestPositionAndBack)
 TEST (MidiTrigger, ANoteThatSelectsAndTriggersStartsTheRunAtTheSwitch)
 {
     ProcessorRig rig;
-    rig.set ("trigger", 1.0f);
-    rig.set ("patsync", 3.0f);
+    rig.set (ParamId::trigger, 1.0f);
+    rig.set (ParamId::patsync, 3.0f);
     rig.processor.options.triggerChn = 16;
     rig.processor.options.midiTriggerChn = 16;
     rig.play (120.0);
@@ -235,8 +235,8 @@ TEST (MidiOut, ControllerFollowsTheEnvelope)
         rig.processor.options.outputCC = 1;       // controller 0
         rig.processor.options.outputCCChan = 3;
         rig.processor.options.bipolarCC = c.bipolar;
-        rig.set ("min", c.level);
-        rig.set ("max", c.level);
+        rig.set (ParamId::min, c.level);
+        rig.set (ParamId::max, c.level);
 
         const auto out = rig.run (1024);
         ASSERT_EQ (out.midi.size(), 2u);
@@ -261,9 +261,9 @@ struct HitRig : ProcessorRig
 {
     explicit HitRig (float threshold = 0.4f, float sense = 0.5f)
     {
-        set ("trigger", 2.0f);
-        set ("threshold", threshold);
-        set ("sense", sense);
+        set (ParamId::trigger, 2.0f);
+        set (ParamId::threshold, threshold);
+        set (ParamId::sense, sense);
         processor.options.outputATMIDI = 61;   // note 60
         prepare();
     }

@@ -159,7 +159,7 @@ TEST_F (PatternFile, LinesAreReadUpToTheTwelfthAndPatternsWithoutOneKeepTheirPoi
 
 TEST_F (PatternFile, ImportGivesThePatternsTheTensionsOfItsStart)
 {
-    setParameter (processor, "tension", 0.5f);
+    setParameter (processor, ParamId::tension, 0.5f);
     processor.options.dualTension = false;
     tensions = { -0.25, 0.125, -0.375, true };
 
@@ -253,7 +253,7 @@ TEST_F (PatternFile, ImportClosesAnOpenSequencerFirst)
 
     processor.sequencer->close();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    EXPECT_EQ (processor.uiMode, (int) UIMode::Normal);
+    EXPECT_EQ (processor.windowState.mode(), UIMode::Normal);
     EXPECT_EQ (Pattern::toText (processor.patterns[0]->getPoints()), "0 0.25 0 1 1 0.75 0 1 ");
 }
 

@@ -102,7 +102,7 @@ TEST_F (ProgramsTest, SingleProgramGoesToThePlayingPatternOnly)
     EXPECT_EQ (processor.patterns[3]->tension.load(), 0.4);
     EXPECT_EQ (shapeOf (processor.patterns[0]->getPoints()), before);
     EXPECT_EQ (processor.patterns[0]->history().undoSteps(), 1u);
-    EXPECT_EQ (processor.getParam ("pattern"), 1.0f);
+    EXPECT_EQ (processor.getParam (ParamId::pattern), 1.0f);
     EXPECT_EQ (processor.getCurrentProgram(), 67);
 
     // the loaded curve plays: Chaos 1 climbs in stairs from 0 at 0.141053
@@ -148,11 +148,11 @@ TEST_F (ProgramsTest, SameProgramAgainChangesNothing)
 TEST_F (ProgramsTest, LoadingSendsAChangeMessageAndEndsInNormalMode)
 {
     ChangeCounter counter (processor);
-    processor.uiMode = (int) UIMode::Paint;
+    processor.windowState.enter (UIMode::Paint, false);
     processor.loadProgram (3);
     pumpMessages();
     EXPECT_GE (counter.count, 1);
-    EXPECT_EQ (processor.uiMode, (int) UIMode::Normal);
+    EXPECT_EQ (processor.windowState.mode(), UIMode::Normal);
 
     counter.count = 0;
     processor.restorePaintPatterns();

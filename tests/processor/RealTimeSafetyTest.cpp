@@ -17,8 +17,7 @@
 namespace
 {
 constexpr int blockSize = 512;
-constexpr int sync1_4 = 3;
-constexpr int triggerMidi = 1, triggerAudio = 2;
+using namespace Choice;
 const auto hangTimeout = std::chrono::seconds (20);   // only against a hang
 
 Cell flatCell (double minX, double maxX, double y)
@@ -85,7 +84,6 @@ struct HostLayer : juce::AudioProcessorListener, juce::AsyncUpdater
 // and "sync" set to a cycle longer than the lines hold.
 TEST (RealTimeSafety, PlayedProcessingDoesNotAllocate)
 {
-    constexpr int sync4_1 = 7;
     const int longestCycle = (int) (16 * 48000.0 * 60.0 / 30.0);   // "4/1" at 30 bpm
 
     // what the audio thread does before a counted block, besides the automation every case has
@@ -98,7 +96,7 @@ TEST (RealTimeSafety, PlayedProcessingDoesNotAllocate)
           [] (EngineHarness& h, int block)
           {
               if (block % 50 == 0)
-                  h.set ("trigger", block % 100 == 0 ? (float) triggerAudio : (float) triggerMidi);
+                  h.set (ParamId::trigger, block % 100 == 0 ? (float) triggerAudio : (float) triggerMidi);
           } },
         { "4/1 at 30 bpm", triggerMidi,
           [longestCycle] (EngineHarness& h, int block)
@@ -106,7 +104,7 @@ TEST (RealTimeSafety, PlayedProcessingDoesNotAllocate)
               if (block == 100)
               {
                   h.head.bpm = 30.0;
-                  h.set ("sync", (float) sync4_1);
+                  h.set (ParamId::sync, (float) sync4_1);
               }
 
               // at a host's pace, so the message thread has time to make the longer lines
@@ -122,8 +120,8 @@ TEST (RealTimeSafety, PlayedProcessingDoesNotAllocate)
         auto& processor = h.processor;
         HostLayer host;
         processor.addListener (&host);
-        h.set ("trigger", (float) c.trigger);
-        h.set ("sync", (float) sync1_4);
+        h.set (ParamId::trigger, (float) c.trigger);
+        h.set (ParamId::sync, (float) sync1_4);
         giveEveryPatternACurve (processor);
         processor.options.outputCC = 1;
         processor.options.outputATMIDI = 61;
@@ -131,7 +129,7 @@ TEST (RealTimeSafety, PlayedProcessingDoesNotAllocate)
         h.prepare();
         h.play (120.0);
 
-        const char* automated[] = { "tension", "tensionatk", "tensionrel", "pattern", "smooth", "min", "max" };
+        const char* automated[] = { ParamId::tension, ParamId::tensionatk, ParamId::tensionrel, ParamId::pattern, ParamId::smooth, ParamId::min, ParamId::max };
         std::atomic<bool> done { false };
         std::size_t allocations = 0;
 
@@ -223,7 +221,7 @@ TEST (RealTimeSafety, BlocksReturnWhileTheMessageThreadHoldsALock)
 
         Rig()
         {
-            h.set ("sync", (float) sync1_4);
+            h.set (ParamId::sync, (float) sync1_4);
             giveEveryPatternACurve (h.processor);
             h.processor.sequencer->cells = { flatCell (0.0, 0.5, 0.3), flatCell (0.5, 1.0, 0.8) };
             h.prepare();
@@ -244,7 +242,7 @@ TEST (RealTimeSafety, BlocksReturnWhileTheMessageThreadHoldsALock)
         void askForSwitchAndTension()
         {
             h.processor.queuePattern (4);
-            h.set ("tension", 0.7f);
+            h.set (ParamId::tension, 0.7f);
         }
     };
 

@@ -355,8 +355,8 @@ TEST_F (SequencerTest, RandomValuesStayInTheirBoundsAndSnap)
 
     for (const auto& c : cases)
     {
-        setRawParameter (processor, "grid", (float) c.gridIndex);
-        setRawParameter (processor, "snap", c.snap ? 1.0f : 0.0f);
+        setRawParameter (processor, ParamId::grid, (float) c.gridIndex);
+        setRawParameter (processor, ParamId::snap, c.snap ? 1.0f : 0.0f);
         const double q = c.gridIndex == 6 ? 12.0 : 16.0;
         const double slack = c.snap ? 0.5 / q : 1e-12; // rounding may step just outside the range
 

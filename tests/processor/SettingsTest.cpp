@@ -38,9 +38,9 @@ std::string textOf (Pattern& pattern)
 TEST_F (Settings, NoFileGivesTheDefaults)
 {
     KOLVEXAudioProcessor processor;
-    EXPECT_EQ (processor.scale, 1.0f);
-    EXPECT_EQ (processor.width, 640);
-    EXPECT_EQ (processor.height, 640);
+    EXPECT_EQ (processor.windowState.scale(), 1.0f);
+    EXPECT_EQ (processor.windowState.width(), 640);
+    EXPECT_EQ (processor.windowState.height(), 640);
 
     const auto& presets = Presets::getPaintPresets();
     for (size_t i = 0; i < presets.size(); ++i)
@@ -55,9 +55,8 @@ TEST_F (Settings, SavedValuesComeBackInANewInstance)
 {
     {
         KOLVEXAudioProcessor processor;
-        processor.scale = 1.1f;
-        processor.width = 800;
-        processor.height = 1000;
+        processor.windowState.setScale (1.1f);
+        processor.windowState.setSize (800, 1000);
         processor.patterns.paintPatterns[5]->loadText ("0 0 0 1 0.5 1 0.2 2 0.5 0.25 0 0 1 0 0 1 ");   // an equal-x pair
         processor.saveSettings();
     }
@@ -65,9 +64,9 @@ TEST_F (Settings, SavedValuesComeBackInANewInstance)
     ASSERT_TRUE (file.existsAsFile());
 
     KOLVEXAudioProcessor processor;
-    EXPECT_EQ (processor.scale, 1.1f);
-    EXPECT_EQ (processor.width, 800);
-    EXPECT_EQ (processor.height, 1000);
+    EXPECT_EQ (processor.windowState.scale(), 1.1f);
+    EXPECT_EQ (processor.windowState.width(), 800);
+    EXPECT_EQ (processor.windowState.height(), 1000);
     EXPECT_EQ (textOf (*processor.patterns.paintPatterns[5]), "0 0 0 1 0.5 1 0.2 2 0.5 0.25 0 0 1 0 0 1 ");
     EXPECT_EQ (textOf (*processor.patterns.paintPatterns[6]), Pattern::toText (Presets::parsePreset (Presets::getPaintPresets()[6])));
 }
@@ -77,7 +76,7 @@ TEST_F (Settings, ThePaintPatternsTakeTheCurrentTensions)
     write (value ("paintpat9", "0 0 0 1 1 1 0 1 "));
 
     KOLVEXAudioProcessor processor;
-    processor.params.getParameter ("tension")->setValueNotifyingHost (0.75f);   // 0.5 in -1..1
+    processor.params.getParameter (ParamId::tension)->setValueNotifyingHost (0.75f);   // 0.5 in -1..1
     processor.options.dualTension = true;
     processor.loadSettings();
 
@@ -108,12 +107,12 @@ TEST_F (Settings, LoadingSeesWhatAnotherInstanceSavedLast)
 {
     KOLVEXAudioProcessor reader;
     KOLVEXAudioProcessor writer;
-    writer.width = 1200;
+    writer.windowState.setSize (1200, writer.windowState.height());
     writer.patterns.paintPatterns[5]->loadText ("0 0.5 0 0 ");
     writer.saveSettings();
 
     reader.loadSettings();
-    EXPECT_EQ (reader.width, 1200);
+    EXPECT_EQ (reader.windowState.width(), 1200);
     EXPECT_EQ (textOf (*reader.patterns.paintPatterns[5]), "0 0.5 0 0 ");
 }
 
@@ -136,9 +135,9 @@ TEST_F (Settings, BadValuesAreHeldToTheirRanges)
     {
         write (c.values);
         KOLVEXAudioProcessor processor;
-        EXPECT_EQ (processor.scale, c.scale) << c.values;
-        EXPECT_EQ (processor.width, c.width) << c.values;
-        EXPECT_EQ (processor.height, c.height) << c.values;
+        EXPECT_EQ (processor.windowState.scale(), c.scale) << c.values;
+        EXPECT_EQ (processor.windowState.width(), c.width) << c.values;
+        EXPECT_EQ (processor.windowState.height(), c.height) << c.values;
     }
 }
 
@@ -148,13 +147,13 @@ TEST_F (Settings, GarbageFileGivesTheDefaultsAndIsReplacedOnSave)
     file.replaceWithText ("\x01 this is not < a settings file &&");
 
     KOLVEXAudioProcessor processor;
-    EXPECT_EQ (processor.width, 640);
+    EXPECT_EQ (processor.windowState.width(), 640);
     EXPECT_EQ (textOf (*processor.patterns.paintPatterns[0]), Pattern::toText (Presets::parsePreset (Presets::getPaintPresets()[0])));
 
-    processor.width = 700;
+    processor.windowState.setSize (700, processor.windowState.height());
     processor.saveSettings();
     KOLVEXAudioProcessor next;
-    EXPECT_EQ (next.width, 700);
+    EXPECT_EQ (next.windowState.width(), 700);
 }
 
 // A save writes a new file and renames it over the old one, so a crash while
@@ -167,7 +166,7 @@ TEST_F (Settings, SaveReplacesTheFileByRename)
     struct stat before {};
     ASSERT_EQ (stat (file.getFullPathName().toRawUTF8(), &before), 0);
 
-    processor.width = 900;
+    processor.windowState.setSize (900, processor.windowState.height());
     processor.saveSettings();
 
     struct stat after {};
@@ -219,7 +218,7 @@ TEST_F (Settings, FileUnsafeForTheParserIsSetAside)
         const auto size = file.getSize();
 
         KOLVEXAudioProcessor processor;
-        EXPECT_EQ (processor.width, 640);
+        EXPECT_EQ (processor.windowState.width(), 640);
 
         const auto setAside = folder.getChildFile ("KOL-VEX.settings.unreadable");
         EXPECT_EQ (setAside.getSize(), size);

@@ -219,8 +219,8 @@ TEST (StateFuzz, MutatedSettingsFilesKeepTheInstanceWorking)
                           .getChildFile ("KOL-VEX/KOL-VEX.settings");
     {
         KOLVEXAudioProcessor source;
-        source.scale = 1.5f;
-        source.width = 1000;
+        source.windowState.setScale (1.5f);
+        source.windowState.setSize (1000, source.windowState.height());
         source.patterns.paintPatterns[3]->loadText (richPatternText (1));
         source.patterns.paintPatterns[9]->loadText (richPatternText (9));
         source.saveSettings();
@@ -237,9 +237,9 @@ TEST (StateFuzz, MutatedSettingsFilesKeepTheInstanceWorking)
         auto& p = instance.processor;
         p.loadSettings();
 
-        ASSERT_TRUE (p.scale >= 1.0f && p.scale <= 2.0f) << "case " << n << ": " << p.scale;
-        ASSERT_TRUE (p.width >= 640 && p.width <= 1920) << "case " << n;
-        ASSERT_TRUE (p.height >= 640 && p.height <= 1920) << "case " << n;
+        ASSERT_TRUE (p.windowState.scale() >= 1.0f && p.windowState.scale() <= 2.0f) << "case " << n << ": " << p.windowState.scale();
+        ASSERT_TRUE (p.windowState.width() >= 640 && p.windowState.width() <= 1920) << "case " << n;
+        ASSERT_TRUE (p.windowState.height() >= 640 && p.windowState.height() <= 1920) << "case " << n;
         ASSERT_TRUE (instance.processIsFinite()) << "case " << n;
     });
 

@@ -78,7 +78,7 @@ TEST_F (Rich, AttributesInOrderThenTheParameterTree)
     const auto* tree = xml->getChildElement (0);
     EXPECT_EQ (tree->getTagName(), "PARAMETERS");
     EXPECT_EQ (tree->getNumChildElements(), 25);
-    EXPECT_EQ (tree->getChildByAttribute ("id", "mix")->getDoubleAttribute ("value"), 0.5);
+    EXPECT_EQ (tree->getChildByAttribute ("id", ParamId::mix)->getDoubleAttribute ("value"), 0.5);
 }
 
 TEST_F (Rich, OptionsPatternsAndCellsAreWrittenAsText)
@@ -124,8 +124,8 @@ TEST_F (Rich, RestoreGivesBackEveryOptionPatternAndCell)
     EXPECT_TRUE (restored.options.audioIgnoreHitsWhilePlaying);
     EXPECT_EQ (restored.options.linkSeqToGrid, 0);
     EXPECT_EQ (restored.options.midiTriggerChn, 16);
-    EXPECT_FLOAT_EQ (restored.getParam ("mix"), 0.5f);
-    EXPECT_FLOAT_EQ (restored.getParam ("lowcut"), 200.0f);
+    EXPECT_FLOAT_EQ (restored.getParam (ParamId::mix), 0.5f);
+    EXPECT_FLOAT_EQ (restored.getParam (ParamId::lowcut), 200.0f);
 
     for (int i = 0; i < 12; ++i)
     {
@@ -172,7 +172,7 @@ TEST_F (Rich, QueuesTheStoredPatternAndSetsTheParameter)
     load (restored, stateOf (source));
 
     EXPECT_EQ (restored.patterns.queuedPattern.load(), 5);
-    EXPECT_EQ ((int) restored.getParam ("pattern"), 5);
+    EXPECT_EQ ((int) restored.getParam (ParamId::pattern), 5);
 }
 
 // A state records the pattern chosen last, also while its switch still waits for
@@ -187,11 +187,11 @@ TEST (State, RecordsThePatternChosenLastAndRestoringPlaysIt)
     };
 
     const std::pair<const char*, std::function<void (EngineHarness&)>> choices[] = {
-        { "the parameter, before any block", [] (EngineHarness& h) { h.set ("pattern", 7.0f); } },
+        { "the parameter, before any block", [] (EngineHarness& h) { h.set (ParamId::pattern, 7.0f); } },
         { "a pattern button, before any block", [] (EngineHarness& h) { h.processor.queuePattern (7); } },
         { "a note, waiting for the next four beats", [&] (EngineHarness& h)
           {
-              h.set ("patsync", 5.0f);
+              h.set (ParamId::patsync, 5.0f);
               h.play (120.0, 0.5);
               juce::MidiBuffer midi;
               midi.addEvent (juce::MidiMessage::noteOn (10, 66, (juce::uint8) 100), 0);   // 66 % 12 + 1
@@ -214,14 +214,14 @@ TEST (State, RecordsThePatternChosenLastAndRestoringPlaysIt)
         load (restored.processor, state);
         block (restored);
         EXPECT_EQ (restored.processor.patterns.pattern->index, 6) << how;
-        EXPECT_EQ ((int) restored.processor.getParam ("pattern"), 7) << how;
+        EXPECT_EQ ((int) restored.processor.getParam (ParamId::pattern), 7) << how;
     }
 }
 
 TEST (State, WithoutCurrpatternQueuesThePatternTheParameterNames)
 {
     KOLVEXAudioProcessor source;
-    setParameter (source, "pattern", 9.0f);
+    setParameter (source, ParamId::pattern, 9.0f);
     auto xml = xmlOf (stateOf (source));
     xml->removeAttribute ("currpattern");
 
@@ -258,7 +258,7 @@ TEST (State, MissingAttributesReadAsTheirDefaults)
     for (const auto& pattern : restored.patterns)
         EXPECT_TRUE (pattern->getPoints().empty());
     EXPECT_EQ (restored.sequencer->cells.size(), richCells().size());   // kept
-    EXPECT_FLOAT_EQ (restored.getParam ("mix"), 1.0f);                   // the source's
+    EXPECT_FLOAT_EQ (restored.getParam (ParamId::mix), 1.0f);                   // the source's
 }
 
 TEST (State, ProgramNeverLoadedRestoresAsNone)
@@ -284,8 +284,8 @@ TEST (State, WithoutVersionRestoresTheParametersOnly)
     const auto patternBefore = restored.patterns[0]->getPoints();
     load (restored, blockOf (*xml));
 
-    EXPECT_FLOAT_EQ (restored.getParam ("mix"), 0.5f);
-    EXPECT_FLOAT_EQ (restored.getParam ("tension"), 0.25f);
+    EXPECT_FLOAT_EQ (restored.getParam (ParamId::mix), 0.5f);
+    EXPECT_FLOAT_EQ (restored.getParam (ParamId::tension), 0.25f);
     EXPECT_EQ (restored.options.currentProgram, -1);
     EXPECT_FALSE (restored.options.alwaysPlaying);
     EXPECT_EQ (restored.options.triggerChn, 9);
@@ -386,34 +386,34 @@ TEST (State, DamagedParameterValuesKeepTheCurrentOnes)
     KOLVEXAudioProcessor source;
     auto xml = xmlOf (stateOf (source));
     auto* tree = xml->getChildByName ("PARAMETERS");
-    tree->getChildByAttribute ("id", "mix")->setAttribute ("value", "nan");
-    tree->getChildByAttribute ("id", "min")->setAttribute ("value", "inf");
-    tree->getChildByAttribute ("id", "max")->setAttribute ("value", "0.25");
-    tree->getChildByAttribute ("id", "phase")->setAttribute ("value", "0.75");
-    tree->removeChildElement (tree->getChildByAttribute ("id", "rate"), true);
-    tree->getChildByAttribute ("id", "smooth")->removeAttribute ("value");
-    tree->createNewChildElement ("PARAM")->setAttribute ("id", "phase");   // a second "phase"
+    tree->getChildByAttribute ("id", ParamId::mix)->setAttribute ("value", "nan");
+    tree->getChildByAttribute ("id", ParamId::min)->setAttribute ("value", "inf");
+    tree->getChildByAttribute ("id", ParamId::max)->setAttribute ("value", "0.25");
+    tree->getChildByAttribute ("id", ParamId::phase)->setAttribute ("value", "0.75");
+    tree->removeChildElement (tree->getChildByAttribute ("id", ParamId::rate), true);
+    tree->getChildByAttribute ("id", ParamId::smooth)->removeAttribute ("value");
+    tree->createNewChildElement ("PARAM")->setAttribute ("id", ParamId::phase);   // a second "phase"
 
     KOLVEXAudioProcessor restored;
-    setParameter (restored, "mix", 0.3f);
-    setParameter (restored, "min", 0.2f);
-    setParameter (restored, "rate", 7.0f);
-    setParameter (restored, "smooth", 0.4f);
+    setParameter (restored, ParamId::mix, 0.3f);
+    setParameter (restored, ParamId::min, 0.2f);
+    setParameter (restored, ParamId::rate, 7.0f);
+    setParameter (restored, ParamId::smooth, 0.4f);
     load (restored, blockOf (*xml));
 
-    EXPECT_FLOAT_EQ (restored.getParam ("mix"), 0.3f);
-    EXPECT_FLOAT_EQ (restored.getParam ("min"), 0.2f);
-    EXPECT_FLOAT_EQ (restored.getParam ("max"), 0.25f);
-    EXPECT_FLOAT_EQ (restored.getParam ("phase"), 0.75f);
-    EXPECT_FLOAT_EQ (restored.getParam ("rate"), 7.0f);
-    EXPECT_FLOAT_EQ (restored.getParam ("smooth"), 0.4f);
+    EXPECT_FLOAT_EQ (restored.getParam (ParamId::mix), 0.3f);
+    EXPECT_FLOAT_EQ (restored.getParam (ParamId::min), 0.2f);
+    EXPECT_FLOAT_EQ (restored.getParam (ParamId::max), 0.25f);
+    EXPECT_FLOAT_EQ (restored.getParam (ParamId::phase), 0.75f);
+    EXPECT_FLOAT_EQ (restored.getParam (ParamId::rate), 7.0f);
+    EXPECT_FLOAT_EQ (restored.getParam (ParamId::smooth), 0.4f);
 
     const auto savedXml = xmlOf (stateOf (restored));
     const auto* saved = savedXml->getChildByName ("PARAMETERS");
     EXPECT_EQ (saved->getNumChildElements(), 25);
     for (const auto* param : saved->getChildIterator())
         EXPECT_TRUE (param->hasAttribute ("value")) << param->getStringAttribute ("id");
-    EXPECT_FLOAT_EQ ((float) saved->getChildByAttribute ("id", "rate")->getDoubleAttribute ("value"), 7.0f);
+    EXPECT_FLOAT_EQ ((float) saved->getChildByAttribute ("id", ParamId::rate)->getDoubleAttribute ("value"), 7.0f);
 }
 
 // Values outside their ranges are mended so that nothing indexes outside its table;
@@ -454,7 +454,7 @@ TEST (State, OutOfRangeOptionsAreMended)
 TEST (State, OutOfRangeCurrpatternFallsBackToTheParameter)
 {
     KOLVEXAudioProcessor source;
-    setParameter (source, "pattern", 4.0f);
+    setParameter (source, ParamId::pattern, 4.0f);
 
     for (const char* text : { "13", "-3", "0", "x" })
     {
@@ -464,7 +464,7 @@ TEST (State, OutOfRangeCurrpatternFallsBackToTheParameter)
         KOLVEXAudioProcessor restored;
         load (restored, blockOf (*xml));
         EXPECT_EQ (restored.patterns.queuedPattern.load(), 4) << text;
-        EXPECT_EQ ((int) restored.getParam ("pattern"), 4) << text;
+        EXPECT_EQ ((int) restored.getParam (ParamId::pattern), 4) << text;
     }
 }
 

@@ -49,19 +49,19 @@ TEST_F (UIState, SeqThenNormalGivesThePatternItsOwnPointsBack)
     EXPECT_TRUE (processor.sequencer->isOpen);
     EXPECT_EQ (playing().getPoints().size(), 4u);   // two flat cells of two points each
     EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns[0]);
-    EXPECT_TRUE (processor.showSequencer);
-    EXPECT_FALSE (processor.showPaintWidget);
-    EXPECT_EQ (processor.uiMode, (int) UIMode::Seq);
-    EXPECT_EQ (processor.prevUIMode, (int) UIMode::Normal);
+    EXPECT_TRUE (processor.windowState.showsSequencer());
+    EXPECT_FALSE (processor.windowState.showsPaintWidget());
+    EXPECT_EQ (processor.windowState.mode(), UIMode::Seq);
+    EXPECT_EQ (processor.windowState.previousMode(), UIMode::Normal);
     EXPECT_EQ (changes.count, 1);
 
     setMode (UIMode::Normal);
     EXPECT_FALSE (processor.sequencer->isOpen);
     EXPECT_TRUE (samePoints (playing().getPoints(), ownPoints));
     EXPECT_DOUBLE_EQ (playing().get_y_at (0.5), 0.9);
-    EXPECT_FALSE (processor.showSequencer);
-    EXPECT_EQ (processor.uiMode, (int) UIMode::Normal);
-    EXPECT_EQ (processor.prevUIMode, (int) UIMode::Seq);
+    EXPECT_FALSE (processor.windowState.showsSequencer());
+    EXPECT_EQ (processor.windowState.mode(), UIMode::Normal);
+    EXPECT_EQ (processor.windowState.previousMode(), UIMode::Seq);
     EXPECT_EQ (changes.count, 2);
 }
 
@@ -74,7 +74,7 @@ TEST_F (UIState, SeqAgainClosesAndReopens)
     // the second open read the pattern's own points, not the built ones
     EXPECT_TRUE (samePoints (processor.sequencer->backup, ownPoints));
     EXPECT_EQ (playing().getPoints().size(), 6u);   // built again, now from three cells
-    EXPECT_EQ (processor.prevUIMode, (int) UIMode::Seq);
+    EXPECT_EQ (processor.windowState.previousMode(), UIMode::Seq);
 
     setMode (UIMode::Normal);
     EXPECT_TRUE (samePoints (playing().getPoints(), ownPoints));
@@ -87,17 +87,17 @@ TEST_F (UIState, PaintEditShowsThePaintPatternAndLeavesTheSequencerOpen)
     setMode (UIMode::PaintEdit);
 
     EXPECT_EQ (processor.patterns.viewPattern.load()->index, 105);
-    EXPECT_TRUE (processor.showPaintWidget);
-    EXPECT_FALSE (processor.showSequencer);
+    EXPECT_TRUE (processor.windowState.showsPaintWidget());
+    EXPECT_FALSE (processor.windowState.showsSequencer());
     EXPECT_TRUE (processor.sequencer->isOpen);
-    EXPECT_EQ (processor.prevUIMode, (int) UIMode::Seq);
+    EXPECT_EQ (processor.windowState.previousMode(), UIMode::Seq);
 
     setMode (UIMode::Paint);
     EXPECT_FALSE (processor.sequencer->isOpen);
     EXPECT_TRUE (samePoints (playing().getPoints(), ownPoints));
     EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns[0]);
-    EXPECT_TRUE (processor.showPaintWidget);
-    EXPECT_EQ (processor.prevUIMode, (int) UIMode::PaintEdit);
+    EXPECT_TRUE (processor.windowState.showsPaintWidget());
+    EXPECT_EQ (processor.windowState.previousMode(), UIMode::PaintEdit);
 }
 
 TEST_F (UIState, PaintEditWithAStoredOutOfRangePaintToolStaysInRange)
@@ -111,19 +111,19 @@ TEST_F (UIState, SeqShowsThePaintStripForThePaintPatternShape)
 {
     processor.sequencer->selectedShape = CellShape::PaintPattern;
     setMode (UIMode::Seq);
-    EXPECT_TRUE (processor.showPaintWidget);
-    EXPECT_TRUE (processor.showSequencer);
+    EXPECT_TRUE (processor.windowState.showsPaintWidget());
+    EXPECT_TRUE (processor.windowState.showsSequencer());
 }
 
 TEST_F (UIState, ModeChangesTakeEffectLaterAndInPostingOrder)
 {
     processor.setUIMode (UIMode::Paint);
     processor.setUIMode (UIMode::Seq);
-    EXPECT_EQ (processor.uiMode, (int) UIMode::Normal);   // nothing happens before the bodies run
+    EXPECT_EQ (processor.windowState.mode(), UIMode::Normal);   // nothing happens before the bodies run
 
     pumpMessages();
-    EXPECT_EQ (processor.uiMode, (int) UIMode::Seq);
-    EXPECT_EQ (processor.prevUIMode, (int) UIMode::Paint);
+    EXPECT_EQ (processor.windowState.mode(), UIMode::Seq);
+    EXPECT_EQ (processor.windowState.previousMode(), UIMode::Paint);
 }
 
 TEST_F (UIState, ASwitchedPatternIsShownWhenTheModeReturns)
@@ -212,27 +212,27 @@ TEST_F (UIState, SnapshotsInPaintEditGoToThePaintPattern)
 TEST_F (UIState, ThePatternParameterQueuesOnlyANewNumber)
 {
     // patterns[0], number 1, plays
-    setRawParameter (processor, "pattern", 5.0f);
+    setRawParameter (processor, ParamId::pattern, 5.0f);
     EXPECT_EQ (processor.patterns.queuedPattern.load(), 5);
 
     processor.patterns.queuedPattern = 3;
     processor.patterns.queuedPatternCountdown = 777;
-    setRawParameter (processor, "pattern", 3.0f);   // already queued: the countdown runs on
+    setRawParameter (processor, ParamId::pattern, 3.0f);   // already queued: the countdown runs on
     EXPECT_EQ (processor.patterns.queuedPattern.load(), 3);
     EXPECT_EQ (processor.patterns.queuedPatternCountdown.load(), 777);
 
-    setRawParameter (processor, "pattern", 4.0f);   // replaces the queued one, countdown restarted
+    setRawParameter (processor, ParamId::pattern, 4.0f);   // replaces the queued one, countdown restarted
     EXPECT_EQ (processor.patterns.queuedPattern.load(), 4);
     EXPECT_NE (processor.patterns.queuedPatternCountdown.load(), 777);
 
     processor.patterns.queuedPattern = 0;
-    setRawParameter (processor, "pattern", 1.0f);   // the one that plays
+    setRawParameter (processor, ParamId::pattern, 1.0f);   // the one that plays
     EXPECT_EQ (processor.patterns.queuedPattern.load(), 0);
 }
 
 TEST_F (UIState, AnyParameterChangeMarksTheParametersChanged)
 {
-    for (const char* id : { "mix", "pattern", "offset" })
+    for (const char* id : { ParamId::mix, ParamId::pattern, ParamId::offset })
     {
         processor.paramChanged = false;
         auto* parameter = processor.params.getParameter (id);
@@ -245,9 +245,9 @@ TEST_F (UIState, TensionsReachThePlayingPatternAndThePaintPatternsOnly)
 {
     processor.patterns.pattern = processor.patterns[4];
     processor.options.dualTension = true;
-    setRawParameter (processor, "tension", 0.5f);
-    setRawParameter (processor, "tensionatk", -0.25f);
-    setRawParameter (processor, "tensionrel", 0.75f);
+    setRawParameter (processor, ParamId::tension, 0.5f);
+    setRawParameter (processor, ParamId::tensionatk, -0.25f);
+    setRawParameter (processor, ParamId::tensionrel, 0.75f);
 
     processor.patterns[4]->replacePoints ({ { 0, 0.5, 0.6, 0.0, Hold } });
 
@@ -281,7 +281,7 @@ TEST_F (UIState, CurrentGridForEveryIndex)
 
     for (int index = 0; index < 9; ++index)
     {
-        setRawParameter (processor, "grid", (float) index);
+        setRawParameter (processor, ParamId::grid, (float) index);
         EXPECT_EQ (processor.getCurrentGrid(), expected[index]) << index;
     }
 }
@@ -291,15 +291,15 @@ TEST_F (UIState, ToggleShowKnobsFlipsAndHidesTheAudioKnobsWithIt)
     ChangeCounter changes (processor);
 
     processor.toggleShowKnobs();
-    EXPECT_TRUE (processor.showKnobs);
-    EXPECT_FALSE (processor.showAudioKnobs);
+    EXPECT_TRUE (processor.windowState.showsKnobs());
+    EXPECT_FALSE (processor.windowState.showsAudioKnobs());
     pumpMessages();
     EXPECT_EQ (changes.count, 1);
 
-    processor.showAudioKnobs = true;
+    processor.windowState.toggleAudioKnobs();   // the audio knobs open as well
     processor.toggleShowKnobs();
-    EXPECT_FALSE (processor.showKnobs);
-    EXPECT_FALSE (processor.showAudioKnobs);
+    EXPECT_FALSE (processor.windowState.showsKnobs());
+    EXPECT_FALSE (processor.windowState.showsAudioKnobs());
     pumpMessages();
     EXPECT_EQ (changes.count, 2);
 }
@@ -315,7 +315,7 @@ TEST (UIStateKnobs, TheKnobRowFollowsSyncAtTheNextBlock)
     struct Step
     {
         float sync;          // 0 is "Rate Hz", 3 is "1/4"
-        bool audioKnobs;     // showAudioKnobs before the block
+        bool audioKnobs;     // the audio knobs shown before the block
         bool knobsAfter;
         int messages;        // change messages the step sends
     };
@@ -334,13 +334,14 @@ TEST (UIStateKnobs, TheKnobRowFollowsSyncAtTheNextBlock)
     for (const auto& step : steps)
     {
         const int before = changes.count;
-        h.processor.showAudioKnobs = step.audioKnobs;
-        h.set ("sync", step.sync);
+        if (h.processor.windowState.showsAudioKnobs() != step.audioKnobs)
+            h.processor.windowState.toggleAudioKnobs();
+        h.set (ParamId::sync, step.sync);
         buffer.clear();
         h.process (buffer);
         pumpMessages();
 
-        EXPECT_EQ (h.processor.showKnobs, step.knobsAfter) << "sync " << step.sync;
+        EXPECT_EQ (h.processor.windowState.showsKnobs(), step.knobsAfter) << "sync " << step.sync;
         EXPECT_EQ (changes.count - before, step.messages) << "sync " << step.sync;
     }
 }

@@ -91,13 +91,13 @@ inline std::vector<Cell> richCells()
 // Gives every part of the state a value other than a new instance's.
 inline void makeRich (KOLVEXAudioProcessor& processor)
 {
-    setParameter (processor, "mix", 0.5f);
-    setParameter (processor, "sync", 3.0f);
-    setParameter (processor, "min", 0.1f);
-    setParameter (processor, "max", 0.9f);
-    setParameter (processor, "tension", 0.25f);
-    setParameter (processor, "grid", 4.0f);
-    setParameter (processor, "lowcut", 200.0f);
+    setParameter (processor, ParamId::mix, 0.5f);
+    setParameter (processor, ParamId::sync, 3.0f);
+    setParameter (processor, ParamId::min, 0.1f);
+    setParameter (processor, ParamId::max, 0.9f);
+    setParameter (processor, ParamId::tension, 0.25f);
+    setParameter (processor, ParamId::grid, 4.0f);
+    setParameter (processor, ParamId::lowcut, 200.0f);
 
     processor.options.currentProgram = 7;
     processor.options.alwaysPlaying = true;

@@ -13,7 +13,7 @@ namespace
         {
             display.setBounds (0, 0, 200, 50);
             processor.detector.audioHistoryPos = 5.3;
-            setRawParameter (processor, "threshold", 0.5f);
+            setRawParameter (processor, ParamId::threshold, 0.5f);
         }
 
         void TearDown() override { pumpMessages (10); }
@@ -73,7 +73,7 @@ TEST_F (AudioDisplayTest, LevelsHitsAndTheWritePosition)
 
 TEST_F (AudioDisplayTest, ThresholdZeroRunsAlongTheBottomEdge)
 {
-    setRawParameter (processor, "threshold", 0.0f);
+    setRawParameter (processor, ParamId::threshold, 0.0f);
     const auto image = snapshotOf (display);
 
     EXPECT_EQ (image.getPixelAt (100, 24).getAlpha(), 0);

@@ -7,8 +7,8 @@
 namespace
 {
     // Every parameter a window component or the window itself listens to.
-    const char* const listenedIds[] = { "mix", "rate", "threshold", "sense", "lowcut", "highcut",
-                                        "offset", "grid", "seqstep", "sync", "trigger" };
+    const char* const listenedIds[] = { ParamId::mix, ParamId::rate, ParamId::threshold, ParamId::sense, ParamId::lowcut, ParamId::highcut,
+                                        ParamId::offset, ParamId::grid, ParamId::seqstep, ParamId::sync, ParamId::trigger };
 
     // A thread standing in for the host's audio thread: each round sets every
     // listened parameter to one end of its range, as automation would, and
@@ -81,7 +81,7 @@ TEST (AutomationAllocation, ListenersAllocateNothingOnTheAutomationThread)
 
     auto& rateDial = probe["rateDial"];
     auto& audioKnobsButton = probe["audioKnobsButton"];
-    auto& seqStep = *w.processor.params.getParameter ("seqstep");
+    auto& seqStep = *w.processor.params.getParameter (ParamId::seqstep);
 
     const float values[] = { 1.0f, 0.0f, 1.0f, 0.0f };
 

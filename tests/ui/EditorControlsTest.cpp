@@ -41,7 +41,7 @@ TEST (EditorControls, RotateByOneGridCell)
         auto probe = w.probe();
         auto& pattern = *w.processor.patterns.viewPattern.load();
         const auto before = knownPoints (pattern);
-        setRawParameter (w.processor, "grid", (float) c.gridIndex);
+        setRawParameter (w.processor, ParamId::grid, (float) c.gridIndex);
 
         probe.click (c.button);
 
@@ -138,7 +138,7 @@ TEST (EditorControls, ModeButtons)
         probe.click (c.button);
 
         const auto where = std::string (c.button) + " after " + std::to_string (c.modes.size()) + " modes";
-        EXPECT_EQ (w.processor.uiMode, (int) c.result) << where;
+        EXPECT_EQ ((int) w.processor.windowState.mode(), (int) c.result) << where;
         EXPECT_EQ (probe.button ("paintButton").getToggleState(), c.paintLit) << where;
         EXPECT_EQ (probe.button ("seqButton").getToggleState(), c.seqLit) << where;
     }
@@ -158,17 +158,17 @@ TEST (EditorControls, AudioKnobsIconTwiceRestoresTheState)
 {
     OpenEditor w;
     auto probe = w.probe();
-    w.setParameter ("trigger", 2.0f);
+    w.setParameter (ParamId::trigger, 2.0f);
 
     probe.click ("audioKnobsButton");
-    EXPECT_TRUE (w.processor.showAudioKnobs);
-    EXPECT_TRUE (w.processor.showKnobs);
+    EXPECT_TRUE (w.processor.windowState.showsAudioKnobs());
+    EXPECT_TRUE (w.processor.windowState.showsKnobs());
     EXPECT_TRUE (probe["thresholdKnob"].isVisible());
     EXPECT_EQ (probe["paintButton"].getY(), 160);
 
     probe.click ("audioKnobsButton");
-    EXPECT_FALSE (w.processor.showAudioKnobs);
-    EXPECT_FALSE (w.processor.showKnobs);
+    EXPECT_FALSE (w.processor.windowState.showsAudioKnobs());
+    EXPECT_FALSE (w.processor.windowState.showsKnobs());
     EXPECT_FALSE (probe["thresholdKnob"].isVisible());
     EXPECT_EQ (probe["paintButton"].getY(), 85);
 }
@@ -203,10 +203,10 @@ TEST (EditorControls, SnapButtonTogglesTheParameter)
     auto probe = w.probe();
 
     probe.click ("snapButton");
-    EXPECT_EQ (w.processor.getParam ("snap"), 1.0f);
+    EXPECT_EQ (w.processor.getParam (ParamId::snap), 1.0f);
     EXPECT_TRUE (probe.button ("snapButton").getToggleState());
     probe.click ("snapButton");
-    EXPECT_EQ (w.processor.getParam ("snap"), 0.0f);
+    EXPECT_EQ (w.processor.getParam (ParamId::snap), 0.0f);
 }
 
 TEST (EditorControls, PointMenuSetsTheTypeOfNewPoints)
@@ -244,7 +244,7 @@ TEST (EditorControls, MenusHoldTheirItems)
     }
 
     // a bound menu shows the parameter's choice k as the item in position k
-    setRawParameter (w.processor, "sync", 7.0f);
+    setRawParameter (w.processor, ParamId::sync, 7.0f);
     EXPECT_EQ (probe.combo ("syncMenu").getSelectedItemIndex(), 7);
     EXPECT_EQ (probe.combo ("syncMenu").getText(), "4 Bars");
 }
@@ -279,11 +279,11 @@ TEST (EditorControls, SettingsButtonCallbacks)
     settings.onAbout();
     EXPECT_TRUE (probe["about"].isVisible());
 
-    w.processor.showLatencyWarning = true;
+    w.processor.latency.showLatencyWarning = true;
     settings.onToggleUI();
     EXPECT_TRUE (probe["latencyWarning"].isVisible());
 
-    w.processor.scale = 1.75f;
+    w.processor.windowState.setScale (1.75f);
     settings.onScaleChange();
     EXPECT_FLOAT_EQ (w.editor->getTransform().mat00, 1.75f);
 }
@@ -298,7 +298,7 @@ TEST (EditorControls, PostedActionsDoNothingOnceTheWindowIsGone)
 
     probe.button ("rotRightButton").onClick();
     probe.button ("sidechainButton").onClick();
-    setRawParameter (w.processor, "trigger", 1.0f);   // its listener posts a re-layout
+    setRawParameter (w.processor, ParamId::trigger, 1.0f);   // its listener posts a re-layout
     w.editor.reset();
     pumpMessages();
 

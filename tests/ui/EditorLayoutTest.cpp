@@ -85,8 +85,8 @@ TEST (EditorLayout, RestoredWindowAt1920)
     // the size the window ends with reaches the settings file for the next window
     w.editor.reset();
     KOLVEXAudioProcessor next;
-    EXPECT_EQ (next.width, 1920);
-    EXPECT_EQ (next.height, 1920);
+    EXPECT_EQ (next.windowState.width(), 1920);
+    EXPECT_EQ (next.windowState.height(), 1920);
 }
 
 TEST (EditorLayout, HostResizeIsHeldToTheLimitsAndMovesTheRightGroup)
@@ -107,8 +107,8 @@ TEST (EditorLayout, HostResizeIsHeldToTheLimitsAndMovesTheRightGroup)
         EXPECT_EQ (probe["snapButton"].getRight(), c.w - 15) << where;
         EXPECT_EQ (probe["undoButton"].getX(), c.w - 250) << where;
         EXPECT_EQ (probe["view"].getBounds(), Bounds (0, 110, c.w, c.h - 110)) << where;
-        EXPECT_EQ (w.processor.width, c.w) << where;
-        EXPECT_EQ (w.processor.height, c.h) << where;
+        EXPECT_EQ (w.processor.windowState.width(), c.w) << where;
+        EXPECT_EQ (w.processor.windowState.height(), c.h) << where;
     }
 }
 
@@ -133,8 +133,8 @@ TEST (EditorLayout, SizeGivenPastTheConstrainerIsHeldToTheLimits)
         EXPECT_EQ (probe["snapButton"].getRight(), c.w - 15) << where;
         EXPECT_EQ (probe["settingsButton"].getX(), c.w - 40) << where;
         EXPECT_EQ (probe["view"].getBounds(), Bounds (0, 110, c.w, c.h - 110)) << where;
-        EXPECT_EQ (w.processor.width, c.w) << where;
-        EXPECT_EQ (w.processor.height, c.h) << where;
+        EXPECT_EQ (w.processor.windowState.width(), c.w) << where;
+        EXPECT_EQ (w.processor.windowState.height(), c.h) << where;
 
         pumpMessages();
         EXPECT_EQ (w.editor->getWidth(), c.w) << where;
@@ -143,8 +143,8 @@ TEST (EditorLayout, SizeGivenPastTheConstrainerIsHeldToTheLimits)
         // what the next window opens with
         w.editor.reset();
         KOLVEXAudioProcessor next;
-        EXPECT_EQ (next.width, c.w) << where;
-        EXPECT_EQ (next.height, c.h) << where;
+        EXPECT_EQ (next.windowState.width(), c.w) << where;
+        EXPECT_EQ (next.windowState.height(), c.h) << where;
     }
 }
 
@@ -173,8 +173,8 @@ TEST (EditorLayout, TriggerSyncAndAudioKnobsTable)
     {
         OpenEditor w;
         auto probe = w.probe();
-        w.setParameter ("trigger", (float) c.trigger);
-        w.setParameter ("sync", (float) c.sync);
+        w.setParameter (ParamId::trigger, (float) c.trigger);
+        w.setParameter (ParamId::sync, (float) c.sync);
 
         if (c.openKnobs)
             probe.click ("audioKnobsButton");
@@ -218,12 +218,12 @@ TEST (EditorLayout, LeavingAudioModeForgetsOpenKnobs)
     w.openAudioKnobs();
     ASSERT_TRUE (probe["thresholdKnob"].isVisible());
 
-    w.setParameter ("trigger", 0.0f);
-    EXPECT_FALSE (w.processor.showAudioKnobs);
+    w.setParameter (ParamId::trigger, 0.0f);
+    EXPECT_FALSE (w.processor.windowState.showsAudioKnobs());
     EXPECT_FALSE (probe["thresholdKnob"].isVisible());
     EXPECT_FALSE (probe["audioKnobsButton"].isVisible());
 
-    w.setParameter ("trigger", 2.0f);
+    w.setParameter (ParamId::trigger, 2.0f);
     EXPECT_TRUE (probe["audioKnobsButton"].isVisible());
     EXPECT_FALSE (probe["thresholdKnob"].isVisible());
     EXPECT_EQ (probe["paintButton"].getY(), 85);
@@ -288,7 +288,7 @@ struct Panels
     std::string toString() const
     {
         return std::string (audio ? "audio " : "") + (paint ? "paint " : "") + (sequencer ? "sequencer " : "") +
-               (rate ? "rate" : "");
+               (rate ? ParamId::rate : "");
     }
     auto key() const { return std::make_tuple (audio, paint, sequencer, rate); }
 };
@@ -318,13 +318,22 @@ std::vector<std::string> layoutOf (const EditorProbe& probe)
     return lines;
 }
 
+// The panels over the view as a mode shows them: the sequencer's with the paint
+// strip while the paint-pattern shape is chosen.
+void showViewPanels (KOLVEXAudioProcessor& processor, const Panels& panels)
+{
+    const auto mode = panels.sequencer ? UIMode::Seq : panels.paint ? UIMode::Paint : UIMode::Normal;
+    processor.windowState.enter (mode, panels.paint);
+}
+
 void showPanels (KOLVEXAudioProcessor& processor, const Panels& panels)
 {
-    processor.showPaintWidget = panels.paint;
-    processor.showSequencer = panels.sequencer;
-    setRawParameter (processor, "sync", panels.rate ? 0.0f : 3.0f);
-    setRawParameter (processor, "trigger", panels.audio ? 2.0f : 0.0f);
-    processor.showAudioKnobs = panels.audio;
+    showViewPanels (processor, panels);
+    setRawParameter (processor, ParamId::sync, panels.rate ? 0.0f : 3.0f);
+    setRawParameter (processor, ParamId::trigger, panels.audio ? 2.0f : 0.0f);
+
+    if (panels.audio)
+        processor.windowState.toggleAudioKnobs();
 }
 }
 
@@ -369,20 +378,19 @@ TEST (EditorLayout, PanelsInAnyOrderLayOutAsAFreshWindow)
                 switch (c)
                 {
                     case 'a':
-                        w.setParameter ("trigger", panels.audio ? 2.0f : 0.0f);
+                        w.setParameter (ParamId::trigger, panels.audio ? 2.0f : 0.0f);
                         if (panels.audio)
                             probe.click ("audioKnobsButton");
                         break;
-                    case 'r': w.setParameter ("sync", panels.rate ? 0.0f : 3.0f); break;
+                    case 'r': w.setParameter (ParamId::sync, panels.rate ? 0.0f : 3.0f); break;
                     default:
-                        w.processor.showPaintWidget = panels.paint;
-                        w.processor.showSequencer = panels.sequencer;
+                        showViewPanels (w.processor, panels);
                         w.processor.sendChangeMessage();
                         pumpMessages();
                         break;
                 }
 
-                ASSERT_EQ (w.processor.showAudioKnobs, panels.audio) << steps;
+                ASSERT_EQ (w.processor.windowState.showsAudioKnobs(), panels.audio) << steps;
                 EXPECT_EQ (layoutOf (probe), freshLayout (panels))
                     << "after " << steps << " (" << panels.toString() << ") at " << width << "x" << height;
             }
@@ -429,7 +437,7 @@ TEST (EditorLayout, LatencyWarningFollowsTheProcessor)
 
     for (bool shown : { true, false })
     {
-        w.processor.showLatencyWarning = shown;
+        w.processor.latency.showLatencyWarning = shown;
         w.processor.sendChangeMessage();
         pumpMessages();
         EXPECT_EQ (probe["latencyWarning"].isVisible(), shown);

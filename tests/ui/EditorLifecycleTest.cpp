@@ -31,9 +31,9 @@ TEST (EditorLifecycle, HostScaleMultipliesTheUsersScale)
     for (auto s : { Step { 1.0f, 1.5f, 1.5f, "host 1 after construction" }, Step { 2.0f, 1.5f, 3.0f, "host 2" },
                     Step { 2.0f, 1.25f, 2.5f, "user changes the scale" }, Step { 1.0f, 1.25f, 1.25f, "host back to 1" } })
     {
-        if (s.user != w.processor.scale)
+        if (s.user != w.processor.windowState.scale())
         {
-            w.processor.scale = s.user;
+            w.processor.windowState.setScale (s.user);
             w.probe().settings().onScaleChange();
         }
         else
@@ -50,10 +50,10 @@ TEST (EditorLifecycle, ReopenedWindowTakesTheSavedScale)
     float savedScale;
     {
         OpenEditor w;
-        w.processor.scale = 1.75f;   // as the settings menu leaves it
+        w.processor.windowState.setScale (1.75f);   // as the settings menu leaves it
         w.editor.reset();
         KOLVEXAudioProcessor next;
-        savedScale = next.scale;
+        savedScale = next.windowState.scale();
         std::unique_ptr<juce::AudioProcessorEditor> reopened (next.createEditor());
         EXPECT_FLOAT_EQ (windowScale (*reopened), 1.75f);
     }
@@ -102,7 +102,7 @@ TEST (EditorLifecycle, AutomationWhileTheWindowOpensAndCloses)
     {
         for (int i = 0; running; ++i)
         {
-            setRawParameter (processor, i % 2 == 0 ? "sync" : "trigger", (float) (i % 3));
+            setRawParameter (processor, i % 2 == 0 ? ParamId::sync : ParamId::trigger, (float) (i % 3));
             std::this_thread::sleep_for (std::chrono::microseconds (200));
         }
     });

@@ -11,7 +11,7 @@
 TEST (EditorLifetime, OpensAndClosesTwentyTimesWhileAudioRuns)
 {
     EngineHarness h;
-    h.set ("sync", 3.0f);   // "1/4": a cycle a beat, so the play position keeps moving
+    h.set (ParamId::sync, 3.0f);   // "1/4": a cycle a beat, so the play position keeps moving
     h.prepare();
     h.play (120.0);
 

@@ -49,7 +49,7 @@ TEST (EditorPaint, IconsFollowTheTriggerMode)
     {
         OpenEditor w;
         w.processor.options.alwaysPlaying = c.alwaysPlaying;
-        w.setParameter ("trigger", (float) c.trigger);
+        w.setParameter (ParamId::trigger, (float) c.trigger);
         const auto image = w.probe().ownPaint();
 
         expectPixels (image, { { loopX, iconRowY, c.loop, "loop sign" }, { loopPauseGapX, iconRowY, c.loopGap, "loop sign middle" },
@@ -64,7 +64,7 @@ TEST (EditorPaint, AudioKnobsDialOpenAndClosed)
 {
     OpenEditor w;
     auto probe = w.probe();
-    w.setParameter ("trigger", 2.0f);
+    w.setParameter (ParamId::trigger, 2.0f);
 
     auto image = probe.ownPaint();
     expectPixels (image, { { dialCentreX, dialY, globals::COLOR_BG, "centre dot" }, { dialRingX, dialY, globals::COLOR_AUDIO, "disc" },
@@ -152,7 +152,7 @@ TEST (EditorPaint, ShadowUnderTheViewsTopEdge)
 TEST (EditorPaint, WholeWindowSnapshot)
 {
     OpenEditor w;
-    w.setParameter ("trigger", 2.0f);
+    w.setParameter (ParamId::trigger, 2.0f);
     const auto image = snapshotOf (*w.editor);
     ASSERT_TRUE (writePng (image, juce::File ("/tmp/kolvex-editor-640.png")));
 

@@ -68,9 +68,8 @@ struct EditorProbe
 // The settings file is read by every new editor: it decides the window's size and scale.
 inline void storeWindowSettings (KOLVEXAudioProcessor& processor, int width, int height, float scale)
 {
-    processor.width = width;
-    processor.height = height;
-    processor.scale = scale;
+    processor.windowState.setSize (width, height);
+    processor.windowState.setScale (scale);
     processor.saveSettings();
 }
 
@@ -117,7 +116,7 @@ struct OpenEditor
 
     void openAudioKnobs()
     {
-        setParameter ("trigger", 2.0f);
+        setParameter (ParamId::trigger, 2.0f);
         probe().click ("audioKnobsButton");
     }
 

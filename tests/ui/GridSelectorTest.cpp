@@ -24,8 +24,8 @@ TEST_F (GridSelectorTest, WritesTheSizeOfItsOwnParameter)
     grid.setBounds (0, 0, 80, 20);
     step.setBounds (0, 0, 80, 20);
     processor.options.linkSeqToGrid = 0;
-    setRawParameter (processor, "grid", 2);
-    setRawParameter (processor, "seqstep", 8);
+    setRawParameter (processor, ParamId::grid, 2);
+    setRawParameter (processor, ParamId::seqstep, 8);
 
     auto written = [] (const char* text)
     {
@@ -78,23 +78,23 @@ TEST_F (GridSelectorTest, MenuResultSetsTheOwnParameter)
 {
     processor.options.linkSeqToGrid = 0;
     auto selector = std::make_unique<GridSelector> (processor, true);
-    ParameterWatch watch (param ("seqstep"));
+    ParameterWatch watch (param (ParamId::seqstep));
 
     selector->menuResult (9);
-    EXPECT_EQ (raw ("seqstep"), 2.0f) << "posted, not yet run";
+    EXPECT_EQ (raw (ParamId::seqstep), 2.0f) << "posted, not yet run";
     pumpMessages();
-    EXPECT_EQ (raw ("seqstep"), 8.0f);
+    EXPECT_EQ (raw (ParamId::seqstep), 8.0f);
     EXPECT_EQ (watch.begins, 0);
 
     selector->menuResult (0);
     pumpMessages();
-    EXPECT_EQ (raw ("seqstep"), 8.0f);
+    EXPECT_EQ (raw (ParamId::seqstep), 8.0f);
 
     selector->menuResult (1);
     selector.reset();
     pumpMessages();
-    EXPECT_EQ (raw ("seqstep"), 8.0f);
-    EXPECT_EQ (raw ("grid"), 2.0f);
+    EXPECT_EQ (raw (ParamId::seqstep), 8.0f);
+    EXPECT_EQ (raw (ParamId::grid), 2.0f);
 }
 
 // With the link on, either parameter's change moves the other once, and the
@@ -102,10 +102,10 @@ TEST_F (GridSelectorTest, MenuResultSetsTheOwnParameter)
 TEST_F (GridSelectorTest, LinkCopiesOnceEitherWay)
 {
     GridSelector grid (processor, false), step (processor, true);
-    ParameterWatch gridWatch (param ("grid")), stepWatch (param ("seqstep"));
+    ParameterWatch gridWatch (param (ParamId::grid)), stepWatch (param (ParamId::seqstep));
 
     struct Change { const char* id; float index; const char* other; } changes[] = {
-        { "grid", 7, "seqstep" }, { "seqstep", 0, "grid" }, { "grid", 4, "seqstep" },
+        { ParamId::grid, 7, ParamId::seqstep }, { ParamId::seqstep, 0, ParamId::grid }, { ParamId::grid, 4, ParamId::seqstep },
     };
 
     for (const auto& change : changes)
@@ -113,23 +113,23 @@ TEST_F (GridSelectorTest, LinkCopiesOnceEitherWay)
         gridWatch.changes = stepWatch.changes = 0;
         setRawParameter (processor, change.id, change.index);
         pumpMessages (50);
-        EXPECT_EQ (raw ("grid"), change.index) << change.id;
-        EXPECT_EQ (raw ("seqstep"), change.index) << change.id;
+        EXPECT_EQ (raw (ParamId::grid), change.index) << change.id;
+        EXPECT_EQ (raw (ParamId::seqstep), change.index) << change.id;
         EXPECT_EQ (gridWatch.changes, 1) << change.id;
         EXPECT_EQ (stepWatch.changes, 1) << change.id;
         EXPECT_EQ (gridWatch.begins + stepWatch.begins, 0) << "copies carry no gesture";
     }
 
-    setRawParameter (processor, "grid", 1);
-    setRawParameter (processor, "grid", 3);
-    setRawParameter (processor, "grid", 6);
+    setRawParameter (processor, ParamId::grid, 1);
+    setRawParameter (processor, ParamId::grid, 3);
+    setRawParameter (processor, ParamId::grid, 6);
     pumpMessages (50);
-    EXPECT_EQ (raw ("grid"), 6.0f);
-    EXPECT_EQ (raw ("seqstep"), 6.0f);
+    EXPECT_EQ (raw (ParamId::grid), 6.0f);
+    EXPECT_EQ (raw (ParamId::seqstep), 6.0f);
 
     grid.menuResult (9);
     pumpMessages (50);
-    EXPECT_EQ (raw ("seqstep"), 8.0f) << "a menu choice is copied too";
+    EXPECT_EQ (raw (ParamId::seqstep), 8.0f) << "a menu choice is copied too";
 }
 
 TEST_F (GridSelectorTest, WithoutTheLinkOrTheSelectorsTheParametersStayApart)
@@ -137,24 +137,24 @@ TEST_F (GridSelectorTest, WithoutTheLinkOrTheSelectorsTheParametersStayApart)
     {
         GridSelector grid (processor, false), step (processor, true);
         processor.options.linkSeqToGrid = 0;
-        setRawParameter (processor, "grid", 7);
-        setRawParameter (processor, "seqstep", 0);
+        setRawParameter (processor, ParamId::grid, 7);
+        setRawParameter (processor, ParamId::seqstep, 0);
         pumpMessages (50);
-        EXPECT_EQ (raw ("grid"), 7.0f);
-        EXPECT_EQ (raw ("seqstep"), 0.0f);
+        EXPECT_EQ (raw (ParamId::grid), 7.0f);
+        EXPECT_EQ (raw (ParamId::seqstep), 0.0f);
     }
 
     processor.options.linkSeqToGrid = 1;
-    setRawParameter (processor, "grid", 5);
+    setRawParameter (processor, ParamId::grid, 5);
     pumpMessages (50);
-    EXPECT_EQ (raw ("seqstep"), 0.0f) << "no window, no link";
+    EXPECT_EQ (raw (ParamId::seqstep), 0.0f) << "no window, no link";
 
     {
         GridSelector grid (processor, false);
-        setRawParameter (processor, "grid", 3);
+        setRawParameter (processor, ParamId::grid, 3);
     }
     pumpMessages (50);
-    EXPECT_EQ (raw ("seqstep"), 0.0f) << "a copy posted by a selector that has gone";
+    EXPECT_EQ (raw (ParamId::seqstep), 0.0f) << "a copy posted by a selector that has gone";
 }
 
 // The real menu opens on a press, below the control's left edge, and its
@@ -184,5 +184,5 @@ TEST_F (GridSelectorTest, PressOpensTheMenuBelowTheControl)
 
     EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
     pumpMessages (50);
-    EXPECT_EQ (raw ("grid"), 2.0f);
+    EXPECT_EQ (raw (ParamId::grid), 2.0f);
 }

@@ -213,9 +213,9 @@ TEST (HiddenWindow, NoTimerOfTheWindowRunsWhileItCannotBeSeen)
         const auto viewArea = view.getBounds();
         const auto cursorRows = [&] (const juce::Image& picture, double at)
         {
-            const int px = juce::roundToInt (view.viewBounds.getX() + at * view.viewBounds.getWidth());
+            const int px = juce::roundToInt (view.mapping.bounds().getX() + at * view.mapping.bounds().getWidth());
             int green = 0;
-            for (int y = view.viewBounds.getY(); y < view.viewBounds.getBottom(); ++y)
+            for (int y = view.mapping.bounds().getY(); y < view.mapping.bounds().getBottom(); ++y)
                 green += picture.getPixelAt (px, y).getGreen() > picture.getPixelAt (px, y).getRed() + 60 ? 1 : 0;
             return green;
         };
@@ -223,8 +223,8 @@ TEST (HiddenWindow, NoTimerOfTheWindowRunsWhileItCannotBeSeen)
         {
             return compareRgb (picture, w.editor->createComponentSnapshot (viewArea, false)).pixels
                        <= viewArea.getWidth() * viewArea.getHeight() / 10000
-                   && cursorRows (picture, 0.7) > view.viewBounds.getHeight() / 2
-                   && cursorRows (picture, 0.2) < view.viewBounds.getHeight() / 2;
+                   && cursorRows (picture, 0.7) > view.mapping.bounds().getHeight() / 2
+                   && cursorRows (picture, 0.2) < view.mapping.bounds().getHeight() / 2;
         };
 
         juce::Image onScreen;

@@ -20,14 +20,14 @@ namespace
     };
 
     const Control controls[] = {
-        { "threshold knob", "threshold",
-          [] (KOLVEXAudioProcessor& p) { return std::make_unique<Rotary> (p, "threshold", "Thres", RotaryLabel::GainDb, false, true); },
+        { "threshold knob", ParamId::threshold,
+          [] (KOLVEXAudioProcessor& p) { return std::make_unique<Rotary> (p, ParamId::threshold, "Thres", RotaryLabel::GainDb, false, true); },
           400.0f },
-        { "mix dial", "mix",
-          [] (KOLVEXAudioProcessor& p) { return std::make_unique<TextDial> (p, "mix", "Mix ", TextDialMode::Percent, 14.0f, juce::Colour (0x99999999)); },
+        { "mix dial", ParamId::mix,
+          [] (KOLVEXAudioProcessor& p) { return std::make_unique<TextDial> (p, ParamId::mix, "Mix ", TextDialMode::Percent, 14.0f, juce::Colour (0x99999999)); },
           800.0f },
-        { "rate dial", "rate",
-          [] (KOLVEXAudioProcessor& p) { return std::make_unique<TextDial> (p, "rate", "", TextDialMode::Frequency, 16.0f, juce::Colours::white); },
+        { "rate dial", ParamId::rate,
+          [] (KOLVEXAudioProcessor& p) { return std::make_unique<TextDial> (p, ParamId::rate, "", TextDialMode::Frequency, 16.0f, juce::Colours::white); },
           2000.0f },
     };
 
@@ -210,14 +210,14 @@ INSTANTIATE_TEST_SUITE_P (Controls, KnobAndDial, testing::ValuesIn (controls),
 TEST (KnobWheel, LargerStepsUntilAnIntegerParameterMovesUp)
 {
     KOLVEXAudioProcessor processor;
-    Rotary knob (processor, "grid", "Grid", RotaryLabel::Decimal1, false, false);
-    auto& grid = *processor.params.getParameter ("grid");
+    Rotary knob (processor, ParamId::grid, "Grid", RotaryLabel::Decimal1, false, false);
+    auto& grid = *processor.params.getParameter (ParamId::grid);
     grid.setValueNotifyingHost (0.0f);
     ParameterWatch watch (grid);
 
     Mouse (knob).wheel (40, 30, 1.0f);
 
-    EXPECT_EQ (processor.getParam ("grid"), 1.0f);
+    EXPECT_EQ (processor.getParam (ParamId::grid), 1.0f);
     EXPECT_EQ (watch.notified, (std::vector<float> { 0.05f, 0.1f }));
     EXPECT_EQ (watch.begins, 1);
     EXPECT_EQ (watch.ends, 1);

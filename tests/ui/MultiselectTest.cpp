@@ -139,8 +139,8 @@ TEST_F (SelectionTest, AltSkewsCornersAndSidesButScalesTopAndBottom)
 TEST_F (SelectionTest, SnappedEdgesLandOnGridLinesUnlessUnderOnePixelOff)
 {
     // Grid 4: cells of 100 x 50 px, lines at x = 15, 115, 215 ... and y = 25, 75, 125 ...
-    setRawParameter (processor, "snap", 1.0f);
-    setRawParameter (processor, "grid", 0.0f);
+    setRawParameter (processor, ParamId::snap, 1.0f);
+    setRawParameter (processor, ParamId::grid, 0.0f);
 
     struct Row
     {

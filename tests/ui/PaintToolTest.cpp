@@ -12,7 +12,7 @@ struct PaintToolTest : ToolFixture<PaintTool>
 
     PaintToolTest()
     {
-        setRawParameter (processor, "grid", 0.0f);   // 4: cells of 100 x 50 px
+        setRawParameter (processor, ParamId::grid, 0.0f);   // 4: cells of 100 x 50 px
         processor.options.paintTool = 0;
         loadPositions (paint, { { 0.0, 0.2 }, { 0.5, 1.0 }, { 1.0, 0.4 } });
         loadPositions (shown, { { 0.0, 0.0 }, { 0.6, 0.5 }, { 1.0, 0.0 } });
@@ -67,7 +67,7 @@ TEST_F (PaintToolTest, StampSlidesInAtItsAnchorsSideAndIsCutAtTheOther)
 
 TEST_F (PaintToolTest, SnappedSizesUnderHalfACellKeepOnlyTheEndPoints)
 {
-    setRawParameter (processor, "snap", 1.0f);
+    setRawParameter (processor, ParamId::snap, 1.0f);
     struct Row { const char* what; juce::Point<float> drag; std::vector<std::pair<double, double>> expected; };
     const Row rows[] = {
         { "zero width: first and last, both at x 0.25", { -80, 0 },

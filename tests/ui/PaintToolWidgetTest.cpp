@@ -119,22 +119,22 @@ TEST_F (PaintStripTest, EditButtonEntersAndLeavesPaintEdit)
 
     strip->editButton.triggerClick();
     pumpMessages();
-    EXPECT_EQ (processor.uiMode, (int) UIMode::PaintEdit);
+    EXPECT_EQ (processor.windowState.mode(), UIMode::PaintEdit);
     EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns.paintPatterns[6]);
 
     strip->editButton.triggerClick();
     pumpMessages();
-    EXPECT_EQ (processor.uiMode, (int) UIMode::Paint);
+    EXPECT_EQ (processor.windowState.mode(), UIMode::Paint);
     EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns.pattern.load());
 
     // two quick presses enter PaintEdit twice; the next press still leaves it
     strip->onPaintEditButton();
     strip->onPaintEditButton();
     pumpMessages();
-    ASSERT_EQ (processor.prevUIMode, (int) UIMode::PaintEdit);
+    ASSERT_EQ (processor.windowState.previousMode(), UIMode::PaintEdit);
     strip->onPaintEditButton();
     pumpMessages();
-    EXPECT_EQ (processor.uiMode, (int) UIMode::Paint);
+    EXPECT_EQ (processor.windowState.mode(), UIMode::Paint);
 }
 
 TEST_F (PaintStripTest, TensionDragOnThePaintPatternBendsItsThumbnail)
@@ -156,7 +156,7 @@ TEST_F (PaintStripTest, TensionDragOnThePaintPatternBendsItsThumbnail)
     };
     const int straight = curveRow();
 
-    PaintTool stamp (processor);
+    PaintTool stamp (processor, toolSurfaceMapping());
     ToolSurface<PaintTool> view (processor, stamp);
     Mouse viewMouse (view);
     hoverPressDragRelease (viewMouse, { 100, 100 }, { 140, 60 }, rightButton);
@@ -173,7 +173,7 @@ TEST_F (PaintStripTest, DrawsThumbnailsSelectionAndArrows)
 
     const auto probe = [this] (UIMode mode)
     {
-        processor.uiMode = (int) mode;
+        processor.windowState.enter (mode, false);
         juce::Image image (juce::Image::RGB, strip->getWidth(), strip->getHeight(), true);
         {
             juce::Graphics g (image);
@@ -253,7 +253,7 @@ TEST (PaintStripRepaint, OnlyTheThumbnailsThatChangeRepaint)
         { "the selected paint pattern bent", bend (0), { 0 } },
         { "another one bent", bend (5), { 5 } },
         { "another one selected", [&processor] { processor.options.paintTool = 3; }, { 0, 3 } },
-        { "PaintEdit entered", [&processor] { processor.uiMode = (int) UIMode::PaintEdit; }, { 3 } },
+        { "PaintEdit entered", [&processor] { processor.windowState.enter (UIMode::PaintEdit, false); }, { 3 } },
         { "nothing", [] {}, {} },
     };
 

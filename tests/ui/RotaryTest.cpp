@@ -77,13 +77,13 @@ TEST_F (RotaryDrawing, ValueArcAndPointer)
 {
     struct Case { const char* id; bool symmetric; float n; std::vector<float> yellowAt, trackAt; float pointer; } cases[] = {
         // A plain knob's arc runs from -130 degrees; at 0 there is none.
-        { "threshold", false, 0.0f, {}, { -129.0f, 90.0f }, -130.0f },
-        { "threshold", false, 1.0f, { -120.0f, 120.0f }, {}, 130.0f },
-        { "threshold", false, 0.5f, { -120.0f, -10.0f }, { 10.0f, 120.0f }, 0.0f },
+        { ParamId::threshold, false, 0.0f, {}, { -129.0f, 90.0f }, -130.0f },
+        { ParamId::threshold, false, 1.0f, { -120.0f, 120.0f }, {}, 130.0f },
+        { ParamId::threshold, false, 0.5f, { -120.0f, -10.0f }, { 10.0f, 120.0f }, 0.0f },
         // A symmetric one's runs from the top; at 0.5 there is none.
-        { "offset", true, 0.5f, {}, { -10.0f, 10.0f }, 0.0f },
-        { "offset", true, 1.0f, { 10.0f, 120.0f }, { -120.0f, -10.0f }, 130.0f },
-        { "offset", true, 0.0f, { -120.0f, -10.0f }, { 10.0f, 120.0f }, -130.0f },
+        { ParamId::offset, true, 0.5f, {}, { -10.0f, 10.0f }, 0.0f },
+        { ParamId::offset, true, 1.0f, { 10.0f, 120.0f }, { -120.0f, -10.0f }, 130.0f },
+        { ParamId::offset, true, 0.0f, { -120.0f, -10.0f }, { 10.0f, 120.0f }, -130.0f },
     };
 
     for (const auto& c : cases)
@@ -107,9 +107,9 @@ TEST_F (RotaryDrawing, ValueArcAndPointer)
 // The name under the knob, the value while it is dragged, the name again after.
 TEST_F (RotaryDrawing, LabelShowsTheValueOnlyWhileDragged)
 {
-    auto k = std::make_unique<Rotary> (processor, "threshold", "Thres", RotaryLabel::GainDb, false, true);
+    auto k = std::make_unique<Rotary> (processor, ParamId::threshold, "Thres", RotaryLabel::GainDb, false, true);
     k->setBounds (0, 0, 80, 65);
-    processor.params.getParameter ("threshold")->setValueNotifyingHost (0.5f);
+    processor.params.getParameter (ParamId::threshold)->setValueNotifyingHost (0.5f);
 
     const juce::Rectangle<int> labelArea { 0, 49, 80, 16 };
     auto labelOf = [&] { return snapshotOf (*k).getClippedImage (labelArea).createCopy(); };

@@ -9,7 +9,7 @@
 
 // Mouse editing of the sequencer's cells by the pattern view's sequencer tool:
 // down, drags and up on a component of the view's size, with the view's drawing
-// window copied into the tool.
+// window mapped for the tool.
 namespace
 {
 const juce::Rectangle<int> window { 10, 20, 640, 320 };
@@ -325,7 +325,6 @@ protected:
     SequencerMouseTest()
     {
         viewComponent.setSize (660, 355);
-        tool.viewBounds = window;
         seq().open();
     }
 
@@ -334,9 +333,9 @@ protected:
 
     void setUp (int grid, int step, bool snap, SeqEditMode mode, CellShape shape, std::vector<Cell> cells)
     {
-        setRawParameter (processor, "grid", (float) grid);
-        setRawParameter (processor, "seqstep", (float) step);
-        setRawParameter (processor, "snap", snap ? 1.0f : 0.0f);
+        setRawParameter (processor, ParamId::grid, (float) grid);
+        setRawParameter (processor, ParamId::seqstep, (float) step);
+        setRawParameter (processor, ParamId::snap, snap ? 1.0f : 0.0f);
         processor.options.paintTool = shape == CellShape::PaintPattern ? 3 : 0;
         seq().editMode = mode;
         seq().selectedShape = shape;
@@ -369,7 +368,8 @@ protected:
     }
 
     KOLVEXAudioProcessor processor;
-    SequencerTool tool { processor };
+    ViewMapping mapping { window };
+    SequencerTool tool { processor, mapping };
     juce::Component viewComponent;
     Mouse mouse { viewComponent };
     juce::ModifierKeys buttons;
@@ -537,7 +537,7 @@ TEST_F (SequencerMouseTest, PressWhileClosedEditsNothing)
 }
 TEST_F (SequencerMouseTest, SegmentBoundsFollowTheBuiltPoints)
 {
-    tool.viewBounds = { 15, 25, 610, 600 };
+    mapping.setBounds ({ 15, 25, 610, 600 });
     seq().cells = { makeCell (CellShape::Triangle, 0.125, 0.1875, 0.25, 0.75) };
     seq().open();
 
@@ -557,8 +557,8 @@ TEST_F (SequencerMouseTest, SegmentBoundsFollowTheBuiltPoints)
 
     for (const auto& c : cases)
     {
-        setRawParameter (processor, "grid", (float) c.gridIndex);
-        setRawParameter (processor, "seqstep", (float) c.stepIndex);
+        setRawParameter (processor, ParamId::grid, (float) c.gridIndex);
+        setRawParameter (processor, ParamId::seqstep, (float) c.stepIndex);
         const auto r = tool.getSegBounds (c.step);
         EXPECT_NEAR (r.getX(), c.expected.getX(), 1e-9) << c.step;
         EXPECT_NEAR (r.getY(), c.expected.getY(), 1e-9) << c.step;

@@ -111,7 +111,7 @@ TEST_F (SequencerWidgetTest, ShapesLightPaintAndOnlyThePaintPatternShowsTheStrip
         EXPECT_EQ (seq().editMode, SeqEditMode::EditMax);
         EXPECT_TRUE (widget->paintModeButton.getToggleState());
         EXPECT_FALSE (widget->skewModeButton.getToggleState());
-        EXPECT_EQ (processor.showPaintWidget, c.shape == CellShape::PaintPattern);
+        EXPECT_EQ (processor.windowState.showsPaintWidget(), c.shape == CellShape::PaintPattern);
         EXPECT_EQ (changes.count, 1);
     }
 }
@@ -263,7 +263,7 @@ TEST_F (SequencerWidgetTest, ApplyKeepsTheBuiltPointsAndOneUndoGivesTheOwnOnesBa
 
     click (widget->applyButton);
     pumpMessages (10);
-    EXPECT_EQ (processor.uiMode, (int) UIMode::Normal);
+    EXPECT_EQ (processor.windowState.mode(), UIMode::Normal);
     EXPECT_FALSE (seq().isOpen);
     EXPECT_TRUE (samePoints (processor.patterns.pattern->getPoints(), built));
 
@@ -292,31 +292,31 @@ TEST_F (SequencerWidgetTest, ApplyAfterTheSequencerClosedRecordsNothing)
 TEST_F (SequencerWidgetTest, TurningTheLinkOnCopiesTheGridIntoTheStepSize)
 {
     processor.options.linkSeqToGrid = 0;
-    setRawParameter (processor, "grid", 3.0f);
-    setRawParameter (processor, "seqstep", 1.0f);
+    setRawParameter (processor, ParamId::grid, 3.0f);
+    setRawParameter (processor, ParamId::seqstep, 1.0f);
 
     click (widget->linkButton);
     EXPECT_EQ (processor.options.linkSeqToGrid, 1);
     pumpMessages (10);
-    EXPECT_EQ (processor.getParam ("seqstep"), 3.0f);
+    EXPECT_EQ (processor.getParam (ParamId::seqstep), 3.0f);
 
-    setRawParameter (processor, "seqstep", 1.0f);
+    setRawParameter (processor, ParamId::seqstep, 1.0f);
     click (widget->linkButton);
     pumpMessages (10);
     EXPECT_EQ (processor.options.linkSeqToGrid, 0);
-    EXPECT_EQ (processor.getParam ("seqstep"), 1.0f) << "turning it off only clears the flag";
+    EXPECT_EQ (processor.getParam (ParamId::seqstep), 1.0f) << "turning it off only clears the flag";
 }
 
 TEST_F (SequencerWidgetTest, PostedLinkCopyDoesNothingOnceTheWidgetIsGone)
 {
     processor.options.linkSeqToGrid = 0;
-    setRawParameter (processor, "grid", 3.0f);
-    setRawParameter (processor, "seqstep", 1.0f);
+    setRawParameter (processor, ParamId::grid, 3.0f);
+    setRawParameter (processor, ParamId::seqstep, 1.0f);
 
     click (widget->linkButton);
     widget.reset();
     pumpMessages (10);
-    EXPECT_EQ (processor.getParam ("seqstep"), 1.0f);
+    EXPECT_EQ (processor.getParam (ParamId::seqstep), 1.0f);
 }
 
 // The function the menu calls when it closes holds the widget safely.
@@ -375,7 +375,7 @@ TEST (SequencerWidgetLink, IconIsDrawnAgainWhenTheLinkChanges)
         KOLVEXAudioProcessor processor;
         processor.setUIMode (UIMode::Seq);
         pumpMessages (50);
-        ASSERT_EQ (processor.uiMode, (int) UIMode::Seq);
+        ASSERT_EQ (processor.windowState.mode(), UIMode::Seq);
         CustomLookAndFeel look;
         juce::Component window;
         window.setLookAndFeel (&look);

@@ -298,13 +298,13 @@ TEST_F (SettingsMenu, ScalesSaveAndCallBackEvenWhenAlreadyChosen)
     {
         settingsFile.deleteFile();
         choose (id, 0);
-        EXPECT_EQ (processor.scale, scales[id - 1]);
+        EXPECT_EQ (processor.windowState.scale(), scales[id - 1]);
         EXPECT_TRUE (settingsFile.existsAsFile()) << id;
         EXPECT_EQ (tickedIds (subMenu (button.buildMenu(), "UI Scale")), std::vector<int> { id });
     }
     EXPECT_EQ (scaleChanges, 4);
 
-    processor.scale = 1.1f;
+    processor.windowState.setScale (1.1f);
     EXPECT_TRUE (tickedIds (subMenu (button.buildMenu(), "UI Scale")).empty());
 }
 
@@ -426,7 +426,7 @@ TEST_F (SettingsMenu, PatternFileItemsOpenADialogThatClosesWithTheWindow)
         EXPECT_TRUE (processor.sequencer->isOpen) << "posted, not at once";
         pumpMessages();
         EXPECT_FALSE (processor.sequencer->isOpen) << id;
-        EXPECT_EQ (processor.uiMode, (int) UIMode::Normal) << id;
+        EXPECT_EQ (processor.windowState.mode(), UIMode::Normal) << id;
         EXPECT_TRUE (processor.patternManager.isChooserOpen()) << id;
 
         owned.reset();   // the button itself was the window it found
@@ -500,7 +500,7 @@ TEST_F (SettingsMenu, MenusOfAScaledWindowFollowItsScale)
 
     struct Opener { const char* name; std::function<void()> open; };
     const Opener openers[] = { { "settings", [this] { Mouse (button).down (5, 5); } },
-                               { "grid", [&grid] { Mouse (grid).down (5, 5); } },
+                               { ParamId::grid, [&grid] { Mouse (grid).down (5, 5); } },
                                { "random", [&sequencer] { sequencer.onRandomMenuButton(); } } };
 
     for (const auto& o : openers)

@@ -30,7 +30,7 @@ namespace
 
 TEST_F (TextDialDrawing, FrequencyTexts)
 {
-    TextDial rate (processor, "rate", "", TextDialMode::Frequency, 16.0f, juce::Colours::white);
+    TextDial rate (processor, ParamId::rate, "", TextDialMode::Frequency, 16.0f, juce::Colours::white);
     rate.setBounds (0, 0, 70, 20);
 
     struct Row { float hz; const char* text; } rows[] = {
@@ -41,8 +41,8 @@ TEST_F (TextDialDrawing, FrequencyTexts)
 
     for (const auto& row : rows)
     {
-        setRawParameter (processor, "rate", row.hz);
-        EXPECT_EQ (TextDial::frequencyText (processor.getParam ("rate")), juce::String (row.text)) << row.hz;
+        setRawParameter (processor, ParamId::rate, row.hz);
+        EXPECT_EQ (TextDial::frequencyText (processor.getParam (ParamId::rate)), juce::String (row.text)) << row.hz;
         EXPECT_TRUE (samePixels (snapshotOf (rate), written (70, 20, 16.0f, juce::Colours::white, [&] (juce::Graphics& g)
         {
             g.drawFittedText (row.text, 0, 0, 70, 20, juce::Justification::centredLeft, 1);
@@ -56,7 +56,7 @@ TEST_F (TextDialDrawing, FrequencyTexts)
 TEST_F (TextDialDrawing, PercentTexts)
 {
     const juce::Colour grey (0x99999999);
-    TextDial mix (processor, "mix", "Mix ", TextDialMode::Percent, 14.0f, grey);
+    TextDial mix (processor, ParamId::mix, "Mix ", TextDialMode::Percent, 14.0f, grey);
     mix.setBounds (0, 0, 50, 35);
 
     struct Row { float v; const char* text; } rows[] = {
@@ -65,7 +65,7 @@ TEST_F (TextDialDrawing, PercentTexts)
 
     for (const auto& row : rows)
     {
-        setRawParameter (processor, "mix", row.v);
+        setRawParameter (processor, ParamId::mix, row.v);
         EXPECT_TRUE (samePixels (snapshotOf (mix), written (50, 35, 14.0f, grey, [&] (juce::Graphics& g)
         {
             g.drawFittedText ("Mix ", 0, 0, 50, 17, juce::Justification::centred, 1);

@@ -8,6 +8,14 @@
 #include "MouseEvents.h"
 #include "PluginProcessor.h"
 #include "UiTestSupport.h"
+#include "ViewMapping.h"
+
+// The drawing window of a ToolSurface, laid out as the view lays out its own.
+inline const ViewMapping& toolSurfaceMapping()
+{
+    static const ViewMapping mapping ({ 15, 25, 430 - 30, 240 - 40 });
+    return mapping;
+}
 
 // A stand-in for the pattern view's mouse routing: a component of the view's size
 // whose handlers pass every event to one editing tool, with the view's own steps
@@ -18,8 +26,7 @@ struct ToolSurface : juce::Component
 {
     ToolSurface (KOLVEXAudioProcessor& p, Tool& t) : processor (p), tool (t)
     {
-        setSize (430, 240);
-        tool.viewBounds = { 15, 25, getWidth() - 30, getHeight() - 40 };
+        setSize (430, 240);   // toolSurfaceMapping() is its tool's
     }
 
     void mouseMove (const juce::MouseEvent& e) override { tool.mouseMove (e); }
@@ -55,14 +62,14 @@ template <typename Tool>
 struct ToolFixture : ::testing::Test
 {
     KOLVEXAudioProcessor processor;
-    Tool tool { processor };
+    Tool tool { processor, toolSurfaceMapping() };
     ToolSurface<Tool> surface { processor, tool };
     Mouse mouse { surface };
     Pattern& shown = *processor.patterns.viewPattern.load();
 
     ToolFixture()
     {
-        setRawParameter (processor, "snap", 0.0f);
+        setRawParameter (processor, ParamId::snap, 0.0f);
     }
 };
 

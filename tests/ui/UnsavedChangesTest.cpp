@@ -53,8 +53,8 @@ struct Session
     Pattern& shown() { return *w.processor.patterns.viewPattern.load(); }
     Sequencer& seq() { return *w.processor.sequencer; }
 
-    float px (double x) { return (float) (view().viewBounds.getX() + x * view().viewBounds.getWidth()); }
-    float py (double y) { return (float) (view().viewBounds.getY() + y * view().viewBounds.getHeight()); }
+    float px (double x) { return (float) (view().mapping.bounds().getX() + x * view().mapping.bounds().getWidth()); }
+    float py (double y) { return (float) (view().mapping.bounds().getY() + y * view().mapping.bounds().getHeight()); }
 
     // Posted work done, and the View's tick has taken in the shown pattern and mode.
     void settle()
@@ -62,7 +62,7 @@ struct Session
         pumpMessages (10);
         ViewProbe::tick (view());
         const auto end = juce::Time::getMillisecondCounter() + 3000;
-        while ((view().patternVersion != shown().versionID || view().lastUIMode != w.processor.uiMode)
+        while ((view().patternVersion != shown().versionID || view().lastUIMode != (int) w.processor.windowState.mode())
                && juce::Time::getMillisecondCounter() < end)
             pumpMessages (5);
         pumpMessages (5);
@@ -325,8 +325,8 @@ TEST (UnsavedChanges, NothingIsToldOfWhatTheHostDidOrOfAWindowOpenedAndClosed)
     processor.getStateInformation (state);
     processor.setStateInformation (state.getData(), (int) state.getSize());
     processor.setCurrentProgram (5);
-    setRawParameter (processor, "mix", 0.5f);
-    setRawParameter (processor, "pattern", 3.0f);
+    setRawParameter (processor, ParamId::mix, 0.5f);
+    setRawParameter (processor, ParamId::pattern, 3.0f);
 
     processor.prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> buffer (std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), 512);

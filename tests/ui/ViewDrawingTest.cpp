@@ -83,7 +83,7 @@ TEST (ViewDrawing, GridLineWeightsForGrid16And12)
     for (const auto& c : cases)
     {
         ViewRig rig;
-        setRawParameter (rig.processor, "grid", (float) c.gridIndex);
+        setRawParameter (rig.processor, ParamId::grid, (float) c.gridIndex);
         rig.setPoints ({ { 0.0, 0.0, Hold }, { 1.0, 0.0, Hold } });
         const int n = rig.processor.getCurrentGrid();
         SCOPED_TRACE (n);
@@ -144,7 +144,7 @@ TEST (ViewDrawing, PaintEditIsTintedWithoutWaveformsOrPlayCursor)
     for (const int mode : { (int) UIMode::Normal, (int) UIMode::PaintEdit })
     {
         SCOPED_TRACE (mode);
-        rig.processor.uiMode = mode;
+        rig.processor.windowState.enter ((UIMode) mode, false);
         rig.tick();
         const auto image = snapshotOf (*rig.view);
         writePng (image, juce::File ("/tmp/kolvex-view-mode-" + juce::String (mode) + ".png"));
@@ -294,7 +294,7 @@ TEST (ViewDrawing, CountLabelWhileATensionHandleIsDragged)
 TEST (ViewDrawing, SequencerAttributeOverlay)
 {
     ViewRig rig;
-    rig.processor.uiMode = (int) UIMode::Seq;
+    rig.processor.windowState.enter (UIMode::Seq, false);
     Cell mirrored, plain;
     mirrored.minX = 0.25, mirrored.maxX = 0.5, mirrored.invertX = true, mirrored.tensionAtk = 0.5;
     plain.minX = 0.5, plain.maxX = 0.75;
@@ -316,5 +316,5 @@ TEST (ViewDrawing, SequencerAttributeOverlay)
     rig.processor.sequencer->editMode = SeqEditMode::EditMax; // no overlay
     const auto undimmed = snapshotOf (*rig.view).getPixelAt (250, 100);
     EXPECT_GT (undimmed.getRed(), image.getPixelAt (250, 100).getRed() + 3);
-    rig.processor.uiMode = (int) UIMode::Normal;
+    rig.processor.windowState.enter (UIMode::Normal, false);
 }

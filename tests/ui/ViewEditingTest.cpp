@@ -51,7 +51,7 @@ TEST (ViewEditing, PointDragsStayInsideTheirNeighboursAndSnapByShift)
     {
         SCOPED_TRACE (c.name);
         ViewRig rig;
-        setRawParameter (rig.processor, "snap", c.snap ? 1.0f : 0.0f);
+        setRawParameter (rig.processor, ParamId::snap, c.snap ? 1.0f : 0.0f);
         rig.setPoints ({ { 0.25, 0.5 }, { 0.5, 0.5 }, { 0.75, 0.5 } });
         const auto ids = rig.pattern().getPoints();
 
@@ -443,7 +443,7 @@ TEST (ViewEditing, TimerRefreshesTheSelection)
     rig.tick();
     EXPECT_EQ (rig.view->multiselect.selectionPoints.size(), 1u);
 
-    rig.processor.uiMode = (int) UIMode::Paint;
+    rig.processor.windowState.enter (UIMode::Paint, false);
     rig.tick();
     EXPECT_TRUE (rig.view->multiselect.isEmpty());
 }
@@ -483,16 +483,16 @@ TEST (ViewEditing, WheelStepsTheGridWithinItsTwoRows)
     {
         SCOPED_TRACE (c.name);
         ViewRig rig;
-        setRawParameter (rig.processor, "grid", (float) c.start);
-        setRawParameter (rig.processor, "seqstep", 2.0f);
-        rig.processor.uiMode = c.mode;
+        setRawParameter (rig.processor, ParamId::grid, (float) c.start);
+        setRawParameter (rig.processor, ParamId::seqstep, 2.0f);
+        rig.processor.windowState.enter ((UIMode) c.mode, false);
         rig.tick();
 
         rig.mouse.wheel (200, 200, c.deltaY, c.mods);
-        EXPECT_EQ ((int) rig.processor.getParam ("grid"), c.grid);
-        EXPECT_EQ ((int) rig.processor.getParam ("seqstep"), c.seqstep);
+        EXPECT_EQ ((int) rig.processor.getParam (ParamId::grid), c.grid);
+        EXPECT_EQ ((int) rig.processor.getParam (ParamId::seqstep), c.seqstep);
         EXPECT_EQ (rig.processor.options.linkSeqToGrid, c.link);
-        rig.processor.uiMode = normal;
+        rig.processor.windowState.enter ((UIMode) normal, false);
     }
 }
 
@@ -545,7 +545,7 @@ TEST (ViewEditing, InputIsIgnoredWhileASwitchIsQueuedAndUntilTheNextTick)
         EXPECT_FALSE (rig.view->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
 
         EXPECT_TRUE (samePoints (rig.pattern().getPoints(), before));
-        EXPECT_EQ ((int) rig.processor.getParam ("grid"), 2);
+        EXPECT_EQ ((int) rig.processor.getParam (ParamId::grid), 2);
 
         rig.processor.patterns.queuedPattern = 0;
         rig.tick();

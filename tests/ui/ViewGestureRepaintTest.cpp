@@ -247,7 +247,7 @@ juce::RectangleList<int> stepColumnMarks (View& v)
 
     auto& p = v.audioProcessor;
     const int n = p.getCurrentGrid();
-    const auto& vb = v.viewBounds;
+    const auto& vb = v.mapping.bounds();
     const double r = juce::jlimit (0.0, 0.99999999, (v.sequencerTool.mousePos.x - vb.getX()) / (double) vb.getWidth());
     const int step = (int) (r * n);
     const int x0 = vb.getX() + (int) std::round (step * vb.getWidth() / (double) n);

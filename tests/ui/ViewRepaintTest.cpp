@@ -146,7 +146,7 @@ TEST (ViewRepaint, EachTickLeavesThePictureOfAFullPaint)
     {
         return [sync, signal] (ScreenView& s)
         {
-            s.rig.set ("sync", sync);
+            s.rig.set (ParamId::sync, sync);
             s.rig.play (120.0);
             s.signal = signal;
         };
@@ -167,9 +167,9 @@ TEST (ViewRepaint, EachTickLeavesThePictureOfAFullPaint)
         { "playing an 8 s cycle", play (fourBars), {}, 0.03 },
         { "Audio mode with hits", both (play (quarter, clicks), [] (ScreenView& s)
           {
-              s.rig.set ("trigger", 2.0f);
-              s.rig.set ("threshold", 0.5f);
-              s.rig.set ("sense", 0.5f);
+              s.rig.set (ParamId::trigger, 2.0f);
+              s.rig.set (ParamId::threshold, 0.5f);
+              s.rig.set (ParamId::sense, 0.5f);
           }), {}, 0.1 },
         { "paint mode, a stamp sized and applied", both (play (quarter), inMode (UIMode::Paint)),
           steps ({ gesture (5, 40, { 0.1, 0.1 }, { 0.3, 0.4 }), gesture (50, 51, { 0.5, 0.2 }, { 0.5, 0.2 }) }), 1.0 },
@@ -190,8 +190,8 @@ TEST (ViewRepaint, EachTickLeavesThePictureOfAFullPaint)
           steps ({ gesture (5, 25, { 0.25, 0.3 }, { 0.3, 0.45 }), gesture (30, 50, { 0.5, 0.5 }, { 0.5, 0.2 }) }), 0.6 },
         { "the host changes grid, tension, pattern and program", play (quarter), [] (ScreenView& s, int t)
           {
-              if (t == 10) s.rig.set ("grid", 3.0f);
-              if (t == 20) s.rig.set ("tension", 0.5f);
+              if (t == 10) s.rig.set (ParamId::grid, 3.0f);
+              if (t == 20) s.rig.set (ParamId::tension, 0.5f);
               if (t == 30) s.rig.processor.queuePattern (3);
               if (t == 45) s.rig.processor.setCurrentProgram (5);
           }, 1.0 },
@@ -355,10 +355,11 @@ TEST (ViewRepaint, AnEditorThatCannotBeSeenPaintsNothing)
         const auto end = juce::Time::getMillisecondCounter() + 3000;
         auto& viewRecorder = *recorders[0];
 
-        while (viewRecorder.area.isEmpty() && juce::Time::getMillisecondCounter() < end)
+        // Nothing plays from here on: only what was made stale while unseen repaints.
+        while (! viewRecorder.area.containsRectangle (view.getLocalBounds()) && juce::Time::getMillisecondCounter() < end)
             pumpMessages (1);
 
-        EXPECT_TRUE (viewRecorder.area.containsRectangle (view.getLocalBounds())) << "the first tick after showing repaints it all";
+        EXPECT_TRUE (viewRecorder.area.containsRectangle (view.getLocalBounds())) << "seen again, it repaints it all";
 
         editor.removeFromDesktop();
 

@@ -29,7 +29,7 @@ namespace
 constexpr int blockSize = 128;
 const auto runTime = std::chrono::milliseconds (1200);
 constexpr int minimumRounds = 20;                              // on a slow or busy machine the run takes longer instead
-const juce::Rectangle<int> drawingWindow { 15, 25, 400, 200 }; // the tool surfaces' drawing window
+const juce::Rectangle<int> drawingWindow = toolSurfaceMapping().bounds();
 
 // The settings menu's options, one group of item ids per option: a submenu of
 // values (channels, controllers, modes) or a toggle of its own.
@@ -110,7 +110,7 @@ void audioBlock (EngineHarness& h, juce::AudioBuffer<float>& buffer, juce::Rando
         midi.addEvent (juce::MidiMessage::noteOn (10, 60 + random.nextInt (12), (juce::uint8) 100), random.nextInt (blockSize));
 
     if (block % 2 == 0)
-        setRawParameter (h.processor, block % 6 == 0 ? "tensionatk" : "tension", (float) (random.nextDouble() * 2.0 - 1.0));
+        setRawParameter (h.processor, block % 6 == 0 ? ParamId::tensionatk : ParamId::tension, (float) (random.nextDouble() * 2.0 - 1.0));
 
     h.process (buffer, midi);
     ++figures.blocks;
@@ -126,7 +126,6 @@ struct Window
 {
     explicit Window (KOLVEXAudioProcessor& p) : processor (p)
     {
-        seqTool.viewBounds = drawingWindow;
         processor.setUIMode (UIMode::Seq);
         toolBar.setLookAndFeel (&look);
         toolBar.setBounds (15, 245, 610, 60);
@@ -251,7 +250,7 @@ struct Window
         processor.options.alwaysPlaying = ! processor.options.alwaysPlaying;
         processor.options.useSidechain = ! processor.options.useSidechain;
         processor.options.useMonitor = random.nextInt (4) == 0; // mostly the delayed signal, not the detection one
-        setRawParameter (processor, "trigger", (float) random.nextInt (3));
+        setRawParameter (processor, ParamId::trigger, (float) random.nextInt (3));
         ++optionChanges;
     }
 
@@ -269,7 +268,7 @@ struct Window
             case 4: refill(); break;
             case 5: processor.setUIMode (UIMode::Paint); break;
             case 6: stamp(); break;
-            case 7: setRawParameter (processor, "pattern", (float) (1 + random.nextInt (12))); break;
+            case 7: setRawParameter (processor, ParamId::pattern, (float) (1 + random.nextInt (12))); break;
             case 8: processor.setUIMode (UIMode::Seq); break;
             case 9: seqStroke(); break;
             case 10: seqStroke(); break;
@@ -286,15 +285,15 @@ struct Window
     Sequencer& seq = *processor.sequencer;
     mutable juce::Random random { 11 };
 
-    Multiselect selection { processor };
+    Multiselect selection { processor, toolSurfaceMapping() };
     ToolSurface<Multiselect> selectionSurface { processor, selection };
     Mouse selectionMouse { selectionSurface };
 
-    PaintTool painter { processor };
+    PaintTool painter { processor, toolSurfaceMapping() };
     ToolSurface<PaintTool> stampSurface { processor, painter };
     Mouse stampMouse { stampSurface };
 
-    SequencerTool seqTool { processor };
+    SequencerTool seqTool { processor, toolSurfaceMapping() };
     juce::Component seqView;
     Mouse seqMouse { seqView };
 
@@ -312,7 +311,7 @@ TEST (WindowEditStress, SelectionPaintSequencerAndOptionEditsWhileAudioRuns)
     h.prepare();
     h.play (120.0);
     auto& processor = h.processor;
-    setRawParameter (processor, "snap", 0.0f);
+    setRawParameter (processor, ParamId::snap, 0.0f);
 
     auto window = std::make_unique<Window> (processor);
     pumpMessages (10);

@@ -146,14 +146,14 @@ measure()
         'BEGIN { printf "%.2f %.2f\n", 100 * t / hz / (b - a), 100 * g / hz / (b - a) }'
 }
 
-# A run again when Ardour ended on its own (JUCE's X connection can make a request
-# on a window the window manager has just destroyed, and GDK's error handler then
-# ends the process): at most three tries.
+# A run again when one failed (a window that did not show in time on a loaded
+# machine, or Ardour ending): at most three tries, each failure said on stderr.
 measureAgain()
 {
     local figure
-    for _ in 1 2 3; do
+    for try in 1 2 3; do
         figure=$(measure "$1") && { echo "$figure"; return 0; }
+        echo "run $try of \"$1\" failed" >&2
     done
     return 1
 }

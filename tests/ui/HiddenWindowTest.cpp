@@ -99,8 +99,8 @@ TEST (HiddenWindow, NoTimerOfTheWindowRunsWhileItCannotBeSeen)
         auto& stripComponent = dynamic_cast<PaintToolWidget&> (probe["paintWidget"]);
         auto& toolBarComponent = dynamic_cast<SequencerWidget&> (probe["sequencerWidget"]);
         auto& shown = *processor.patterns.viewPattern.load();
-        auto& grid = *processor.params.getParameter ("grid");
-        auto& step = *processor.params.getParameter ("seqstep");
+        auto& grid = *processor.params.getParameter (ParamId::grid);
+        auto& step = *processor.params.getParameter (ParamId::seqstep);
         auto& display = RepaintRecorder::installOn (displayComponent);
         auto& strip = RepaintRecorder::installOn (stripComponent);
         auto& toolBar = RepaintRecorder::installOn (toolBarComponent);
@@ -119,7 +119,8 @@ TEST (HiddenWindow, NoTimerOfTheWindowRunsWhileItCannotBeSeen)
             bool ran (int round) const { return done (round) || runs(); }
         };
 
-        const float syncs[] { 3.0f, 0.0f }, thresholds[] { 0.2f, 0.6f }, grids[] { 2.0f, 4.0f };
+        const float syncs[] { (float) Choice::sync1_4, (float) Choice::syncRateHz }, thresholds[] { 0.2f, 0.6f },
+                    grids[] { (float) Choice::grid16, (float) Choice::grid64 };
         const auto asked = [] (RepaintRecorder& r) { return [&r] (int) { return ! r.take().isEmpty(); }; };
         const auto nothing = [] (int) {};
 
@@ -130,15 +131,15 @@ TEST (HiddenWindow, NoTimerOfTheWindowRunsWhileItCannotBeSeen)
             { "the paint strip's tick", nothing, asked (strip), [&] { return timerRuns (stripComponent); } },
             { "the link icon's tick (the link turned)", [&] (int r) { processor.options.linkSeqToGrid = r; }, asked (toolBar),
               [&] { return timerRuns (toolBarComponent); } },
-            { "the re-layout's poll (\"sync\" automated)", [&] (int r) { automate (processor, { { "sync", syncs[r] } }); },
-              [&] (int r) { return probe["rateDial"].isVisible() == (syncs[r] == 0.0f); } },
+            { "the re-layout's poll (\"sync\" automated)", [&] (int r) { automate (processor, { { ParamId::sync, syncs[r] } }); },
+              [&] (int r) { return probe["rateDial"].isVisible() == (syncs[r] == (float) Choice::syncRateHz); } },
             { "a knob's repaint poll (\"threshold\" automated)",
-              [&] (int r) { automate (processor, { { "threshold", thresholds[r] } }); }, asked (knob) },
+              [&] (int r) { automate (processor, { { ParamId::threshold, thresholds[r] } }); }, asked (knob) },
             { "the link's copy poll (\"grid\" automated while linked)",
               [&] (int r)
               {
                   processor.options.linkSeqToGrid = 1;
-                  automate (processor, { { "grid", grids[r] } });
+                  automate (processor, { { ParamId::grid, grids[r] } });
               },
               [&] (int) { return step.getValue() == grid.getValue(); } },
             // JUCE's desktop polls the mouse while anything listens to it everywhere,

@@ -10,6 +10,7 @@
 #include "ui/GridSelector.h"
 #include "ui/OnScreen.h"
 #include "ui/PaintToolWidget.h"
+#include "ui/QueuedXEvents.h"
 #include "ui/Rotary.h"
 #include "ui/SequencerWidget.h"
 #include "ui/SettingsButton.h"
@@ -143,8 +144,8 @@ private:
     const juce::Component::SafePointer<KOLVEXAudioProcessorEditor> self { this };
     // Requested by the listeners, which the destructor removes before the members go.
     HandOff relayout { [this] { toggleUIComponents(); } };
-    // What a repaint of the window left unread in Xlib's queue reaches it a frame later.
-    QueuedXEventsOfWindow strandedEvents { *this };
+    // What was left unread in Xlib's queue reaches the window and its menus a frame later.
+    QueuedXEvents strandedEvents { *this };
     // Last: it starts what runs only while the window can be seen, and stops it.
     OnScreenWatch onScreen { *this, [this] (bool seen) { showing (seen); } };
 

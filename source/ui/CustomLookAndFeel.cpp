@@ -113,12 +113,6 @@ int CustomLookAndFeel::getPopupMenuBorderSize()
     return 5;
 }
 
-// Called for each menu window as it opens, a submenu's too.
-void CustomLookAndFeel::preparePopupMenuWindow (juce::Component&)
-{
-    menuEvents.dispatchWhileModal();
-}
-
 void CustomLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool, int, int, int, int, juce::ComboBox& box)
 {
     const auto bounds = juce::Rectangle<int> (width, height).toFloat();

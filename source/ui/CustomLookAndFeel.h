@@ -2,17 +2,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "QueuedXEvents.h"
-
 // The window's look: its colours, the embedded typeface for every text, button
 // shapes chosen by the button's component ID ("button" for outlined or filled
 // boxes, "leftPattern", "pattern" and "rightPattern" for the segmented pattern
 // bar), the combo-box body and the popup-menu border. The buttons of JUCE's
 // own windows that draw with it (the file dialog, message boxes, the
 // Standalone's bars) stay readable in its green. A message box of a component in
-// the plug-in's window opens inside that window. Every pop-up menu drawn with
-// it, its submenus and the combo boxes' lists included, and what its choice
-// opens get their X events on time (see QueuedXEvents).
+// the plug-in's window opens inside that window.
 class CustomLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -23,7 +19,6 @@ public:
     void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& colour, bool highlighted,
                                bool down) override;
     int getPopupMenuBorderSize() override;
-    void preparePopupMenuWindow (juce::Component& window) override;
     void drawComboBox (juce::Graphics& g, int width, int height, bool down, int buttonX, int buttonY, int buttonW, int buttonH,
                        juce::ComboBox& box) override;
     void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
@@ -36,7 +31,6 @@ private:
     void drawPlainButton (juce::Graphics& g, juce::Button& button, juce::Colour colour, bool highlighted, bool down);
 
     juce::Typeface::Ptr typeface;
-    QueuedXEvents menuEvents;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeel)
 };

@@ -10,86 +10,52 @@
 
 namespace
 {
-constexpr int intervalMs = 10;   // the longest an event waits
-constexpr int afterLastMs = 250; // kept up after the last modal component, for what its result opens
-}
-
 #if JUCE_LINUX
-namespace
-{
 ::Display* juceDisplay()
 {
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
     return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
 }
+#endif
 
-bool anyQueuedOn (::Display* display)
+// Whether any X event waits in Xlib's queue; asks the server nothing.
+bool anyWaiting()
 {
+#if JUCE_LINUX
+    auto* display = juceDisplay();
+
+    if (display == nullptr)
+        return false;
+
     juce::XWindowSystemUtilities::ScopedXLock lock;
     return juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready) > 0;
-}
-} // namespace
-#endif
-
-void QueuedXEvents::dispatch()
-{
-#if JUCE_LINUX
-    auto* display = juceDisplay();
-
-    // The connection's own handler reads and dispatches every queued event.
-    if (display != nullptr && anyQueuedOn (display))
-        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (display));
-#endif
-}
-
-bool QueuedXEvents::anyWaiting()
-{
-#if JUCE_LINUX
-    auto* display = juceDisplay();
-    return display != nullptr && anyQueuedOn (display);
 #else
     return false;
 #endif
 }
+} // namespace
 
-void QueuedXEvents::dispatchWhileModal()
-{
-    lastModal = juce::Time::getMillisecondCounter();
-
-    if (! isTimerRunning())
-        startTimer (intervalMs);
-}
-
-void QueuedXEvents::timerCallback()
-{
-    // First: a closed pop-up's window is destroyed after its modal state ends,
-    // and what it covered is exposed then.
-    dispatch();
-
-    const auto now = juce::Time::getMillisecondCounter();
-
-    if (juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0)
-        lastModal = now;
-    else if (now - lastModal > (juce::uint32) afterLastMs)
-        stopTimer();
-}
-
-QueuedXEventsOfWindow::QueuedXEventsOfWindow (juce::Component& c)
+QueuedXEvents::QueuedXEvents (juce::Component& c)
     : frames (&c,
               [this]
               {
-                  if (QueuedXEvents::anyWaiting())
+                  if (anyWaiting())
                       triggerAsyncUpdate();
               })
 {
 }
 
-QueuedXEventsOfWindow::~QueuedXEventsOfWindow()
+QueuedXEvents::~QueuedXEvents()
 {
     cancelPendingUpdate();
 }
 
-void QueuedXEventsOfWindow::handleAsyncUpdate()
+void QueuedXEvents::handleAsyncUpdate()
 {
-    QueuedXEvents::dispatch();
+#if JUCE_LINUX
+    // The connection's own handler reads and dispatches every queued event, as
+    // the event loop does on new bytes.
+    if (anyWaiting())
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (juceDisplay()));
+#endif
 }

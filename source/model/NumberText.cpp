@@ -15,8 +15,7 @@ bool isTextSpace (char c)
 template <typename T>
 bool readValue (const char*& pos, const char* end, T& value)
 {
-    while (pos != end && isTextSpace (*pos))
-        ++pos;
+    NumberText::skipSpace (pos, end);
 
     const char* start = pos;
     if (start != end && *start == '+')
@@ -56,6 +55,12 @@ void NumberText::append (std::string& out, int value)
     const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value);
     out.append (buffer, result.ptr);
     out.push_back (' ');
+}
+
+void NumberText::skipSpace (const char*& pos, const char* end)
+{
+    while (pos != end && isTextSpace (*pos))
+        ++pos;
 }
 
 bool NumberText::read (const char*& pos, const char* end, double& value) { return readValue (pos, end, value); }

@@ -16,4 +16,6 @@ struct NumberText
     // non-finite and out-of-range numbers do not read.
     static bool read (const char*& pos, const char* end, double& value);
     static bool read (const char*& pos, const char* end, int& value);
+    // Advance pos past the whitespace at the front of [pos, end).
+    static void skipSpace (const char*& pos, const char* end);
 };

@@ -762,21 +762,44 @@ std::string Pattern::toText (const std::vector<PPoint>& list)
     return text;
 }
 
+namespace
+{
+// One group of four values from the front of [pos, end); false where it does not read.
+bool readGroup (const char*& pos, const char* end, PPoint& p)
+{
+    return NumberText::read (pos, end, p.x) && NumberText::read (pos, end, p.y) && NumberText::read (pos, end, p.tension)
+           && NumberText::read (pos, end, p.type);
+}
+} // namespace
+
 std::vector<PPoint> Pattern::parseText (const std::string& text)
 {
     std::vector<PPoint> result;
     const char* pos = text.data();
     const char* end = pos + text.size();
+    PPoint p { 0, 0.0, 0.0, 0.0, 0 };
 
-    for (;;)
-    {
-        PPoint p { 0, 0.0, 0.0, 0.0, 0 };
-
-        if (! (NumberText::read (pos, end, p.x) && NumberText::read (pos, end, p.y)
-               && NumberText::read (pos, end, p.tension) && NumberText::read (pos, end, p.type)))
-            return result;
-
+    while (readGroup (pos, end, p))
         result.push_back (p);
+
+    return result;
+}
+
+int Pattern::countWholeGroups (std::string_view text)
+{
+    const char* pos = text.data();
+    const char* end = pos + text.size();
+    PPoint p { 0, 0.0, 0.0, 0.0, 0 };
+
+    for (int groups = 0;; ++groups)
+    {
+        NumberText::skipSpace (pos, end);
+
+        if (pos == end)
+            return groups;
+
+        if (! readGroup (pos, end, p))
+            return -1;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "History.h"
@@ -224,6 +225,9 @@ public:
     // Reads the complete groups of a point text in order (ids 0); stops silently
     // at the first value that does not read.
     static std::vector<PPoint> parseText (const std::string& text);
+    // The number of groups in `text` when all of it reads as point text, whitespace
+    // around the groups aside; -1 when anything else is there, a partial group too.
+    static int countWholeGroups (std::string_view text);
     // Replaces the points by those of `text`, in text order with new ids and
     // without sorting, and clears the undo history.
     void loadText (const std::string& text);

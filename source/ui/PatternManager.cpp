@@ -242,6 +242,19 @@ bool PatternManager::writeFileReplacing (const juce::File& target, const std::st
 //==============================================================================
 // Import
 
+namespace
+{
+// The characters up to the next line feed, or to the end, taken off the front of
+// `text` with the line feed. A CR of a CR LF end stays: point text reads it as a blank.
+std::string_view takeLine (std::string_view& text)
+{
+    const auto end = std::min (text.find ('\n'), text.size());
+    const auto line = text.substr (0, end);
+    text.remove_prefix (std::min (end + 1, text.size()));
+    return line;
+}
+} // namespace
+
 void PatternManager::importPatternsReader (const juce::File& chosen, const TensionParameters& tensions)
 {
     if (chosen == juce::File())
@@ -265,24 +278,23 @@ void PatternManager::importPatternsReader (const juce::File& chosen, const Tensi
     }
 }
 
-// Text, and nothing else: valid UTF-8 without the control characters that only
-// binary files (a WAV picked by mistake) hold.
-bool PatternManager::isPatternFileText (const juce::MemoryBlock& content)
+// Point text and nothing else, line by line, and at least one point: words, a
+// partial group or an empty file would otherwise empty patterns without a trace.
+bool PatternManager::isPatternFileText (std::string_view text)
 {
-    const auto* bytes = static_cast<const char*> (content.getData());
-    const auto size = content.getSize();
+    int points = 0;
 
-    if ((juce::int64) size > maxFileSize)
-        return false;
-
-    for (size_t i = 0; i < size; ++i)
+    for (int line = 0; line < numLines && ! text.empty(); ++line)
     {
-        const auto c = (unsigned char) bytes[i];
-        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r') || c == 0x7f)
+        const auto groups = Pattern::countWholeGroups (takeLine (text));
+
+        if (groups < 0)
             return false;
+
+        points += groups;
     }
 
-    return juce::CharPointer_UTF8::isValidString (bytes, (int) size);
+    return points > 0;
 }
 
 PatternManager::ReadResult PatternManager::readPatternFile (const juce::File& file, const TensionParameters& tensions)
@@ -301,7 +313,11 @@ PatternManager::ReadResult PatternManager::readPatternFile (const juce::File& fi
     if (in.getStatus().failed())
         return ReadResult::unreadable;
 
-    if (! isPatternFileText (content))
+    std::string_view text (static_cast<const char*> (content.getData()), content.getSize());
+    if (text.substr (0, 3) == "\xef\xbb\xbf")   // a byte-order mark, as an editor may add one
+        text.remove_prefix (3);
+
+    if ((juce::int64) content.getSize() > maxFileSize || ! isPatternFileText (text))
         return ReadResult::notPatternFile;
 
     // An open sequencer would give the pattern it was opened on its backup back
@@ -311,10 +327,6 @@ PatternManager::ReadResult PatternManager::readPatternFile (const juce::File& fi
         audioProcessor.sequencer->close();
         audioProcessor.setUIMode (UIMode::Normal);
     }
-
-    std::string_view text (static_cast<const char*> (content.getData()), content.getSize());
-    if (text.substr (0, 3) == "\xef\xbb\xbf")   // a byte-order mark, as an editor may add one
-        text.remove_prefix (3);
 
     // A pattern is replaced only when its line is there: one past the end of a
     // short file keeps its points.
@@ -328,9 +340,7 @@ PatternManager::ReadResult PatternManager::readPatternFile (const juce::File& fi
         pattern->tensionRel = tensions.tensionRel;
         pattern->dualTension = tensions.dualTension;
 
-        const auto end = std::min (text.find ('\n'), text.size());
-        pattern->loadStoredText (std::string (text.substr (0, end)));
-        text.remove_prefix (std::min (end + 1, text.size()));
+        pattern->loadStoredText (std::string (takeLine (text)));
     }
 
     return ReadResult::imported;

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "../model/Pattern.h"
 
@@ -25,6 +26,8 @@ public:
     // A point takes some 30 bytes: 1 MB holds near 3000 in each of the 12 patterns,
     // far more than drawing or the sequencer make. A larger file is no pattern file.
     static constexpr juce::int64 maxFileSize = 1 << 20;
+    // A line a pattern; lines after the last are not read.
+    static constexpr int numLines = 12;
 
     explicit PatternManager (KOLVEXAudioProcessor& processor);
     ~PatternManager() override;
@@ -48,7 +51,9 @@ public:
     // Reads a pattern file into the patterns, closing the sequencer first.
     // Anything but a pattern file changes nothing.
     ReadResult readPatternFile (const juce::File& file, const TensionParameters& tensions);
-    static bool isPatternFileText (const juce::MemoryBlock& content);
+    // Whether a file's text, after any byte-order mark, is one: each line read
+    // holds whole groups of point text or nothing, and one holds a point.
+    static bool isPatternFileText (std::string_view text);
 
     // The folder both dialogs start in.
     static juce::File startFolder();

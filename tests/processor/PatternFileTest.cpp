@@ -123,8 +123,8 @@ TEST_F (PatternFile, ExportThenImportRestoresEveryPatternAndEmptiesTheHistories)
     EXPECT_EQ (equalX[0].y, 0.333333);
 }
 
-// Line ends, line counts and a file that ends early: the patterns without a
-// line keep their points.
+// Line ends, a byte-order mark, line counts, empty lines and a file that ends
+// early: the patterns without a line keep their points.
 TEST_F (PatternFile, LinesAreReadUpToTheTwelfthAndPatternsWithoutOneKeepTheirPoints)
 {
     std::vector<std::string> twelve;
@@ -133,15 +133,19 @@ TEST_F (PatternFile, LinesAreReadUpToTheTwelfthAndPatternsWithoutOneKeepTheirPoi
 
     auto thirteen = twelve;
     thirteen.push_back ("0 1 0 0 ");
+    const std::vector<std::string> three { twelve[0], twelve[1], twelve[2] };
 
-    struct Case { const char* name; std::string bytes; int linesRead; };
+    // `read`: what the first patterns hold afterwards; the rest keep theirs.
+    struct Case { const char* name; std::string bytes; std::vector<std::string> read; };
     const Case cases[] = {
-        { "CR LF", crlfLines (twelve), 12 },
-        { "LF only", withLfOnly (crlfLines (twelve)), 12 },
-        { "thirteen lines", crlfLines (thirteen) + "0.5 0.5 0 0 ", 12 },
-        { "three lines", crlfLines ({ twelve[0], twelve[1], twelve[2] }), 3 },
-        { "last line without its end", crlfLines ({ twelve[0], twelve[1] }) + twelve[2], 3 },
-        { "empty", "", 0 },
+        { "CR LF", crlfLines (twelve), twelve },
+        { "LF only", withLfOnly (crlfLines (twelve)), twelve },
+        { "thirteen lines", crlfLines (thirteen) + "0.5 0.5 0 0 ", twelve },
+        { "three lines", crlfLines (three), three },
+        { "last line without its end", crlfLines ({ twelve[0], twelve[1] }) + twelve[2], three },
+        { "a byte-order mark", "\xef\xbb\xbf" + crlfLines (three), three },
+        { "an empty line between two", crlfLines ({ twelve[0], "", twelve[2] }), { twelve[0], "", twelve[2] } },
+        { "empty patterns first", crlfLines ({ "", "", twelve[2], "" }), { "", "", twelve[2], "" } },
     };
 
     for (const auto& c : cases)
@@ -152,8 +156,8 @@ TEST_F (PatternFile, LinesAreReadUpToTheTwelfthAndPatternsWithoutOneKeepTheirPoi
         ASSERT_EQ (import (c.bytes), PatternManager::ReadResult::imported) << c.name;
 
         const auto after = texts();
-        for (int i = 0; i < 12; ++i)
-            EXPECT_EQ (after[(size_t) i], i < c.linesRead ? twelve[(size_t) i] : before[(size_t) i]) << c.name << ", pattern " << i;
+        for (size_t i = 0; i < 12; ++i)
+            EXPECT_EQ (after[i], i < c.read.size() ? c.read[i] : before[i]) << c.name << ", pattern " << i;
     }
 }
 
@@ -177,8 +181,7 @@ TEST_F (PatternFile, ImportGivesThePatternsTheTensionsOfItsStart)
 // The values a pattern file can hold are treated as a state's.
 TEST_F (PatternFile, ImportedNumbersAreHeldAsAStateHoldsThem)
 {
-    const std::vector<std::string> lines { "-0.5 1e308 -7 9 2 -1e308 1e300 3 ", "0.75 0.5 0 0 0.25 0.5 0 1 0.25 0.1 0 2 ",
-                                           "0 nan 0 0 ", "0 0.5 0 0 1e999 0 0 0 ", "0 0.5 0 2147483648 " };
+    const std::vector<std::string> lines { "-0.5 1e308 -7 9 2 -1e308 1e300 3 ", "0.75 0.5 0 0 0.25 0.5 0 1 0.25 0.1 0 2 " };
 
     KOLVEXAudioProcessor restored;
     auto xml = xmlOf (stateOf (restored));
@@ -196,8 +199,8 @@ TEST_F (PatternFile, ImportedNumbersAreHeldAsAStateHoldsThem)
     EXPECT_EQ (Pattern::toText (processor.patterns[1]->getPoints()), "0.25 0.5 0 1 0.25 0.1 0 2 0.75 0.5 0 0 ");
 }
 
-// A WAV picked by mistake, binary bytes, broken UTF-8 or a file far larger
-// than any pattern file: nothing changes.
+// A WAV picked by mistake, binary bytes, text that is not point text, a file
+// without a single point or one far larger than any pattern file: nothing changes.
 TEST_F (PatternFile, WhatIsNoPatternFileChangesNothing)
 {
     const std::string wavHeader ("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00\x44\xac\x00\x00", 28);
@@ -214,6 +217,19 @@ TEST_F (PatternFile, WhatIsNoPatternFileChangesNothing)
         { "UTF-8 cut short", "0 0.5 0 0 \xe2\x82" },
         { "a control character", "0 0.5 0 0 \x01\r\n" },
         { "over 1 MB", large },
+        { "words", "hello world\r\nfoo bar baz\r\n" },
+        { "numbers, then a word", "0 0.5 0 0 1 1 0 0 end\r\n" },
+        { "a word on a later line", "0 0.5 0 0 \r\ncaf\xc3\xa9\r\n" },
+        { "a line of three values", "0 0.5 0 0 \r\n0 0.5 0\r\n" },
+        { "a partial last group", "0 0.5 0 0 1 1 0\r\n" },
+        { "a type with a fraction at the end", "0 0.5 0 0.5\r\n" },
+        { "a value that does not read", "0 nan 0 0 \r\n" },
+        { "a number beyond a double", "0 0.5 0 0 1e999 0 0 0 \r\n" },
+        { "a type beyond an int", "0 0.5 0 2147483648 \r\n" },
+        { "empty", "" },
+        { "blanks only", " \r\n\r\n \t \r\n" },
+        { "empty lines only", crlfLines (std::vector<std::string> (12)) },
+        { "a byte-order mark only", "\xef\xbb\xbf" },
     };
 
     loadRichPatterns();
@@ -232,12 +248,6 @@ TEST_F (PatternFile, WhatIsNoPatternFileChangesNothing)
     EXPECT_EQ (manager().readPatternFile (folder.getChildFile ("missing.kvpat"), tensions), PatternManager::ReadResult::missing);
     EXPECT_EQ (manager().readPatternFile (folder, tensions), PatternManager::ReadResult::missing);
     EXPECT_EQ (texts(), before);
-
-    // Text that is no point text imports as far as it reads.
-    ASSERT_EQ (import ("0 0.5 0 0 caf\xc3\xa9\r\nhello\r\n"), PatternManager::ReadResult::imported);
-    EXPECT_EQ (texts()[0], "0 0.5 0 0 ");
-    EXPECT_EQ (texts()[1], "");
-    EXPECT_EQ (texts()[2], before[2]);
 }
 
 // The backup of an open sequencer would otherwise come back over the imported points.

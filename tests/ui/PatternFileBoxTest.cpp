@@ -42,9 +42,11 @@ struct PatternFileBoxes : testing::Test
         pumpMessages (50);
     }
 
+    // An empty file too, which replaceWithData would delete.
     void writeFile (const juce::File& file, const std::string& bytes)
     {
-        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+        file.deleteFile();
+        ASSERT_TRUE (file.create() && file.appendData (bytes.data(), bytes.size()));
     }
 };
 } // namespace
@@ -103,15 +105,24 @@ TEST_F (PatternFileBoxes, ANameWithoutExtensionIsWrittenWithOneAfterAskingAboutA
 // pattern file, a missing file or a cancelled dialog show nothing.
 TEST_F (PatternFileBoxes, ImportOfWhatIsNoPatternFileNamesItInABox)
 {
-    const auto wav = folder.getChildFile ("loop.wav");
-    writeFile (wav, std::string ("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00", 22));
+    const std::pair<const char*, std::string> notPatternFiles[] {
+        { "loop.wav", std::string ("RIFF\x24\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00", 22) },
+        { "x.kvpat", "hello world\r\nfoo bar baz\r\n" },
+        { "empty.kvpat", "" },
+    };
     const auto before = Pattern::toText (processor->patterns[0]->getPoints());
 
-    manager().importPatternsReader (wav, {});
-    EXPECT_TRUE (boxText().startsWith ("Import Failed")) << boxText();
-    EXPECT_TRUE (boxText().contains ("Not a pattern file:\n" + wav.getFullPathName())) << boxText();
-    EXPECT_EQ (Pattern::toText (processor->patterns[0]->getPoints()), before);
-    press ("OK");
+    for (const auto& [name, bytes] : notPatternFiles)
+    {
+        const auto file = folder.getChildFile (name);
+        writeFile (file, bytes);
+
+        manager().importPatternsReader (file, {});
+        EXPECT_TRUE (boxText().startsWith ("Import Failed")) << name << ": " << boxText();
+        EXPECT_TRUE (boxText().contains ("Not a pattern file:\n" + file.getFullPathName())) << boxText();
+        EXPECT_EQ (Pattern::toText (processor->patterns[0]->getPoints()), before) << name;
+        press ("OK");
+    }
 
     const auto patterns = folder.getChildFile ("p.kvpat");
     writeFile (patterns, "0 1 0 0 \r\n");

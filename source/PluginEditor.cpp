@@ -724,7 +724,7 @@ void KOLVEXAudioProcessorEditor::parentHierarchyChanged()
 bool KOLVEXAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
     // a view with the focus has had the key already
-    return ! view->hasKeyboardFocus (true) && view->keyPressed (key);
+    return (! view->hasKeyboardFocus (true) && view->keyPressed (key)) || hostKeys.takeUnused (key);
 }
 
 //==============================================================================

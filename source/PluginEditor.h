@@ -8,6 +8,7 @@
 #include "ui/AudioDisplay.h"
 #include "ui/CustomLookAndFeel.h"
 #include "ui/GridSelector.h"
+#include "ui/HostKeys.h"
 #include "ui/OnScreen.h"
 #include "ui/PaintToolWidget.h"
 #include "ui/QueuedXEvents.h"
@@ -49,7 +50,8 @@ public:
 private:
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    // Keys that reach the top of the window unused go to the pattern view (see listenToWindowKeys).
+    // Keys that reach the top of the window unused go to the pattern view (see
+    // listenToWindowKeys), and those it does not use on to the host.
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
     void listenToWindowKeys();
 
@@ -140,6 +142,8 @@ private:
 
     float hostScale = 1.0f;
     juce::Component::SafePointer<juce::Component> keyCatcher; // the top of the window, whose keys we hear
+    // What reaches keyCatcher unused goes on to the host, but for the window's own keys.
+    HostKeys hostKeys { *this, audioProcessor.wrapperType != juce::AudioProcessor::wrapperType_Standalone };
     bool sizeHoldPending = false;
     const juce::Component::SafePointer<KOLVEXAudioProcessorEditor> self { this };
     // Requested by the listeners, which the destructor removes before the members go.

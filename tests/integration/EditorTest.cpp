@@ -111,6 +111,22 @@ int pixelsOf (const juce::Image& image, juce::Colour colour, juce::Rectangle<int
     return count;
 }
 
+// The points of pattern 1 of "Basic 3" (program 43, seven points) once a rubber
+// band over the whole view has selected them all and the gestures have run.
+int pointsOfPattern1After (const juce::StringArray& gestures, HostRun* run = nullptr)
+{
+    const auto stateFile = juce::File::createTempFile ("state");
+    juce::StringArray options { "--program", "43", "--drag", "3,113:637,637", "--state-out", stateFile.getFullPathName() };
+    options.addArray (gestures);
+    snapshot (options, {}, true, run);
+
+    juce::MemoryBlock state;
+    stateFile.loadFileAsData (state);
+    stateFile.deleteFile();
+    const auto xml = pluginXml (state);
+    return xml == nullptr ? -1 : juce::StringArray::fromTokens (xml->getStringAttribute ("pattern0"), " ", "").size() / 4;
+}
+
 using EditorThroughHost = BundleTest;
 } // namespace
 
@@ -288,23 +304,33 @@ TEST (EditorSnapshot, DeleteReachesTheViewWhereverTheHostKeepsTheFocus)
     if (! juce::File ("/usr/bin/xvfb-run").existsAsFile())
         GTEST_SKIP() << "needs xvfb-run";
 
-    const auto pointsOfPattern1After = [] (const juce::StringArray& gestures)
-    {
-        const auto stateFile = juce::File::createTempFile ("state");
-        juce::StringArray options { "--program", "43", "--drag", "3,113:637,637", "--state-out", stateFile.getFullPathName() };
-        options.addArray (gestures);
-        snapshot (options, {}, true);
-
-        juce::MemoryBlock state;
-        stateFile.loadFileAsData (state);
-        stateFile.deleteFile();
-        const auto xml = pluginXml (state);
-        return xml == nullptr ? -1 : juce::StringArray::fromTokens (xml->getStringAttribute ("pattern0"), " ", "").size() / 4;
-    };
-
     EXPECT_EQ (pointsOfPattern1After ({}), 7) << "\"Basic 3\", selected only";
     EXPECT_EQ (pointsOfPattern1After ({ "--key", "Delete" }), 0) << "from the keyboard";
     EXPECT_EQ (pointsOfPattern1After ({ "--host-key", "Delete" }), 0) << "handed on by the host";
+}
+
+// After a rubber band in the view, the pointer resting over it and the X focus in
+// the plug-in's window, the keys the window does not use reach the host's window
+// with their modifiers, press and release, as the host's shortcuts need them.
+// Delete deletes the selection and Ctrl+Z stays with the window (a host would
+// delete or undo its own things); a key the host hands on itself never comes back.
+TEST (EditorSnapshot, KeysTheWindowDoesNotUseGoOnToTheHostsWindow)
+{
+    if (! juce::File ("/usr/bin/xvfb-run").existsAsFile())
+        GTEST_SKIP() << "needs xvfb-run";
+
+    HostRun run;
+    const auto points = pointsOfPattern1After ({ "--key", "space", "--key", "ctrl+s", "--key", "Delete", "--key", "ctrl+z",
+                                                 "--key", "BackSpace", "--host-key", "F5" },
+                                               &run);
+    EXPECT_EQ (points, 0) << "Delete reached the view";
+
+    juce::StringArray keys;
+    for (const auto& line : juce::StringArray::fromLines (run.output))
+        if (line.startsWith ("key at the host's window: "))
+            keys.add (line.fromFirstOccurrenceOf (": ", false, false));
+
+    EXPECT_EQ (keys, juce::StringArray ({ "press space", "release space", "press ctrl+s", "release ctrl+s" })) << run.output;
 }
 
 // The host hears of every edit that changes the state beside the parameters (as

@@ -5,6 +5,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <initializer_list>
+#include <utility>
 
 namespace
 {
@@ -71,6 +72,72 @@ void XWindows::sendKey (std::uintptr_t window, const char* keyName)
     }
 
     XSync (d, False);
+}
+
+void XWindows::focus (std::uintptr_t window)
+{
+    XSetInputFocus (asDisplay (display), (Window) window, RevertToParent, CurrentTime);
+    XSync (asDisplay (display), False);
+}
+
+void XWindows::typeKey (const std::string& keys)
+{
+    auto* d = asDisplay (display);
+    std::vector<KeyCode> held;
+    std::string rest = keys;
+
+    for (const auto& [prefix, modifier] : { std::pair { "ctrl+", "Control_L" }, { "shift+", "Shift_L" }, { "alt+", "Alt_L" } })
+        if (const auto at = rest.find (prefix); at != std::string::npos)
+        {
+            held.push_back (XKeysymToKeycode (d, XStringToKeysym (modifier)));
+            rest.erase (at, std::string (prefix).size());
+        }
+
+    const auto key = XKeysymToKeycode (d, XStringToKeysym (rest.c_str()));
+
+    for (const auto modifier : held)
+        XTestFakeKeyEvent (d, modifier, True, CurrentTime);
+
+    XTestFakeKeyEvent (d, key, True, CurrentTime);
+    XTestFakeKeyEvent (d, key, False, CurrentTime);
+
+    for (auto m = held.rbegin(); m != held.rend(); ++m)
+        XTestFakeKeyEvent (d, *m, False, CurrentTime);
+
+    XSync (d, False);
+}
+
+void XWindows::listenForKeys (std::uintptr_t window)
+{
+    XSelectInput (asDisplay (display), (Window) window, KeyPressMask | KeyReleaseMask);
+    XSync (asDisplay (display), False);
+}
+
+std::vector<std::string> XWindows::keysHeard()
+{
+    auto* d = asDisplay (display);
+    XSync (d, False);
+    std::vector<std::string> keys;
+
+    while (XPending (d) > 0)
+    {
+        XEvent event;
+        XNextEvent (d, &event);
+
+        if (event.type != KeyPress && event.type != KeyRelease)
+            continue;
+
+        std::string name = event.type == KeyPress ? "press " : "release ";
+
+        for (const auto& [mask, modifier] : { std::pair { ControlMask, "ctrl+" }, { ShiftMask, "shift+" }, { Mod1Mask, "alt+" } })
+            if ((event.xkey.state & (unsigned int) mask) != 0)
+                name += modifier;
+
+        const auto* symbol = XKeysymToString (XLookupKeysym (&event.xkey, 0));
+        keys.push_back (name + (symbol != nullptr ? symbol : "?"));
+    }
+
+    return keys;
 }
 
 void XWindows::click()

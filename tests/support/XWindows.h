@@ -3,6 +3,8 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Windows of the X server handled behind JUCE's back, on a connection of the
 // test's own: as a host hides the window it embeds an editor in, or as a window
@@ -32,6 +34,16 @@ public:
     // A press and release of a key (by its X name, as "F5"), sent to a window as
     // a host hands a key on.
     void sendKey (std::uintptr_t window, const char* keyName);
+
+    // The X input focus put on a window, as JUCE puts it on its own on a click.
+    void focus (std::uintptr_t window);
+    // A key typed on the keyboard through XTest, by its X name after any of the
+    // modifiers "ctrl+", "shift+" and "alt+" held with it ("ctrl+shift+z").
+    void typeKey (const std::string& keys);
+    // The key presses and releases that reach `window` from now on are kept, and
+    // keysHeard() takes them: "press ctrl+s", "release ctrl+s".
+    void listenForKeys (std::uintptr_t window);
+    std::vector<std::string> keysHeard();
 
     // The pointer, in screen pixels, and its left button.
     void movePointer (int x, int y);

@@ -311,15 +311,16 @@ TEST (EditorControls, PostedActionsDoNothingOnceTheWindowIsGone)
 // focus, which JUCE takes from them all when the window's X window loses the X
 // focus: a host that keeps the X focus sends the key on to the plug-in's X window
 // itself, and JUCE hands it to the top of the window, here a wrapper like that of
-// JUCE's VST3 layer. Delete deletes the view's selection from there too.
+// JUCE's VST3 layer. Delete deletes the view's selection from there too; the
+// window keeps a Delete it does not use, and hands on no other key the host sent.
 TEST (EditorControls, KeysAtTheTopOfTheWindowReachThePatternView)
 {
     ASSERT_TRUE (keepXErrorsNonFatal());
 
-    struct Case { const char* name; juce::KeyPress key; bool used; };
-    const Case cases[] { { "Delete", juce::KeyPress (juce::KeyPress::deleteKey), true },
-                         { "Shift-Delete", juce::KeyPress (juce::KeyPress::deleteKey, juce::ModifierKeys::shiftModifier, 0), false },
-                         { "another key", juce::KeyPress ('a'), false } };
+    struct Case { const char* name; juce::KeyPress key; bool used, taken; };
+    const Case cases[] { { "Delete", juce::KeyPress (juce::KeyPress::deleteKey), true, true },
+                         { "Shift-Delete", juce::KeyPress (juce::KeyPress::deleteKey, juce::ModifierKeys::shiftModifier, 0), false, true },
+                         { "another key", juce::KeyPress ('a'), false, false } };
 
     for (const auto& c : cases)
     {
@@ -339,7 +340,7 @@ TEST (EditorControls, KeysAtTheTopOfTheWindowReachThePatternView)
             pumpMessages (20);
         juce::Component::unfocusAllComponents();
 
-        EXPECT_EQ (wrapper.getPeer()->handleKeyPress (c.key), c.used);
+        EXPECT_EQ (wrapper.getPeer()->handleKeyPress (c.key), c.taken);
         EXPECT_EQ (w.processor.patterns.viewPattern.load()->getPoints().size(), c.used ? 0u : 3u);
         EXPECT_EQ (w.processor.patterns.viewPattern.load()->history().undoSteps(), c.used ? 1u : 0u);
     }

@@ -102,7 +102,9 @@ const char* CommandLine::usage()
       Opens the plug-in's editor in a window on the X display, lets it paint, writes
       a PNG of what the window shows and closes it. Needs an X display (xvfb-run).
       Prints the path of the PNG file it wrote, and on stderr how often the plug-in
-      told the host of unsaved changes (state changed outside the parameters).
+      told the host of unsaved changes (state changed outside the parameters) and
+      a line for each key press and release that reached kvhost's own window, the
+      one the editor is attached to ("key at the host's window: press ctrl+s").
 
       --out FILE              the PNG file; default kvhost-out.png
 
@@ -114,7 +116,8 @@ const char* CommandLine::usage()
                               the picture has the size the view then settles on
       --click X,Y             a left click at this pixel of the picture
       --drag X,Y:X,Y          a left-button drag from one pixel of the picture to another
-      --key NAME              a key pressed on the keyboard, by its X name (Delete, a, ...)
+      --key NAME              a key pressed on the keyboard, by its X name (Delete, a, ...),
+                              after any of ctrl+, shift+ and alt+ held with it
       --host-key NAME         a key that a host hands on to the plug-in's window while it
                               keeps the keyboard focus itself (as Ardour does with its
                               keyboard-grab button on)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -414,6 +415,8 @@ std::unique_ptr<EditorWindow> EditorWindow::open (HostedPlugin& plugin, juce::St
     if (XCompositeQueryExtension (connection, &eventBase, &errorBase))
         XCompositeRedirectWindow (connection, nativeWindow (*frame), CompositeRedirectAutomatic);
 
+    // Keys that reach the host's window, as the plug-in hands them on, are heard here too.
+    XSelectInput (connection, nativeWindow (*frame), KeyPressMask | KeyReleaseMask);
     XSync (connection, False);
     frame->setVisible (true);
     view->attach (*frame, nativeWindow (*frame));
@@ -576,27 +579,59 @@ void EditorWindow::waitForWindowsToSettle()
     }
 }
 
-// 0 for a name that is no key.
+// 0 for a name that is no key; modifiers before the name ("ctrl+s") aside.
 unsigned int EditorWindow::keyCode (const juce::String& keyName) const
 {
-    const auto symbol = XStringToKeysym (keyName.toRawUTF8());
+    const auto name = keyName.fromLastOccurrenceOf ("+", false, false);
+    const auto symbol = XStringToKeysym (name.toRawUTF8());
     return symbol == NoSymbol ? 0 : XKeysymToKeycode (display->connection, symbol);
+}
+
+// The keys of the modifiers before the name; none where one is no modifier.
+std::optional<std::vector<unsigned int>> EditorWindow::modifierCodes (const juce::String& keyName) const
+{
+    static const std::map<juce::String, const char*> modifierKeys { { "ctrl", "Control_L" }, { "shift", "Shift_L" }, { "alt", "Alt_L" } };
+    std::vector<unsigned int> codes;
+    auto modifiers = juce::StringArray::fromTokens (keyName, "+", "");
+    modifiers.remove (modifiers.size() - 1);
+
+    for (const auto& modifier : modifiers)
+    {
+        const auto found = modifierKeys.find (modifier.toLowerCase());
+
+        if (found == modifierKeys.end())
+            return std::nullopt;
+
+        codes.push_back (XKeysymToKeycode (display->connection, XStringToKeysym (found->second)));
+    }
+
+    return codes;
 }
 
 bool EditorWindow::pressKey (const juce::String& keyName)
 {
     auto* connection = display->connection;
     const auto code = keyCode (keyName);
+    const auto modifiers = modifierCodes (keyName);
 
-    if (code == 0)
+    if (code == 0 || ! modifiers)
         return false;
 
-    for (const auto pressed : { True, False })
+    const auto press = [&] (unsigned int key, bool down)
     {
-        XTestFakeKeyEvent (connection, code, pressed, CurrentTime);
+        XTestFakeKeyEvent (connection, key, down, CurrentTime);
         XFlush (connection);
         run (stepMilliseconds);
-    }
+    };
+
+    for (const auto modifier : *modifiers)
+        press (modifier, true);
+
+    press (code, true);
+    press (code, false);
+
+    for (auto m = modifiers->rbegin(); m != modifiers->rend(); ++m)
+        press (*m, false);
 
     run (settleMilliseconds);
     return true;
@@ -658,6 +693,35 @@ void EditorWindow::sendKey (unsigned long window, unsigned int code)
     }
 
     XFlush (connection);
+}
+
+juce::StringArray EditorWindow::keysAtHostWindow()
+{
+    auto* connection = display->connection;
+    XSync (connection, False);
+    juce::StringArray keys;
+
+    while (XPending (connection) > 0)
+    {
+        XEvent event;
+        XNextEvent (connection, &event);
+
+        if (event.type != KeyPress && event.type != KeyRelease)
+            continue;
+
+        auto& key = event.xkey;
+        juce::String name;
+
+        for (const auto& [mask, modifier] : { std::pair { ControlMask, "ctrl+" }, { ShiftMask, "shift+" }, { Mod1Mask, "alt+" } })
+            if ((key.state & (unsigned int) mask) != 0)
+                name << modifier;
+
+        const auto* symbol = XKeysymToString (XLookupKeysym (&key, 0));
+        name << (symbol != nullptr ? symbol : "?");
+        keys.add ((event.type == KeyPress ? "press " : "release ") + name);
+    }
+
+    return keys;
 }
 
 void EditorWindow::destroyHostWindowDuringFocusOut (juce::Random& random)

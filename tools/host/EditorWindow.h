@@ -5,6 +5,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 // A hosted plug-in's own editor, its VST3 view, in a top-level window on the X
 // display, hosted the way a DAW hosts it: the window is the view's frame and run
@@ -49,14 +51,18 @@ public:
     void click (juce::Point<int> position);
     void drag (juce::Point<int> from, juce::Point<int> to);
 
-    // A key, by its X name ("Delete", "a"), pressed on the keyboard: it goes where
-    // the X focus is, the plug-in's window after a click into it. False for a
-    // name that is no key.
+    // A key, by its X name ("Delete", "a") after any of the modifiers "ctrl+",
+    // "shift+" and "alt+", pressed on the keyboard: it goes where the X focus is,
+    // the plug-in's window after a click into it. False for a name that is no key.
     bool pressKey (const juce::String& keyName);
     // A key as a host hands it on while it keeps the X focus itself (Ardour with
     // its keyboard-grab button on): the focus on the host's window, the key sent
     // to the plug-in's X window.
     bool forwardKey (const juce::String& keyName);
+
+    // Each key press and release that reached the host's own window (the one the
+    // view is attached to) since the window opened, as "press ctrl+s".
+    juce::StringArray keysAtHostWindow();
 
     // The host's window destroyed while the plug-in loses the X focus, as when a
     // window manager's close button closes a host's plug-in window: the focus put in
@@ -86,6 +92,7 @@ private:
     int shownTopLevelWindows() const;
     void waitForWindowsToSettle();
     unsigned int keyCode (const juce::String& keyName) const;
+    std::optional<std::vector<unsigned int>> modifierCodes (const juce::String& keyName) const;
     void sendKey (unsigned long window, unsigned int code);
     void sendXEmbedMessage (unsigned long window, long message);
 

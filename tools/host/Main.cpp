@@ -318,6 +318,7 @@ int runSnapshot (HostedPlugin& plugin, const CommandLine::Options& options)
 
     EditorWindow::run (paintMilliseconds);
     const auto image = window->capture();
+    const auto hostKeys = window->keysAtHostWindow();
     window = nullptr;   // closes the editor
 
     if (! image.isValid())
@@ -331,6 +332,10 @@ int runSnapshot (HostedPlugin& plugin, const CommandLine::Options& options)
 
     std::cerr << "editor of " << image.getWidth() << " x " << image.getHeight() << " pixels\n";
     std::cerr << "host told of unsaved changes: " << plugin.unsavedChanges() << "\n";
+
+    for (const auto& key : hostKeys)
+        std::cerr << "key at the host's window: " << key << "\n";
+
     std::cout << options.output.getFullPathName() << std::endl;
     return 0;
 }

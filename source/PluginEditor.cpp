@@ -237,7 +237,7 @@ void KOLVEXAudioProcessorEditor::addTopRow()
     addAndMakeVisible (audioKnobsButton);
 
     settingsButton = std::make_unique<SettingsButton> (audioProcessor);
-    settingsButton->onScaleChange = [this] { applyScale(); };
+    settingsButton->onScaleChange = [this] { applyUserScale(); };
     settingsButton->onToggleUI = [this] { toggleUIComponents(); };
     settingsButton->onAbout = [this] { about->setVisible (true); };
     addAndMakeVisible (*settingsButton);
@@ -471,6 +471,26 @@ void KOLVEXAudioProcessorEditor::applyScale()
     juce::AudioProcessorEditor::setScaleFactor (hostScale * audioProcessor.windowState.scale());
 }
 
+// A scale chosen in the settings menu: the user's size at that scale, or the largest
+// that the screen has room for. Scale and size change in the order that keeps each
+// request to the host within that room.
+void KOLVEXAudioProcessorEditor::applyUserScale()
+{
+    const auto& window = audioProcessor.windowState;
+    const auto scale = hostScale * window.scale();
+    const auto size = WindowSizing::fitting ({ window.width(), window.height() }, scale, WindowSizing::roomOnScreen (*this),
+                                             WindowState::minSize, WindowState::maxSize);
+    const auto growing = scale > juce::Component::getApproximateScaleFactorForComponent (this);
+
+    sizing.asked (size);
+
+    if (growing)
+        setSize (size.getWidth(), size.getHeight());
+
+    applyScale();
+    setSize (size.getWidth(), size.getHeight());
+}
+
 //==============================================================================
 // Layout
 
@@ -489,6 +509,15 @@ void KOLVEXAudioProcessorEditor::resized()
     if (bounds != getLocalBounds())
         holdToLimitsLater();
 
+    // the host's own size, kept against the window's request, is not the user's
+    if (sizing.isUsersSize (bounds))
+        audioProcessor.windowState.setSize (bounds.getWidth(), bounds.getHeight());
+
+    layOut (bounds);
+}
+
+void KOLVEXAudioProcessorEditor::layOut (juce::Rectangle<int> bounds)
+{
     using namespace layout;
 
     about->setBounds (bounds);
@@ -597,8 +626,6 @@ void KOLVEXAudioProcessorEditor::resized()
     latencyWarning.setBounds (viewArea.withTrimmedBottom (warningLift)
                                   .removeFromBottom (warningHeight)
                                   .withSizeKeepingCentre (warningWidth, warningHeight));
-
-    audioProcessor.windowState.setSize (bounds.getWidth(), bounds.getHeight());
 }
 
 juce::Rectangle<int> KOLVEXAudioProcessorEditor::allowedSize (juce::Rectangle<int> bounds)
@@ -659,7 +686,9 @@ void KOLVEXAudioProcessorEditor::toggleUIComponents()
     showModeStates();
 
     // the rows follow what is shown
-    resized();
+    if (init)
+        layOut (allowedSize (getLocalBounds()));
+
     repaint();
 }
 

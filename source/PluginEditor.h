@@ -17,6 +17,7 @@
 #include "ui/SettingsButton.h"
 #include "ui/TextDial.h"
 #include "ui/View.h"
+#include "ui/WindowSizing.h"
 #include "ui/XErrorGuard.h"
 
 #include <functional>
@@ -65,7 +66,7 @@ private:
     void addPanels();
     void installLookAndFeel();
 
-    // Re-layout steps, before resized() places the children by what they show
+    // Re-layout steps, before layOut() places the children by what they show
     void showAudioControls (bool show);
     void showModeStates();
 
@@ -76,8 +77,12 @@ private:
     void choosePattern (int number);
     void undoOrRedo (bool isUndo);
     void applyScale();
+    void applyUserScale();
     // What runs only while the window can be seen: the tooltips and the re-layout's poll.
     void showing (bool seen);
+
+    // Places the children in `bounds` by what they show.
+    void layOut (juce::Rectangle<int> bounds);
 
     // The window's size limits, which hold at every scale, in the window's own pixels.
     static juce::Rectangle<int> allowedSize (juce::Rectangle<int> bounds);
@@ -145,6 +150,7 @@ private:
     // What reaches keyCatcher unused goes on to the host, but for the window's own keys.
     HostKeys hostKeys { *this, audioProcessor.wrapperType != juce::AudioProcessor::wrapperType_Standalone };
     bool sizeHoldPending = false;
+    WindowSizing sizing;
     const juce::Component::SafePointer<KOLVEXAudioProcessorEditor> self { this };
     // Requested by the listeners, which the destructor removes before the members go.
     HandOff relayout { [this] { toggleUIComponents(); } };

@@ -69,7 +69,7 @@ juce::Image snapshot (const juce::StringArray& options, const juce::String& sett
     const auto file = juce::File::createTempFile (".png");
     juce::StringArray command;
     if (ownDisplay)
-        command.addArray ({ "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24" });
+        command.addArray ({ "xvfb-run", "-a", "-s", "-screen 0 2560x1600x24" });
     command.addArray ({ "env", "HOME=" + home.getFullPathName(), "XDG_CONFIG_HOME=" + config.getFullPathName(),
                         KVHOST, "snapshot", KOLVEX_BUNDLE, "--out", file.getFullPathName() });
     command.addArray (options);
@@ -109,6 +109,17 @@ int pixelsOf (const juce::Image& image, juce::Colour colour, juce::Rectangle<int
             count += image.getPixelAt (x, y) == colour;
 
     return count;
+}
+
+// A value of the settings file's XML, empty where it is not.
+juce::String settingsValue (const juce::String& settingsXml, const char* name)
+{
+    if (const auto settings = juce::parseXML (settingsXml))
+        for (auto* v : settings->getChildWithTagNameIterator ("VALUE"))
+            if (v->getStringAttribute ("name") == name)
+                return v->getStringAttribute ("val");
+
+    return {};
 }
 
 // The points of pattern 1 of "Basic 3" (program 43, seven points) once a rubber
@@ -215,23 +226,47 @@ TEST (EditorSnapshot, HostResizeBelowTheLimitsAtOneAndAHalfIsHeldTo640)
             differing += resized.getPixelAt (x, y) != opened.getPixelAt (x, y);
     EXPECT_EQ (differing, 0) << "the layout of a window at 640";
 
-    const auto settings = juce::parseXML (run.settingsAfter);
-    ASSERT_NE (settings, nullptr) << run.settingsAfter;
-    const auto value = [&settings] (const char* name)
-    {
-        for (auto* v : settings->getChildWithTagNameIterator ("VALUE"))
-            if (v->getStringAttribute ("name") == name)
-                return v->getStringAttribute ("val");
-        return juce::String();
-    };
-    EXPECT_EQ (value ("width"), "640");
-    EXPECT_EQ (value ("height"), "640");
-    EXPECT_EQ (value ("scale"), "1.5");
+    EXPECT_EQ (settingsValue (run.settingsAfter, "width"), "640");
+    EXPECT_EQ (settingsValue (run.settingsAfter, "height"), "640");
+    EXPECT_EQ (settingsValue (run.settingsAfter, "scale"), "1.5");
+}
+
+// A host that keeps its window at least as large as it first was (as Ardour
+// does): opened at 200 %, 1280 x 1280, and set to 100 % in the settings menu, the
+// window asks for 640 x 640 and is laid out at the 1280 x 1280 the host keeps,
+// but the user's size stays 640: the next window opens at 640 x 640.
+TEST (EditorSnapshot, AHostThatKeepsItsWindowLargerKeepsNotTheUsersSize)
+{
+    if (! juce::File ("/usr/bin/xvfb-run").existsAsFile())
+        GTEST_SKIP() << "needs xvfb-run";
+
+    const juce::String doubleScale = R"(<?xml version="1.0" encoding="UTF-8"?>
+
+<PROPERTIES>
+  <VALUE name="scale" val="2.0"/>
+</PROPERTIES>
+)";
+
+    // the settings button, "UI Scale", then "100%" in the submenu beside it, at scale 2
+    HostRun run;
+    const auto kept = snapshot ({ "--host-min", "1280x1280", "--click", "1224,54", "--click", "1122,113", "--click", "1328,113" },
+                                doubleScale, true, &run);
+    ASSERT_TRUE (kept.isValid());
+    writePicture (kept, "kolvex-host-min-snapshot.png");
+    EXPECT_EQ (kept.getWidth(), 1280);
+    EXPECT_GT (pixelsOf (kept, litPatternButton, firstPatternButton), 0) << "at scale 1";
+    EXPECT_GT (pixelsOf (kept, litPatternButton, { 1230, 10, 50, 35 }), 100) << "the settings button at the right of 1280";
+    EXPECT_EQ (settingsValue (run.settingsAfter, "scale"), "1.0");
+    EXPECT_EQ (settingsValue (run.settingsAfter, "width"), "640");
+    EXPECT_EQ (settingsValue (run.settingsAfter, "height"), "640");
+
+    const auto next = snapshot ({}, run.settingsAfter);
+    EXPECT_EQ (next.getBounds(), juce::Rectangle<int> (640, 640));
 }
 
 // The settings button at the top right opens the menu, whose "About" item opens the
 // overlay. The menu is a window of its own, placed below the button where the screen
-// leaves it room, so the run has a 1280 x 1024 screen of its own.
+// leaves it room, so the run has a screen of its own.
 TEST (EditorSnapshot, AboutOverlayOpensFromTheSettingsMenu)
 {
     if (! juce::File ("/usr/bin/xvfb-run").existsAsFile())

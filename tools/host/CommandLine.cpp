@@ -114,6 +114,10 @@ const char* CommandLine::usage()
                               pixels as a window manager does: the view's size check,
                               then onSize with that size whatever the check answered;
                               the picture has the size the view then settles on
+      --host-min WxH          the host keeps its window at least this large in host pixels,
+                              as Ardour keeps a plug-in's window at its first size: the view's
+                              request for a smaller size is taken, then answered a turn later
+                              with the window's size held to this
       --click X,Y             a left click at this pixel of the picture
       --drag X,Y:X,Y          a left-button drag from one pixel of the picture to another
       --key NAME              a key pressed on the keyboard, by its X name (Delete, a, ...),
@@ -173,10 +177,10 @@ CommandLine::Options CommandLine::parse (const juce::StringArray& arguments)
 
 bool CommandLine::takes (Command command, const juce::String& option)
 {
-    static const juce::StringArray snapshotOnly { "--size", "--scale", "--host-resize", "--click", "--drag", "--key", "--host-key",
-                                                  "--fatal-x-errors", "--focus-close-rounds" };
-    static const juce::StringArray snapshot { "--size", "--scale", "--host-resize", "--click", "--drag", "--key", "--host-key",
-                                              "--fatal-x-errors", "--focus-close-rounds",
+    static const juce::StringArray snapshotOnly { "--size", "--scale", "--host-resize", "--host-min", "--click", "--drag", "--key",
+                                                  "--host-key", "--fatal-x-errors", "--focus-close-rounds" };
+    static const juce::StringArray snapshot { "--size", "--scale", "--host-resize", "--host-min", "--click", "--drag", "--key",
+                                              "--host-key", "--fatal-x-errors", "--focus-close-rounds",
                                               "--program", "--param", "--state-in", "--state-out", "--signal", "--seconds",
                                               "--rate", "--bpm", "--out" };
 
@@ -254,9 +258,9 @@ void CommandLine::parseOption (const juce::StringArray& arguments, int& i, Optio
         options.midiOut = file();
     else if (option == "--out")
         options.output = file();
-    else if (option == "--size" || option == "--host-resize")
+    else if (option == "--size" || option == "--host-resize" || option == "--host-min")
     {
-        auto& size = option == "--size" ? options.size : options.hostResize;
+        auto& size = option == "--size" ? options.size : option == "--host-resize" ? options.hostResize : options.hostMinimum;
         size = parsePair (valueAfter (arguments, i), "x", option);
 
         if (size->x == 0 || size->y == 0)

@@ -71,6 +71,7 @@ public:
         bool signalGiven = false;   // a snapshot processes a signal only when one is named
         std::optional<juce::Point<int>> size;         // width and height of the editor
         std::optional<juce::Point<int>> hostResize;   // width and height of its window in host pixels
+        std::optional<juce::Point<int>> hostMinimum;  // the least size the host gives its window, in host pixels
         float scale = 1.0f;
         std::vector<Gesture> gestures;
         bool fatalXErrors = false;

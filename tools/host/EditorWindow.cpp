@@ -282,6 +282,7 @@ public:
     void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
 
     // Per the VST3 workflow, a resize the view asks for is confirmed with onSize.
+    // Below the minimum the window grows back to it a turn later, and says so.
     tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override
     {
         if (view == nullptr || newSize == nullptr)
@@ -289,8 +290,24 @@ public:
 
         setSize (newSize->getWidth(), newSize->getHeight());
         view->onSize (newSize);
+
+        const auto held = sizeOf (*newSize).getUnion (minimum);
+
+        if (held != sizeOf (*newSize))
+            juce::MessageManager::callAsync ([frame = juce::Component::SafePointer<Frame> (this), view, held]
+            {
+                if (frame == nullptr)
+                    return;
+
+                frame->setSize (held.getWidth(), held.getHeight());
+                auto rect = viewRect (held);
+                view->onSize (&rect);
+            });
+
         return kResultTrue;
     }
+
+    juce::Rectangle<int> minimum;   // at the origin
 
     tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
     {
@@ -438,6 +455,11 @@ EditorWindow::~EditorWindow()
     run (stepMilliseconds);   // lets the plug-in finish the view's removal
 }
 
+void EditorWindow::setMinimumSize (juce::Rectangle<int> size)
+{
+    frame->minimum = size;
+}
+
 void EditorWindow::setScale (float newScale)
 {
     scale = newScale;
@@ -462,7 +484,7 @@ bool EditorWindow::setSize (int width, int height)
 
 EditorWindow::Resize EditorWindow::hostResize (int width, int height)
 {
-    const juce::Rectangle<int> asked (width, height);
+    const auto asked = juce::Rectangle<int> (width, height).getUnion (frame->minimum);
     const auto answered = view->check (asked);
     resizeFrameTo (asked);
     view->setSize (asked);

@@ -23,6 +23,11 @@ public:
 
     ~EditorWindow();
 
+    // The least size, in host pixels, the host gives its window from now on. A
+    // request of the view's for a smaller size is taken at once and answered on
+    // a later turn with the window's size held to it (as Ardour answers).
+    void setMinimumSize (juce::Rectangle<int> size);
+
     // The host's content scale, as a host with a scaled display sets it.
     void setScale (float scale);
 

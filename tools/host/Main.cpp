@@ -278,6 +278,9 @@ int runSnapshot (HostedPlugin& plugin, const CommandLine::Options& options)
     if (window == nullptr)
         return failWith (error);
 
+    if (options.hostMinimum)
+        window->setMinimumSize ({ options.hostMinimum->x, options.hostMinimum->y });
+
     window->setScale (options.scale);
 
     if (options.size && ! window->setSize (options.size->x, options.size->y))

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
-#include <string>
 
 // Nanoseconds per stereo frame of processBlock at 48 kHz in 512-sample blocks,
 // for a smooth sweep, for a staircase with a crossfade at every step and for the
@@ -67,7 +67,7 @@ void runEngine (benchmark::State& state, EngineHarness& h, const std::vector<flo
 
     state.SetItemsProcessed ((int64_t) state.iterations() * blockSize);
 
-    if (h.processor.options.outputATMIDI > 0)   // the hit notes show that the clicks fire
+    if (h.processor.options.outputATMIDI > 0) // the hit notes show that the clicks fire
         state.counters["hits/s"] = (double) hits * sampleRate / ((double) state.iterations() * blockSize);
 }
 
@@ -88,7 +88,7 @@ void EngineCurveSweep (benchmark::State& state)
 // detection settings and restarts the sweep (a 500 ms cycle) partway through.
 void EngineAudioTrigger (benchmark::State& state)
 {
-    constexpr int clickEvery = 6000, length = blockSize * 375;   // 4 s, a whole number of blocks and of clicks
+    constexpr int clickEvery = 6000, length = blockSize * 375; // 4 s, a whole number of blocks and of clicks
     std::vector<float> signal ((size_t) length);
     const auto quiet = noise ((size_t) length);
 
@@ -106,7 +106,7 @@ void EngineAudioTrigger (benchmark::State& state)
 void EngineHoldStaircase (benchmark::State& state)
 {
     EngineHarness h (sampleRate, blockSize);
-    h.set (ParamId::sync, (float) sync1_16);   // a step every 375 samples, each followed by a 72-sample crossfade
+    h.set (ParamId::sync, (float) sync1_16); // a step every 375 samples, each followed by a 72-sample crossfade
 
     std::vector<EngineHarness::Point> steps;
 
@@ -205,7 +205,8 @@ int main (int argc, char** argv)
         std::printf ("%-24s %8.2f ns per stereo frame\n", name.c_str(), ns);
 
     const auto reference = reporter.nsPerFrame.find ("ReferenceLagrangeDelay");
-    const std::pair<const char*, double> targets[] = { { "EngineCurveSweep", 1.2 }, { "EngineHoldStaircase", 0.7 },
+    const std::pair<const char*, double> targets[] = { { "EngineCurveSweep", 1.2 },
+                                                       { "EngineHoldStaircase", 0.7 },
                                                        { "EngineAudioTrigger", 1.6 } };
 
     for (const auto& [name, target] : targets)

@@ -3,12 +3,11 @@
 #include <tuple>
 #include <utility>
 
-
 namespace
 {
-constexpr double lowCutOff = 20.0;       // "lowcut" at its lower end: no high-pass
-constexpr double highCutOff = 20000.0;   // "highcut" at its upper end: no low-pass
-constexpr double holdoffMs = 50.0;       // least time between two hits
+constexpr double lowCutOff = 20.0;     // "lowcut" at its lower end: no high-pass
+constexpr double highCutOff = 20000.0; // "highcut" at its upper end: no low-pass
+constexpr double holdoffMs = 50.0;     // least time between two hits
 } // namespace
 
 void AudioTriggerDetector::resetFilters()
@@ -68,7 +67,7 @@ void AudioTriggerDetector::detect (const juce::AudioBuffer<T>& buffer, int i, co
 
     double sL = inL;
     double sR = inR;
-    const int sidechain = v.inputChannels;   // the sidechain's channels follow the main input's
+    const int sidechain = v.inputChannels; // the sidechain's channels follow the main input's
 
     if (o.useSidechain && v.sidechainChannels > 0)
     {
@@ -133,8 +132,8 @@ int AudioTriggerDetector::detectChunk (const juce::AudioBuffer<T>& buffer, int s
     }
 
     // each filter sees its samples in the same order as sample by sample
-    for (auto [on, left, right] : { std::tuple (v.lowcut > lowCutOff, &lowCutL, &lowCutR),
-                                    std::tuple (v.highcut < highCutOff, &highCutL, &highCutR) })
+    for (auto [on, left, right] :
+         { std::tuple (v.lowcut > lowCutOff, &lowCutL, &lowCutR), std::tuple (v.highcut < highCutOff, &highCutL, &highCutR) })
     {
         if (on)
             for (int j = 0; j < n; ++j)
@@ -188,7 +187,7 @@ int AudioTriggerDetector::detectChunk (const juce::AudioBuffer<T>& buffer, int s
     const double historyStep = historySize / (2.0 * v.sampleRate);
     double historyPos = audioHistoryPos.load();
     int slot = audioHistoryIndex;
-    double level = audioHistory[(size_t) slot];   // the slot's level, stored when the slot changes
+    double level = audioHistory[(size_t) slot]; // the slot's level, stored when the slot changes
 
     for (int j = 0; j < n; ++j)
     {
@@ -298,7 +297,7 @@ template void AudioTriggerDetector::detect (const juce::AudioBuffer<double>&, in
                                             double&, double&);
 template void AudioTriggerDetector::writeMonitor (juce::AudioBuffer<float>&, int, int) const;
 template void AudioTriggerDetector::writeMonitor (juce::AudioBuffer<double>&, int, int) const;
-template int AudioTriggerDetector::detectChunk (const juce::AudioBuffer<float>&, int, int, const BlockValues&, const Options::Block&,
-                                                double*, double*, double*, double*, int*, double*);
-template int AudioTriggerDetector::detectChunk (const juce::AudioBuffer<double>&, int, int, const BlockValues&, const Options::Block&,
-                                                double*, double*, double*, double*, int*, double*);
+template int AudioTriggerDetector::detectChunk (const juce::AudioBuffer<float>&, int, int, const BlockValues&,
+                                                const Options::Block&, double*, double*, double*, double*, int*, double*);
+template int AudioTriggerDetector::detectChunk (const juce::AudioBuffer<double>&, int, int, const BlockValues&,
+                                                const Options::Block&, double*, double*, double*, double*, int*, double*);

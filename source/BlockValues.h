@@ -11,8 +11,8 @@ struct BlockValues
     bool looping;
     int displayWidth;
     double sampleRate;
-    double endPos;      // where an idle or finished run rests
-    double rateStep;    // Rate Hz cycles per sample
-    double range;       // max - min
-    double cycleStep;   // cycles per sample in the current sync
+    double endPos;    // where an idle or finished run rests
+    double rateStep;  // Rate Hz cycles per sample
+    double range;     // max - min
+    double cycleStep; // cycles per sample in the current sync
 };

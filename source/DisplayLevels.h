@@ -10,7 +10,7 @@
 class DisplayLevels
 {
 public:
-    static constexpr int maxColumns = 1920;   // the largest window width
+    static constexpr int maxColumns = 1920; // the largest window width
 
     DisplayLevels() : values ((size_t) maxColumns) { fill (0.0); }
 

@@ -13,14 +13,14 @@ using namespace ProcessorInternals;
 
 namespace
 {
-constexpr double jumpThreshold = 0.001;       // a larger step of the envelope starts a crossfade
-constexpr double slowestRateSeconds = 10.0;   // one cycle of "rate" at its lowest, 0.1 Hz: Rate Hz lines hold this much
-constexpr double minimumBpm = 1.0;            // slower host tempos are taken as no tempo
+constexpr double jumpThreshold = 0.001;     // a larger step of the envelope starts a crossfade
+constexpr double slowestRateSeconds = 10.0; // one cycle of "rate" at its lowest, 0.1 Hz: Rate Hz lines hold this much
+constexpr double minimumBpm = 1.0;          // slower host tempos are taken as no tempo
 
 // Beats per cycle for each "sync" choice; "Rate Hz" takes its length from "rate" instead.
-constexpr std::array<double, 18> syncBeats { 1.0, 0.25, 0.5, 1.0, 2.0, 4.0, 8.0, 16.0, 1.0 / 6.0, 1.0 / 3.0,
-                                             2.0 / 3.0, 4.0 / 3.0, 8.0 / 3.0, 0.375, 0.75, 1.5, 3.0, 6.0 };
-constexpr double longestBeats = 16.0;   // "4/1"
+constexpr std::array<double, 18> syncBeats { 1.0,       0.25,      0.5,       1.0,       2.0,   4.0,  8.0, 16.0, 1.0 / 6.0,
+                                             1.0 / 3.0, 2.0 / 3.0, 4.0 / 3.0, 8.0 / 3.0, 0.375, 0.75, 1.5, 3.0,  6.0 };
+constexpr double longestBeats = 16.0; // "4/1"
 
 // One cycle of `beats` in samples, as the lines are sized.
 int cycleSamples (double beats, double sampleRate, double tempo)
@@ -31,13 +31,13 @@ int cycleSamples (double beats, double sampleRate, double tempo)
 // std::floor, exactly, without a library call for the values a cycle position takes.
 forcedinline double floorOf (double v)
 {
-    constexpr double wholeFrom = 4503599627370496.0;   // 2^52: from here on every double is whole
+    constexpr double wholeFrom = 4503599627370496.0; // 2^52: from here on every double is whole
 
     if (! (std::abs (v) < wholeFrom))
         return std::floor (v);
 
     const double t = (double) (juce::int64) v;
-    return t > v ? t - 1.0 : (t == v ? v : t);   // a whole v stands as it is, -0 included
+    return t > v ? t - 1.0 : (t == v ? v : t); // a whole v stands as it is, -0 included
 }
 
 forcedinline double frac (double v)
@@ -90,9 +90,14 @@ forcedinline double runPhaseShown (bool continuous, bool active, double x, doubl
 }
 } // namespace
 
-EnvelopeEngine::EnvelopeEngine (const ParameterValues& parameters, Options& o, PatternBank& bank,
-                                AudioTriggerDetector& d, MidiInOut& m, Host& h)
-    : p (parameters), options (o), patterns (bank), detector (d), midiInOut (m), host (h)
+EnvelopeEngine::EnvelopeEngine (const ParameterValues& parameters, Options& o, PatternBank& bank, AudioTriggerDetector& d,
+                                MidiInOut& m, Host& h)
+    : p (parameters),
+      options (o),
+      patterns (bank),
+      detector (d),
+      midiInOut (m),
+      host (h)
 {
 }
 
@@ -217,7 +222,7 @@ void EnvelopeEngine::takeLongerLines (double sampleRate)
     if (! delayReserve.takeInto (s.delayL, s.delayR))
         return;
 
-    host.growLines();   // the old buffers are freed there
+    host.growLines(); // the old buffers are freed there
 
     if (std::exchange (s.delaysHeldShort, false))
         resizeDelays (sampleRate, false);
@@ -336,8 +341,8 @@ void EnvelopeEngine::updateEnvelope (const BlockValues& v)
 }
 
 template <typename T>
-void EnvelopeEngine::updateDisplay (const juce::AudioBuffer<T>& buffer, int i, double phase,
-                                          double beforeL, double beforeR, const BlockValues& v)
+void EnvelopeEngine::updateDisplay (const juce::AudioBuffer<T>& buffer, int i, double phase, double beforeL, double beforeR,
+                                    const BlockValues& v)
 {
     const int column = displayColumnAt (phase, v.displayWidth);
     s.displayColumn = column;
@@ -370,8 +375,7 @@ forcedinline int EnvelopeEngine::displayColumnAt (double phase, int width)
 }
 
 template <typename T>
-void EnvelopeEngine::applyDelay (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR,
-                                       const BlockValues& v)
+void EnvelopeEngine::applyDelay (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR, const BlockValues& v)
 {
     s.delayL.write (inL);
     s.delayR.write (inR);
@@ -473,8 +477,7 @@ bool EnvelopeEngine::chunkCanRun (int n) const
 }
 
 template <typename T>
-void EnvelopeEngine::processChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
-                                         const BlockValues& v)
+void EnvelopeEngine::processChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n, const BlockValues& v)
 {
     if (v.trigger == Choice::triggerAudio)
     {
@@ -503,8 +506,7 @@ void EnvelopeEngine::processChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffe
 }
 
 template <typename T>
-void EnvelopeEngine::audioChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
-                                       const BlockValues& v)
+void EnvelopeEngine::audioChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n, const BlockValues& v)
 {
     std::array<double, chunkLength> inL, inR, detL, detR;
     std::array<int, chunkLength + 1> hits;
@@ -531,7 +533,7 @@ void EnvelopeEngine::audioChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer&
 
 template <typename T>
 void EnvelopeEngine::chunkSpan (juce::AudioBuffer<T>& buffer, int start, int n, const double* inL, const double* inR,
-                                      const double* detL, const double* detR, bool restarts, const BlockValues& v)
+                                const double* detL, const double* detR, bool restarts, const BlockValues& v)
 {
     std::array<double, chunkLength> xs, phases, ys;
     chunkPositions (xs.data(), phases.data(), n, restarts, v);
@@ -551,8 +553,7 @@ void EnvelopeEngine::chunkSpan (juce::AudioBuffer<T>& buffer, int start, int n, 
     chunkDisplay (inL, inR, outL, outR, phases.data(), n, v.displayWidth);
 }
 
-void EnvelopeEngine::chunkPositions (double* __restrict xs, double* __restrict phases, int n, bool restarts,
-                                           const BlockValues& v)
+void EnvelopeEngine::chunkPositions (double* __restrict xs, double* __restrict phases, int n, bool restarts, const BlockValues& v)
 {
     if (v.trigger == Choice::triggerSync)
         syncPositions (xs, phases, n, v);
@@ -603,8 +604,7 @@ void EnvelopeEngine::syncPositions (double* __restrict xs, double* __restrict ph
 
 // The MIDI and Audio modes: the run advances by a cycle step per sample; with
 // `restarts`, a hit takes effect on the first sample, after its step.
-void EnvelopeEngine::runPositions (double* __restrict xs, double* __restrict phases, int n, bool restarts,
-                                         const BlockValues& v)
+void EnvelopeEngine::runPositions (double* __restrict xs, double* __restrict phases, int n, bool restarts, const BlockValues& v)
 {
     advanceTransport (nullptr, n, v);
 
@@ -620,7 +620,7 @@ void EnvelopeEngine::runPositions (double* __restrict xs, double* __restrict pha
     {
         x = stepped (x, step);
         run += step;
-        audioRun += step;   // kept only in the Audio mode
+        audioRun += step; // kept only in the Audio mode
 
         if (restarts && j == 0)
         {
@@ -674,7 +674,7 @@ void EnvelopeEngine::chunkSmooth (double* ys, int n)
 // in a pass of its own.
 template <typename T>
 void EnvelopeEngine::chunkDelay (const double* __restrict inL, const double* __restrict inR, T* __restrict outL,
-                                       T* __restrict outR, int n, const double* __restrict ys, const BlockValues& v)
+                                 T* __restrict outR, int n, const double* __restrict ys, const BlockValues& v)
 {
     // the lines have one size and write position, so one delay and one set of weights serve both
     double* __restrict bufL = s.delayL.buf.data();
@@ -796,7 +796,7 @@ void EnvelopeEngine::chunkMonitor (const double* detL, const double* detR, T* ou
 // until it changes.
 template <typename T>
 void EnvelopeEngine::chunkDisplay (const double* beforeL, const double* beforeR, const T* outL, const T* outR,
-                                         const double* phases, int n, int columns)
+                                   const double* phases, int n, int columns)
 {
     // each sample's peaks first, in a loop the compiler can vectorise
     std::array<double, chunkLength> before, after;
@@ -811,7 +811,7 @@ void EnvelopeEngine::chunkDisplay (const double* beforeL, const double* beforeR,
     int column = s.prevDisplayColumn;
     double pre = preSamples[(size_t) column];
     double post = postSamples[(size_t) column];
-    double low = column, high = column + 1.0;   // the scaled phases of the column
+    double low = column, high = column + 1.0; // the scaled phases of the column
 
     for (int j = 0; j < n; ++j)
     {
@@ -843,8 +843,8 @@ void EnvelopeEngine::chunkDisplay (const double* beforeL, const double* beforeR,
 }
 
 template <typename T>
-void EnvelopeEngine::writeOutput (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR,
-                                        double wetL, double wetR, const BlockValues& v)
+void EnvelopeEngine::writeOutput (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR, double wetL,
+                                  double wetR, const BlockValues& v)
 {
     if (blockOptions.outputCV)
     {
@@ -876,7 +876,7 @@ void EnvelopeEngine::onPlay (double sampleRate)
     s.beatPos = s.ppqPos;
     s.ratePos = s.ppqPos * s.secondsPerBeat * p.rate->load();
     s.midiRunPos = 0.0;
-    s.audioRunPos = 1.0;   // the first hit always restarts
+    s.audioRunPos = 1.0; // the first hit always restarts
     s.runPhase = phase;
     detector.forgetHit();
     detector.resetDetectors (sampleRate);
@@ -903,7 +903,7 @@ void EnvelopeEngine::updatePlayheadShown (const BlockValues& v)
 
 void EnvelopeEngine::updateSmoothing (double sampleRate)
 {
-    const auto seconds = [] (double knob) { return knob * knob / 4.0; };   // 0 to 0.25 s
+    const auto seconds = [] (double knob) { return knob * knob / 4.0; }; // 0 to 0.25 s
     const double rise = seconds (options.dualSmooth ? p.attack->load() : p.smooth->load());
     const double fall = seconds (options.dualSmooth ? p.release->load() : p.smooth->load());
     s.smoother.rise = 1.0 / (rise * sampleRate + 1.0);
@@ -942,7 +942,7 @@ int EnvelopeEngine::updateSync (double sampleRate)
 void EnvelopeEngine::resizeDelays (double sampleRate, bool reset)
 {
     const bool rateHz = (int) p.sync->load() == Choice::syncRateHz;
-    const int tenSeconds = (int) (slowestRateSeconds * sampleRate);   // Rate Hz lines hold at least this
+    const int tenSeconds = (int) (slowestRateSeconds * sampleRate); // Rate Hz lines hold at least this
     const int length = rateHz ? (int) (sampleRate / p.rate->load()) : cycleSamples (s.syncQN, sampleRate, s.bpm);
 
     // On the audio thread the lines never grow past their buffers: a longer
@@ -963,7 +963,7 @@ void EnvelopeEngine::resizeDelays (double sampleRate, bool reset)
         }
 
         if (room < Delay::minimumLength)
-            return;   // not prepared
+            return; // not prepared
     }
 
     for (auto* delay : { &s.delayL, &s.delayR })
@@ -1007,11 +1007,11 @@ juce::int64 EnvelopeEngine::samplesToNextSwitch (bool playing, juce::int64 sampl
     switch (patsync)
     {
         case Choice::patSyncQuarterBeat: grid = beat / 4; break;
-        case Choice::patSyncHalfBeat:    grid = beat / 2; break;
-        case Choice::patSyncBeat:        grid = beat; break;
-        case Choice::patSyncTwoBeats:    grid = beat * 2; break;
-        case Choice::patSyncFourBeats:   grid = beat * 4; break;
-        default:                         return 0;   // "Off"
+        case Choice::patSyncHalfBeat: grid = beat / 2; break;
+        case Choice::patSyncBeat: grid = beat; break;
+        case Choice::patSyncTwoBeats: grid = beat * 2; break;
+        case Choice::patSyncFourBeats: grid = beat * 4; break;
+        default: return 0; // "Off"
     }
 
     if (grid <= 0)
@@ -1033,7 +1033,7 @@ void EnvelopeEngine::restartOnHit (double phase)
     const auto& o = blockOptions;
 
     if (! o.alwaysPlaying && o.ignoreHitsWhilePlaying && s.audioRunPos <= 0.98)
-        return;   // the run plays on
+        return; // the run plays on
 
     restartRun (phase);
     s.audioRunActive = ! o.alwaysPlaying;

@@ -39,10 +39,10 @@ public:
     // What the engine hands back to the processor while it runs a block.
     struct Host
     {
-        virtual void processDueNotes (const BlockValues& v) = 0;   // at a sample with notes of this block
-        virtual void processDueSwitch() = 0;                       // at a sample with a queued switch
+        virtual void processDueNotes (const BlockValues& v) = 0; // at a sample with notes of this block
+        virtual void processDueSwitch() = 0;                     // at a sample with a queued switch
         virtual void sendHitNote (juce::MidiBuffer& midi, int i, int numSamples, double level) = 0;
-        virtual void growLines() = 0;   // the reserve asks for longer lines: the message thread makes them
+        virtual void growLines() = 0; // the reserve asks for longer lines: the message thread makes them
 
     protected:
         ~Host() = default;
@@ -67,7 +67,7 @@ public:
         Delay delayL;
         Delay delayR;
         int xfadeCountdown = 0;
-        int xfadeLength = 0;          // crossfade length taken when the running crossfade started
+        int xfadeLength = 0; // crossfade length taken when the running crossfade started
         double xfadeOldDelay = 0.0;
         bool isPlaying = false;
         juce::int64 samplePos = 0;
@@ -80,7 +80,7 @@ public:
         double secondsPerBeat = 0.1;
         double bpm = 60.0;
         double lastBpm = -1.0;
-        bool delaysHeldShort = false;   // the cycle is longer than the lines hold
+        bool delaysHeldShort = false; // the cycle is longer than the lines hold
     };
 
     enum class TransportChange
@@ -90,15 +90,15 @@ public:
         stopped
     };
 
-    EnvelopeEngine (const ParameterValues& parameters, Options& options, PatternBank& patterns,
-                    AudioTriggerDetector& detector, MidiInOut& midiInOut, Host& host);
+    EnvelopeEngine (const ParameterValues& parameters, Options& options, PatternBank& patterns, AudioTriggerDetector& detector,
+                    MidiInOut& midiInOut, Host& host);
 
     const State& state() const noexcept { return s; }
 
     // Shared with the window
     DisplayLevels preSamples;
     DisplayLevels postSamples;
-    std::atomic<int> displayWidth { 1 };   // written by the window
+    std::atomic<int> displayWidth { 1 }; // written by the window
     std::atomic<double> playheadX { 0.0 };
     std::atomic<double> playheadY { 0.0 };
     std::atomic<bool> showPlayhead { false };
@@ -112,7 +112,7 @@ public:
     void takeLongerLines (double sampleRate);
     TransportChange readTransport (juce::AudioPlayHead* head, double sampleRate, BlockValues& v);
     void startAtSongPosition (const BlockValues& v);
-    double cycleStep (const BlockValues& v) const;   // cycles per sample in the current sync
+    double cycleStep (const BlockValues& v) const; // cycles per sample in the current sync
     template <typename T>
     void processSamples (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, const BlockValues& v,
                          const Options::Block& blockOptions, bool inChunks);
@@ -120,7 +120,7 @@ public:
 
     // The parameters, when they changed
     void updateSmoothing (double sampleRate);
-    void stopRunsFor (int trigger);   // a run of another trigger mode ends
+    void stopRunsFor (int trigger); // a run of another trigger mode ends
     // The cycle length of "sync". When the choice changed the lines take its length,
     // and it is returned; else -1.
     int updateSync (double sampleRate);
@@ -145,14 +145,19 @@ private:
     void updateTempo (double hostBpm, double sampleRate);
     int delayRoom() const { return std::min (s.delayL.capacity(), s.delayR.capacity()); }
 
-    template <typename T> void processSample (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int i, const BlockValues& v);
-    template <typename T> void syncStep (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v);
-    template <typename T> void midiStep (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v);
-    template <typename T> void audioStep (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int i, const BlockValues& v);
+    template <typename T>
+    void processSample (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int i, const BlockValues& v);
+    template <typename T>
+    void syncStep (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v);
+    template <typename T>
+    void midiStep (juce::AudioBuffer<T>& buffer, int i, const BlockValues& v);
+    template <typename T>
+    void audioStep (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int i, const BlockValues& v);
     double syncPosition (int sync, double phase) const;
     void restOrEndRun (bool& runActive, double endPos);
     double runDisplayPhase (bool runActive) const;
-    template <typename T> void applyDelay (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR, const BlockValues& v);
+    template <typename T>
+    void applyDelay (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR, const BlockValues& v);
     void crossfadeFromOldTap (double& wetL, double& wetR);
     // The weights of the new and the old tap c samples before a crossfade of n samples ends.
     void crossfadeWeights (int c, int n, double& newWeight, double& oldWeight)
@@ -178,30 +183,35 @@ private:
     // the spans between the samples where a hit takes effect. The per-sample
     // procedure still serves each sample where a note or a switch may act.
     bool chunkCanRun (int n) const;
-    template <typename T> void processChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
-                                             const BlockValues& v);
-    template <typename T> void audioChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n,
-                                           const BlockValues& v);
+    template <typename T>
+    void processChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n, const BlockValues& v);
+    template <typename T>
+    void audioChunk (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi, int start, int n, const BlockValues& v);
     // Positions, envelope, delay (or monitor) and display over n samples from `start`;
     // `restarts`: a hit takes effect on the first of them.
-    template <typename T> void chunkSpan (juce::AudioBuffer<T>& buffer, int start, int n, const double* inL, const double* inR,
-                                          const double* detL, const double* detR, bool restarts, const BlockValues& v);
+    template <typename T>
+    void chunkSpan (juce::AudioBuffer<T>& buffer, int start, int n, const double* inL, const double* inR, const double* detL,
+                    const double* detR, bool restarts, const BlockValues& v);
     void chunkPositions (double* xs, double* phases, int n, bool restarts, const BlockValues& v);
     void advanceTransport (double* xs, int n, const BlockValues& v);
     void syncPositions (double* xs, double* phases, int n, const BlockValues& v);
     void runPositions (double* xs, double* phases, int n, bool restarts, const BlockValues& v);
-    void chunkTargets (const double* xs, double* ys, int n, const BlockValues& v);   // the smoother's target of each position
+    void chunkTargets (const double* xs, double* ys, int n, const BlockValues& v); // the smoother's target of each position
     void chunkSmooth (double* ys, int n);
-    template <typename T> void chunkDelay (const double* inL, const double* inR, T* outL, T* outR, int n, const double* ys,
-                                           const BlockValues& v);
-    template <typename T> void chunkMonitor (const double* detL, const double* detR, T* outL, T* outR, int n);
-    template <typename T> void chunkDisplay (const double* beforeL, const double* beforeR, const T* outL, const T* outR,
-                                             const double* phases, int n, int columns);
-    template <typename T> void writeOutput (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR,
-                                            double wetL, double wetR, const BlockValues& v);
+    template <typename T>
+    void chunkDelay (const double* inL, const double* inR, T* outL, T* outR, int n, const double* ys, const BlockValues& v);
+    template <typename T>
+    void chunkMonitor (const double* detL, const double* detR, T* outL, T* outR, int n);
+    template <typename T>
+    void chunkDisplay (const double* beforeL, const double* beforeR, const T* outL, const T* outR, const double* phases, int n,
+                       int columns);
+    template <typename T>
+    void writeOutput (juce::AudioBuffer<T>& buffer, int i, double value, double inL, double inR, double wetL, double wetR,
+                      const BlockValues& v);
     void updateEnvelope (const BlockValues& v);
-    template <typename T> void updateDisplay (const juce::AudioBuffer<T>& buffer, int i, double phase, double beforeL, double beforeR,
-                                              const BlockValues& v);
+    template <typename T>
+    void updateDisplay (const juce::AudioBuffer<T>& buffer, int i, double phase, double beforeL, double beforeR,
+                        const BlockValues& v);
     static int displayColumnAt (double phase, int width);
 
     // What a hit does, at the sample where it takes effect: its note, and the restart rule
@@ -219,8 +229,8 @@ private:
     State s;
     // The shared options as the current block reads them, taken at its start.
     Options::Block blockOptions {};
-    DelayReserve delayReserve;   // longer buffers for the lines, made on the message thread
-    Pattern::RunCursor runCursor;   // where the evaluation of the playing pattern stands
+    DelayReserve delayReserve;    // longer buffers for the lines, made on the message thread
+    Pattern::RunCursor runCursor; // where the evaluation of the playing pattern stands
     // Crossfade weights by countdown for one length and kind, filled when either changes
     std::vector<double> xfadeNewWeights, xfadeOldWeights;
     int xfadeTableLength = 0;

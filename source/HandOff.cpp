@@ -2,7 +2,7 @@
 
 namespace
 {
-    constexpr int pollsPerSecond = 60;
+constexpr int pollsPerSecond = 60;
 }
 
 HandOff::HandOff (std::function<void()> w) : work (std::move (w))

@@ -13,8 +13,7 @@
 // run at once. Requests made before the work runs are served by one run, and no
 // run happens once this object is gone. Whoever requests must stop doing so
 // (remove its listeners) before this object is destroyed.
-class HandOff : private juce::AsyncUpdater,
-                private juce::Timer
+class HandOff : private juce::AsyncUpdater, private juce::Timer
 {
 public:
     explicit HandOff (std::function<void()> work);

@@ -3,7 +3,9 @@
 #include "ProcessorInternals.h"
 
 LatencyReport::LatencyReport (juce::AudioProcessor& p, AudioTriggerDetector& d, MessageThreadWork& h)
-    : processor (p), detector (d), handOff (h)
+    : processor (p),
+      detector (d),
+      handOff (h)
 {
 }
 

@@ -26,7 +26,7 @@ public:
 
     // From either thread.
     void report (int samples);
-    void reportNow (int samples);   // message thread
+    void reportNow (int samples); // message thread
     // A report the audio thread handed over and the message thread has not made yet is dropped.
     void dropHandedOver() { handOff.dropLatency(); }
 
@@ -37,11 +37,11 @@ public:
     // The transport stopped: the warning goes.
     void transportStopped();
 
-    RelaxedAtomic<bool> showLatencyWarning { false };   // set and cleared by the audio thread, shown by the window
+    RelaxedAtomic<bool> showLatencyWarning { false }; // set and cleared by the audio thread, shown by the window
 
 private:
     juce::AudioProcessor& processor;
     AudioTriggerDetector& detector;
     MessageThreadWork& handOff;
-    std::atomic<int> hostLatency { 0 };   // the latency last reported to the host, on the message thread
+    std::atomic<int> hostLatency { 0 }; // the latency last reported to the host, on the message thread
 };

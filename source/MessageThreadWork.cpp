@@ -11,13 +11,14 @@ MessageThreadWork::~MessageThreadWork()
 
 void MessageThreadWork::post (std::function<void()> fn)
 {
-    juce::MessageManager::callAsync ([life = lifetime, fn = std::move (fn)]
-    {
-        std::lock_guard lock (life->mutex);
+    juce::MessageManager::callAsync (
+        [life = lifetime, fn = std::move (fn)]
+        {
+            std::lock_guard lock (life->mutex);
 
-        if (life->alive)
-            fn();
-    });
+            if (life->alive)
+                fn();
+        });
 }
 
 void MessageThreadWork::end()

@@ -18,11 +18,11 @@ public:
     // The jobs, in the order one run serves them.
     struct Jobs
     {
-        virtual void reclaimReplaced() = 0;        // first in every run: what the audio thread replaced
+        virtual void reclaimReplaced() = 0; // first in every run: what the audio thread replaced
         virtual void tellHostLatency (int samples) = 0;
         virtual void growDelays() = 0;
         virtual void enterNormalMode() = 0;
-        virtual void sendChange() = 0;             // last: the window re-reads what the others changed
+        virtual void sendChange() = 0; // last: the window re-reads what the others changed
 
     protected:
         ~Jobs() = default;
@@ -32,11 +32,27 @@ public:
     ~MessageThreadWork();
 
     // From any thread, without allocating
-    void changeMessage() { changePending = true; wake.request(); }
-    void latency (int samples) { latencyPending = samples; wake.request(); }
+    void changeMessage()
+    {
+        changePending = true;
+        wake.request();
+    }
+    void latency (int samples)
+    {
+        latencyPending = samples;
+        wake.request();
+    }
     void dropLatency() { latencyPending = -1; }
-    void growDelays() { growPending = true; wake.request(); }
-    void normalMode() { normalModePending = true; wake.request(); }
+    void growDelays()
+    {
+        growPending = true;
+        wake.request();
+    }
+    void normalMode()
+    {
+        normalModePending = true;
+        wake.request();
+    }
 
     // Posts fn to the message thread; it runs only until end(). It allocates:
     // the audio thread asks for its jobs instead.
@@ -60,7 +76,7 @@ private:
     std::shared_ptr<Lifetime> lifetime = std::make_shared<Lifetime>();
     std::atomic<bool> changePending { false };
     std::atomic<bool> normalModePending { false };
-    std::atomic<int> latencyPending { -1 };   // -1: none
+    std::atomic<int> latencyPending { -1 }; // -1: none
     std::atomic<bool> growPending { false };
     HandOff wake { [this] { run(); } };
 };

@@ -33,8 +33,7 @@ void MidiInOut::beginBlock (juce::MidiBuffer& midi, int numSamples, const Option
     collectNotes (midi);
     sendQueuedMidi (midi, numSamples);
 
-    midiIn.erase (std::remove_if (midiIn.begin(), midiIn.end(), [] (const MidiInMsg& m) { return m.offset < 0; }),
-                  midiIn.end());
+    midiIn.erase (std::remove_if (midiIn.begin(), midiIn.end(), [] (const MidiInMsg& m) { return m.offset < 0; }), midiIn.end());
 
     if (options.outputCC > 0 && numSamples > 0)
         midi.addEvent (envelopeController (options, envelope), 0);
@@ -63,11 +62,11 @@ void MidiInOut::collectNotes (const juce::MidiBuffer& midi)
             continue;
 
         if (midiIn.size() == midiIn.capacity())
-            break;   // a block with more notes than the queue holds keeps the first ones
+            break; // a block with more notes than the queue holds keeps the first ones
 
         const int velocity = event.data[2];
-        midiIn.push_back ({ event.samplePosition, status == 0x90 && velocity > 0 ? 1 : 0, event.data[1], velocity,
-                            event.data[0] & 0x0f });
+        midiIn.push_back (
+            { event.samplePosition, status == 0x90 && velocity > 0 ? 1 : 0, event.data[1], velocity, event.data[0] & 0x0f });
     }
 }
 
@@ -92,7 +91,7 @@ void MidiInOut::sendLater (juce::MidiBuffer& midi, const juce::MidiMessage& mess
 {
     if (sample < numSamples)
         midi.addEvent (message, sample);
-    else if (midiOut.size() < midiOut.capacity())   // when full, the message is dropped rather than allocated for
+    else if (midiOut.size() < midiOut.capacity()) // when full, the message is dropped rather than allocated for
         midiOut.push_back ({ message, sample - numSamples });
 }
 

@@ -36,7 +36,7 @@ public:
     void beginBlock (juce::MidiBuffer& midi, int numSamples, const Options::Block& options, double envelope);
 
     bool hasNotes() const noexcept { return ! midiIn.empty(); }
-    bool noteOnWithin (int n) const noexcept;   // within the next n samples
+    bool noteOnWithin (int n) const noexcept; // within the next n samples
 
     // The note-ons at the current sample: a note on the pattern-select channel
     // queues its pattern (onPatternNote with 1..12), one on the MIDI trigger

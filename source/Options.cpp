@@ -10,9 +10,9 @@ int Options::antiNoiseLength (int mode, double sampleRate)
 {
     switch (mode)
     {
-        case (int) AntiNoiseMode::Off:    return 0;
+        case (int) AntiNoiseMode::Off: return 0;
         case (int) AntiNoiseMode::Normal:
         case (int) AntiNoiseMode::Linear: return (int) (sampleRate * 0.0015);
-        default:                          return (int) (sampleRate * 0.004);
+        default: return (int) (sampleRate * 0.004);
     }
 }

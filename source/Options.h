@@ -29,7 +29,7 @@ public:
     RelaxedAtomic<bool> dualTension { false };
     RelaxedAtomic<int> midiTriggerChn { 0 };
     RelaxedAtomic<int> triggerChn { 9 };
-    static constexpr int anyChannel = 16;   // a channel setting that takes notes on every channel
+    static constexpr int anyChannel = 16; // a channel setting that takes notes on every channel
     RelaxedAtomic<bool> useMonitor { false };
     RelaxedAtomic<bool> useSidechain { false };
     RelaxedAtomic<bool> audioIgnoreHitsWhilePlaying { false };
@@ -39,7 +39,7 @@ public:
     RelaxedAtomic<bool> bipolarCC { false };
     RelaxedAtomic<bool> outputCV { false };
     RelaxedAtomic<int> antiNoise { (int) AntiNoiseMode::Normal };
-    RelaxedAtomic<int> antiNoiseSamples { 0 };   // the crossfade's length at the current sample rate
+    RelaxedAtomic<int> antiNoiseSamples { 0 }; // the crossfade's length at the current sample rate
 
     // Message thread
     int currentProgram = -1;
@@ -71,7 +71,9 @@ public:
 
     Block forBlock() const
     {
-        return { alwaysPlaying, useMonitor, useSidechain, audioIgnoreHitsWhilePlaying, outputCV, bipolarCC,
-                 triggerChn, midiTriggerChn, outputCC, outputCCChan, outputATMIDI, antiNoise, antiNoiseSamples };
+        return { alwaysPlaying,   useMonitor,   useSidechain, audioIgnoreHitsWhilePlaying,
+                 outputCV,        bipolarCC,    triggerChn,   midiTriggerChn,
+                 outputCC,        outputCCChan, outputATMIDI, antiNoise,
+                 antiNoiseSamples };
     }
 };

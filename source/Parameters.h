@@ -40,9 +40,9 @@ namespace Choice
 // "trigger": where in the cycle the effect is
 enum Trigger : int
 {
-    triggerSync = 0,   // the host's song position
-    triggerMidi,       // a run from each MIDI note
-    triggerAudio       // a run from each audio hit
+    triggerSync = 0, // the host's song position
+    triggerMidi,     // a run from each MIDI note
+    triggerAudio     // a run from each audio hit
 };
 inline constexpr std::array<const char*, 3> triggerNames { "Sync", "MIDI", "Audio" };
 
@@ -50,13 +50,27 @@ inline constexpr std::array<const char*, 3> triggerNames { "Sync", "MIDI", "Audi
 enum Sync : int
 {
     syncRateHz = 0,
-    sync1_16, sync1_8, sync1_4, sync1_2, sync1_1, sync2_1, sync4_1,
-    sync1_16t, sync1_8t, sync1_4t, sync1_2t, sync1_1t,
-    sync1_16d, sync1_8d, sync1_4d, sync1_2d, sync1_1d
+    sync1_16,
+    sync1_8,
+    sync1_4,
+    sync1_2,
+    sync1_1,
+    sync2_1,
+    sync4_1,
+    sync1_16t,
+    sync1_8t,
+    sync1_4t,
+    sync1_2t,
+    sync1_1t,
+    sync1_16d,
+    sync1_8d,
+    sync1_4d,
+    sync1_2d,
+    sync1_1d
 };
-inline constexpr std::array<const char*, 18> syncNames { "Rate Hz", "1/16", "1/8",  "1/4",  "1/2",   "1/1",
-                                                         "2/1",     "4/1",  "1/16t", "1/8t", "1/4t",  "1/2t",
-                                                         "1/1t",    "1/16.", "1/8.", "1/4.", "1/2.",  "1/1." };
+inline constexpr std::array<const char*, 18> syncNames { "Rate Hz", "1/16",  "1/8",   "1/4",  "1/2",  "1/1",
+                                                         "2/1",     "4/1",   "1/16t", "1/8t", "1/4t", "1/2t",
+                                                         "1/1t",    "1/16.", "1/8.",  "1/4.", "1/2.", "1/1." };
 
 // "patsync": the beat boundary a queued switch waits for while the host plays
 enum PatSync : int
@@ -81,8 +95,15 @@ inline constexpr std::array<const char*, 2> algoNames { "Simple", "Drums" };
 // "grid" and "seqstep": an index into the grid sizes, straight first, then triplet
 enum Grid : int
 {
-    grid4 = 0, grid8, grid16, grid32, grid64,
-    grid6, grid12, grid24, grid48
+    grid4 = 0,
+    grid8,
+    grid16,
+    grid32,
+    grid64,
+    grid6,
+    grid12,
+    grid24,
+    grid48
 };
 inline constexpr std::array<int, 9> gridSizes { 4, 8, 16, 32, 64, 6, 12, 24, 48 };
 

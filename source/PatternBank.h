@@ -35,7 +35,11 @@ private:
 class PlayingPattern
 {
 public:
-    PlayingPattern& operator= (Pattern* newPattern) noexcept { current.store (newPattern); return *this; }
+    PlayingPattern& operator= (Pattern* newPattern) noexcept
+    {
+        current.store (newPattern);
+        return *this;
+    }
     operator Pattern*() const noexcept { return current.load(); }
     Pattern* operator->() const noexcept { return current.load(); }
     Pattern& operator*() const noexcept { return *current.load(); }
@@ -94,7 +98,7 @@ public:
             const juce::int64 computed = samplesToNextSwitch();
 
             if (! queuedPatternCountdown.compare_exchange_strong (countdown, computed))
-                return false;   // queued again meanwhile: take it up on the next sample
+                return false; // queued again meanwhile: take it up on the next sample
 
             countdown = computed;
         }

@@ -1,8 +1,8 @@
 #include "PluginEditor.h"
 
 #include "EditorFactory.h"
-#include "globals.h"
 #include "Parameters.h"
+#include "globals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -210,7 +210,8 @@ void KOLVEXAudioProcessorEditor::addTopRow()
     syncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (params, ParamId::sync, syncMenu);
     addAndMakeVisible (syncMenu);
 
-    rateDial = std::make_unique<TextDial> (audioProcessor, ParamId::rate, "", TextDialMode::Frequency, 16.0f, juce::Colours::white);
+    rateDial =
+        std::make_unique<TextDial> (audioProcessor, ParamId::rate, "", TextDialMode::Frequency, 16.0f, juce::Colours::white);
     addAndMakeVisible (*rateDial);
 
     triggerLabel.setColour (juce::Label::textColourId, labelGrey);
@@ -222,7 +223,8 @@ void KOLVEXAudioProcessorEditor::addTopRow()
     triggerMenu.setTooltip ("Envelope trigger:\nSync - song playback\nMIDI - midi notes\nAudio - audio input");
     triggerMenu.addSectionHeading ("Trigger");
     triggerMenu.addItemList ({ "Sync", "MIDI", "Audio" }, 1);
-    triggerAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (params, ParamId::trigger, triggerMenu);
+    triggerAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (params, ParamId::trigger, triggerMenu);
     addAndMakeVisible (triggerMenu);
 
     algoMenu.setTooltip ("Algorithm used for transient detection");
@@ -257,8 +259,8 @@ void KOLVEXAudioProcessorEditor::addPatternButtons()
         setColours (*button, { juce::TextButton::textColourOffId, juce::TextButton::textColourOnId }, globals::COLOR_BG);
         button->setColour (juce::TextButton::buttonColourId, globals::COLOR_ACTIVE_DARK);
         button->setColour (juce::TextButton::buttonOnColourId, globals::COLOR_ACTIVE);
-        button->setConnectedEdges ((i > 0 ? juce::Button::ConnectedOnLeft : 0) |
-                                   (i < numPatternButtons - 1 ? juce::Button::ConnectedOnRight : 0));
+        button->setConnectedEdges ((i > 0 ? juce::Button::ConnectedOnLeft : 0)
+                                   | (i < numPatternButtons - 1 ? juce::Button::ConnectedOnRight : 0));
         button->setComponentID (i == 0 ? "leftPattern" : i == numPatternButtons - 1 ? "rightPattern" : "pattern");
         // the button lights when the processor has switched, not on the click
         button->onClick = [this, i] { post ([i] (auto& e) { e.choosePattern (i + 1); }); };
@@ -275,8 +277,8 @@ void KOLVEXAudioProcessorEditor::addPatternButtons()
     patSyncMenu.setTooltip ("Changes pattern in sync with song position during playback");
     patSyncMenu.addSectionHeading ("Pattern Sync");
     patSyncMenu.addItemList ({ "Off", "1/4 Beat", "1/2 Beat", "1 Beat", "2 Beats", "4 Beats" }, 1);
-    patSyncAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (audioProcessor.params, ParamId::patsync, patSyncMenu);
+    patSyncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (audioProcessor.params,
+                                                                                                  ParamId::patsync, patSyncMenu);
     addAndMakeVisible (patSyncMenu);
 }
 
@@ -630,8 +632,7 @@ void KOLVEXAudioProcessorEditor::layOut (juce::Rectangle<int> bounds)
 
 juce::Rectangle<int> KOLVEXAudioProcessorEditor::allowedSize (juce::Rectangle<int> bounds)
 {
-    const auto limit = [] (int size)
-    { return juce::jlimit (WindowState::minSize, WindowState::maxSize, size); };
+    const auto limit = [] (int size) { return juce::jlimit (WindowState::minSize, WindowState::maxSize, size); };
 
     return { limit (bounds.getWidth()), limit (bounds.getHeight()) };
 }
@@ -664,7 +665,7 @@ void KOLVEXAudioProcessorEditor::toggleUIComponents()
     const int trigger = (int) audioProcessor.getParam (ParamId::trigger);
     const auto triggerColour = trigger == Choice::triggerSync   ? globals::COLOR_ACTIVE
                                : trigger == Choice::triggerMidi ? globals::COLOR_MIDI
-                                                        : globals::COLOR_AUDIO;
+                                                                : globals::COLOR_AUDIO;
     setColours (triggerMenu, { juce::ComboBox::arrowColourId, juce::ComboBox::textColourId, juce::ComboBox::outlineColourId },
                 triggerColour);
 
@@ -848,7 +849,7 @@ void KOLVEXAudioProcessorEditor::undoOrRedo (bool isUndo)
         const auto revision = shown->revision();
         isUndo ? shown->undo() : shown->redo();
 
-        if (shown->revision() != revision)   // there was a step to take
+        if (shown->revision() != revision) // there was a step to take
             audioProcessor.tellHostStateChanged (*shown);
     }
 

@@ -20,15 +20,14 @@ juce::AudioParameterFloatAttributes texts (double scale, int decimals, const juc
     const auto suffix = unit.isEmpty() ? juce::String() : " " + unit;
 
     return juce::AudioParameterFloatAttributes()
-        .withStringFromValueFunction ([=] (float v, int length)
-        {
-            const auto text = ParameterText::fixed (v * scale, decimals) + suffix;
-            return length > 0 ? text.substring (0, length) : text;
-        })
+        .withStringFromValueFunction (
+            [=] (float v, int length)
+            {
+                const auto text = ParameterText::fixed (v * scale, decimals) + suffix;
+                return length > 0 ? text.substring (0, length) : text;
+            })
         .withValueFromStringFunction ([=] (const juce::String& text)
-        {
-            return (float) (ParameterText::leadingNumber (text) / scale);
-        });
+                                      { return (float) (ParameterText::leadingNumber (text) / scale); });
 }
 
 // The grid sizes by name, as the grid selector lists them, for an index into GRID_SIZES.
@@ -39,9 +38,7 @@ juce::AudioParameterIntAttributes gridSizeTexts()
     return juce::AudioParameterIntAttributes()
         .withStringFromValueFunction ([&sizes] (int index, int) { return juce::String (sizes[(size_t) index]); })
         .withValueFromStringFunction ([&sizes] (const juce::String& text)
-        {
-            return ParameterText::nearestIndex (text, sizes.data(), (int) sizes.size());
-        });
+                                      { return ParameterText::nearestIndex (text, sizes.data(), (int) sizes.size()); });
 }
 
 template <size_t N>
@@ -54,19 +51,22 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     using namespace juce;
     const auto linear = [] (float lo, float hi) { return NormalisableRange<float> (lo, hi); };
-    const auto amount = texts (1.0, 3);           // the 0..1 and -1..1 amounts, to a thousandth
+    const auto amount = texts (1.0, 3); // the 0..1 and -1..1 amounts, to a thousandth
     const auto percent = texts (100.0, 1, "%");
-    const auto cutoff = texts (1.0, 0, "Hz");     // whole hertz, the cutoffs' interval
+    const auto cutoff = texts (1.0, 0, "Hz"); // whole hertz, the cutoffs' interval
     const auto id = [] (const char* name) { return ParameterID { name, 0 }; };
 
     AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (std::make_unique<AudioParameterInt> (id (ParamId::pattern), "Pattern", 1, 12, 1));
     layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::mix), "Mix", linear (0.0f, 1.0f), 1.0f, percent));
-    layout.add (std::make_unique<AudioParameterChoice> (id (ParamId::patsync), "Pattern Sync", textsOf (Choice::patSyncNames), Choice::patSyncOff));
-    layout.add (std::make_unique<AudioParameterChoice> (id (ParamId::trigger), "Trigger", textsOf (Choice::triggerNames), Choice::triggerSync));
-    layout.add (std::make_unique<AudioParameterChoice> (id (ParamId::sync), "Sync", textsOf (Choice::syncNames), Choice::sync1_1));
-    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::rate), "Rate Hz", NormalisableRange<float> (0.1f, 5000.0f, 0.01f, 0.2f), 1.0f,
-                                                       texts (1.0, 2, "Hz")));
+    layout.add (std::make_unique<AudioParameterChoice> (id (ParamId::patsync), "Pattern Sync", textsOf (Choice::patSyncNames),
+                                                        Choice::patSyncOff));
+    layout.add (std::make_unique<AudioParameterChoice> (id (ParamId::trigger), "Trigger", textsOf (Choice::triggerNames),
+                                                        Choice::triggerSync));
+    layout.add (
+        std::make_unique<AudioParameterChoice> (id (ParamId::sync), "Sync", textsOf (Choice::syncNames), Choice::sync1_1));
+    layout.add (std::make_unique<AudioParameterFloat> (
+        id (ParamId::rate), "Rate Hz", NormalisableRange<float> (0.1f, 5000.0f, 0.01f, 0.2f), 1.0f, texts (1.0, 2, "Hz")));
     layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::phase), "Phase", linear (0.0f, 1.0f), 0.0f, amount));
     layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::min), "Min", linear (0.0f, 1.0f), 0.0f, amount));
     layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::max), "Max", linear (0.0f, 1.0f), 1.0f, amount));
@@ -74,17 +74,25 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
     layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::attack), "Attack", linear (0.0f, 1.0f), 0.0f, amount));
     layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::release), "Release", linear (0.0f, 1.0f), 0.0f, amount));
     layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::tension), "Tension", linear (-1.0f, 1.0f), 0.0f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::tensionatk), "Attack Tension", linear (-1.0f, 1.0f), 0.0f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::tensionrel), "Release Tension", linear (-1.0f, 1.0f), 0.0f, amount));
+    layout.add (
+        std::make_unique<AudioParameterFloat> (id (ParamId::tensionatk), "Attack Tension", linear (-1.0f, 1.0f), 0.0f, amount));
+    layout.add (
+        std::make_unique<AudioParameterFloat> (id (ParamId::tensionrel), "Release Tension", linear (-1.0f, 1.0f), 0.0f, amount));
     layout.add (std::make_unique<AudioParameterBool> (id (ParamId::snap), "Snap", false));
     layout.add (std::make_unique<AudioParameterInt> (id (ParamId::grid), "Grid", 0, 8, Choice::grid16, gridSizeTexts()));
     layout.add (std::make_unique<AudioParameterChoice> (id (ParamId::anoise), "Anti-Noise", textsOf (Choice::antiNoiseNames), 2));
-    layout.add (std::make_unique<AudioParameterInt> (id (ParamId::seqstep), "Sequencer Step", 0, 8, Choice::grid16, gridSizeTexts()));
-    layout.add (std::make_unique<AudioParameterChoice> (id (ParamId::algo), "Audio Algorithm", textsOf (Choice::algoNames), Choice::algoSimple));
-    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::threshold), "Audio Threshold", linear (0.0f, 1.0f), 0.5f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::sense), "Audio Sensitivity", linear (0.0f, 1.0f), 0.5f, amount));
-    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::lowcut), "Audio LowCut", NormalisableRange<float> (20.0f, 20000.0f, 1.0f, 0.3f), 20.0f, cutoff));
-    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::highcut), "Audio HighCut", NormalisableRange<float> (20.0f, 20000.0f, 1.0f, 0.3f), 20000.0f, cutoff));
+    layout.add (
+        std::make_unique<AudioParameterInt> (id (ParamId::seqstep), "Sequencer Step", 0, 8, Choice::grid16, gridSizeTexts()));
+    layout.add (std::make_unique<AudioParameterChoice> (id (ParamId::algo), "Audio Algorithm", textsOf (Choice::algoNames),
+                                                        Choice::algoSimple));
+    layout.add (
+        std::make_unique<AudioParameterFloat> (id (ParamId::threshold), "Audio Threshold", linear (0.0f, 1.0f), 0.5f, amount));
+    layout.add (
+        std::make_unique<AudioParameterFloat> (id (ParamId::sense), "Audio Sensitivity", linear (0.0f, 1.0f), 0.5f, amount));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::lowcut), "Audio LowCut",
+                                                       NormalisableRange<float> (20.0f, 20000.0f, 1.0f, 0.3f), 20.0f, cutoff));
+    layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::highcut), "Audio HighCut",
+                                                       NormalisableRange<float> (20.0f, 20000.0f, 1.0f, 0.3f), 20000.0f, cutoff));
     layout.add (std::make_unique<AudioParameterFloat> (id (ParamId::offset), "Audio Offset", linear (-1.0f, 1.0f), 0.0f, amount));
     return layout;
 }
@@ -102,28 +110,27 @@ KOLVEXAudioProcessor::KOLVEXAudioProcessor()
 {
     std::srand ((unsigned) std::time (nullptr));
 
-    p = { params.getRawParameterValue (ParamId::pattern), params.getRawParameterValue (ParamId::mix),
-          params.getRawParameterValue (ParamId::patsync), params.getRawParameterValue (ParamId::trigger),
-          params.getRawParameterValue (ParamId::sync), params.getRawParameterValue (ParamId::rate),
-          params.getRawParameterValue (ParamId::phase), params.getRawParameterValue (ParamId::min),
-          params.getRawParameterValue (ParamId::max), params.getRawParameterValue (ParamId::smooth),
-          params.getRawParameterValue (ParamId::attack), params.getRawParameterValue (ParamId::release),
-          params.getRawParameterValue (ParamId::tension), params.getRawParameterValue (ParamId::tensionatk),
+    p = { params.getRawParameterValue (ParamId::pattern),    params.getRawParameterValue (ParamId::mix),
+          params.getRawParameterValue (ParamId::patsync),    params.getRawParameterValue (ParamId::trigger),
+          params.getRawParameterValue (ParamId::sync),       params.getRawParameterValue (ParamId::rate),
+          params.getRawParameterValue (ParamId::phase),      params.getRawParameterValue (ParamId::min),
+          params.getRawParameterValue (ParamId::max),        params.getRawParameterValue (ParamId::smooth),
+          params.getRawParameterValue (ParamId::attack),     params.getRawParameterValue (ParamId::release),
+          params.getRawParameterValue (ParamId::tension),    params.getRawParameterValue (ParamId::tensionatk),
           params.getRawParameterValue (ParamId::tensionrel), params.getRawParameterValue (ParamId::snap),
-          params.getRawParameterValue (ParamId::grid), params.getRawParameterValue (ParamId::seqstep),
-          params.getRawParameterValue (ParamId::algo), params.getRawParameterValue (ParamId::threshold),
-          params.getRawParameterValue (ParamId::sense), params.getRawParameterValue (ParamId::lowcut),
-          params.getRawParameterValue (ParamId::highcut), params.getRawParameterValue (ParamId::offset) };
+          params.getRawParameterValue (ParamId::grid),       params.getRawParameterValue (ParamId::seqstep),
+          params.getRawParameterValue (ParamId::algo),       params.getRawParameterValue (ParamId::threshold),
+          params.getRawParameterValue (ParamId::sense),      params.getRawParameterValue (ParamId::lowcut),
+          params.getRawParameterValue (ParamId::highcut),    params.getRawParameterValue (ParamId::offset) };
 
     for (auto* parameter : getParameters())
         parameter->addListener (this);
 
     params.addParameterListener (ParamId::pattern, this);
 
-    programs.loadPaintPresets();   // the first paint patterns take their factory shapes
+    programs.loadPaintPresets(); // the first paint patterns take their factory shapes
 
     sequencer = std::make_unique<Sequencer> (*this);
-
 
     loadSettings();
 }
@@ -153,12 +160,11 @@ bool KOLVEXAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
     return layouts.getMainInputChannelSet() == output;
 }
 
-
 void KOLVEXAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
     blockSize = samplesPerBlock;
 
-    latency.dropHandedOver();   // a report the audio thread left is older than this one
+    latency.dropHandedOver(); // a report the audio thread left is older than this one
     latency.reportNow (LatencyReport::latencyFor ((int) p.trigger->load(), sampleRate));
     clearLatencyBuffers();
 
@@ -177,7 +183,7 @@ namespace
 {
 struct AudioBlockScope
 {
-    AudioBlockScope()  { inAudioBlock = true; }
+    AudioBlockScope() { inAudioBlock = true; }
     ~AudioBlockScope() { inAudioBlock = false; }
 };
 } // namespace
@@ -378,7 +384,7 @@ void KOLVEXAudioProcessor::applyUIMode (UIMode mode)
         sequencer->open();
 
     if (mode == UIMode::PaintEdit)
-        patterns.viewPattern = &patterns.paintPattern (options.paintTool);   // a stored state may hold any number here
+        patterns.viewPattern = &patterns.paintPattern (options.paintTool); // a stored state may hold any number here
     else
         patterns.showPlayingPattern();
 
@@ -428,7 +434,7 @@ void KOLVEXAudioProcessor::tellHostStateChanged()
     jassert (onMessageThread);
 
     if (onMessageThread)
-        updateHostDisplay (ChangeDetails{}.withNonParameterStateChanged (true));
+        updateHostDisplay (ChangeDetails {}.withNonParameterStateChanged (true));
 }
 
 void KOLVEXAudioProcessor::tellHostStateChanged (const Pattern& edited)
@@ -457,26 +463,29 @@ void KOLVEXAudioProcessor::queuePattern (int number)
 
 void KOLVEXAudioProcessor::processDueNotes (const BlockValues& v)
 {
-    midiInOut.takeDueNotes (blockOptions, v.trigger == Choice::triggerMidi, [this] (int number) { queuePattern (number); }, [this]
-    {
-        if (patterns.queuedPattern != 0)
-            midiInOut.midiTriggerPending = true;
-        else
-            engine.startMidiTrigger();
-    });
+    midiInOut.takeDueNotes (
+        blockOptions, v.trigger == Choice::triggerMidi, [this] (int number) { queuePattern (number); },
+        [this]
+        {
+            if (patterns.queuedPattern != 0)
+                midiInOut.midiTriggerPending = true;
+            else
+                engine.startMidiTrigger();
+        });
 }
 
 void KOLVEXAudioProcessor::processDueSwitch()
 {
     int number;
 
-    if (! patterns.switchIsDue (engine.state().isPlaying, [this] { return engine.samplesToNextSwitch(); }, number))
+    if (! patterns.switchIsDue (
+            engine.state().isPlaying, [this] { return engine.samplesToNextSwitch(); }, number))
         return;
 
     if (sequencer->isOpen)
     {
         if (! sequencer->tryClose())
-            return;   // the message thread holds the sequencer or the pattern: try again on the next sample
+            return; // the message thread holds the sequencer or the pattern: try again on the next sample
 
         handOff.normalMode();
     }

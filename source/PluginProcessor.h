@@ -20,8 +20,8 @@
 #include "Parameters.h"
 #include "PatternBank.h"
 #include "Programs.h"
-#include "StateCodec.h"
 #include "RelaxedAtomic.h"
+#include "StateCodec.h"
 #include "WindowState.h"
 #include "model/Pattern.h"
 #include "ui/PatternManager.h"
@@ -35,13 +35,13 @@ class KOLVEXAudioProcessor : public juce::AudioProcessor,
                              private juce::AudioProcessorValueTreeState::Listener
 {
 public:
-    static constexpr const auto& GRID_SIZES = Choice::gridSizes;   // the sizes "grid" and "seqstep" choose
+    static constexpr const auto& GRID_SIZES = Choice::gridSizes; // the sizes "grid" and "seqstep" choose
     static constexpr int displayBufferSize = DisplayLevels::maxColumns;
 
     KOLVEXAudioProcessor();
     ~KOLVEXAudioProcessor() override;
 
-    WindowState windowState;   // the window's mode, panels, scale and size, which outlive it
+    WindowState windowState; // the window's mode, panels, scale and size, which outlive it
     Options options;
 
     PatternBank patterns;
@@ -52,12 +52,12 @@ public:
     // Owned sub-objects
     juce::AudioProcessorValueTreeState params;
     std::atomic<bool> paramChanged { false };
-    StateCodec codec { *this };   // the plug-in state and the settings file
+    StateCodec codec { *this }; // the plug-in state and the settings file
     MidiInOut midiInOut;
     LatencyReport latency { *this, detector, handOff };
     // The envelope, the delay lines and what the window shows of them
     EnvelopeEngine engine { p, options, patterns, detector, midiInOut, *this };
-    PatternManager patternManager { *this };   // last: its dialogs and boxes close before anything else goes
+    PatternManager patternManager { *this }; // last: its dialogs and boxes close before anything else goes
 
     // juce::AudioProcessor
     const juce::String getName() const override { return "KOL-VEX"; }
@@ -147,7 +147,8 @@ private:
     // Audio thread only.
     Options::Block blockOptions {};
 
-    template <typename T> void processBlockByType (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi);
+    template <typename T>
+    void processBlockByType (juce::AudioBuffer<T>& buffer, juce::MidiBuffer& midi);
     void readTransport (BlockValues& v);
     bool readChannels (BlockValues& v, int bufferChannels) const;
     void readBlockOptions();
@@ -160,7 +161,7 @@ private:
     // a hit's note, longer lines
     void processDueNotes (const BlockValues& v) override;
     void processDueSwitch() override;
-    void sendHitNote (juce::MidiBuffer& midi, int i, int numSamples, double level) override   // level: of the hit
+    void sendHitNote (juce::MidiBuffer& midi, int i, int numSamples, double level) override // level: of the hit
     {
         midiInOut.sendHitNote (midi, i, numSamples, level, blockOptions.outputATMIDI, getSampleRate());
     }
@@ -181,7 +182,7 @@ private:
     // Nothing it posts runs once the processor is destroyed.
     MessageThreadWork handOff { *this };
 
-    ParameterValues p {};   // read on the audio thread without string lookups
+    ParameterValues p {}; // read on the audio thread without string lookups
 
     // The parameters as onSlider last saw them; the tensions at -10 so that the
     // first read hands them to the patterns.
@@ -190,7 +191,7 @@ private:
     double lastTensionAtk = -10.0;
     double lastTensionRel = -10.0;
 
-    int blockSize = 0;   // the maximum block size given to prepareToPlay
+    int blockSize = 0; // the maximum block size given to prepareToPlay
 
     // The detector's rings take the latency the host was told.
     void clearLatencyBuffers();

@@ -12,12 +12,12 @@
 class Programs
 {
 public:
-    static constexpr int perBank = 13;   // a bank's "Load All" program, then one per pattern
+    static constexpr int perBank = 13; // a bank's "Load All" program, then one per pattern
 
     explicit Programs (PatternBank& bank);
 
     static int count();
-    static juce::String name (int index);   // empty outside the programs
+    static juce::String name (int index); // empty outside the programs
 
     void load (int index) const;
     void loadPaintPresets() const;

@@ -112,11 +112,13 @@ void StateCodec::read (const void* data, int sizeInBytes)
             restorePattern (*processor.patterns[(size_t) i], xml->getStringAttribute ("pattern" + juce::String (i)));
 
         if (xml->hasAttribute ("seqcells"))
-            processor.sequencer->cells = parseCellText (xml->getStringAttribute ("seqcells").toStdString(), (int) processor.patterns.paintPatterns.size());
+            processor.sequencer->cells =
+                parseCellText (xml->getStringAttribute ("seqcells").toStdString(), (int) processor.patterns.paintPatterns.size());
 
         // "currpattern" outside 1..12 is ignored: the restored "pattern" parameter names the pattern.
         const int fromParameter = (int) processor.getParam (ParamId::pattern);
-        const int number = inRangeOr (readInt (*xml, "currpattern", fromParameter), 1, (int) processor.patterns.size(), fromParameter);
+        const int number =
+            inRangeOr (readInt (*xml, "currpattern", fromParameter), 1, (int) processor.patterns.size(), fromParameter);
         processor.queuePattern (number);
 
         auto* parameter = processor.params.getParameter (ParamId::pattern);
@@ -186,7 +188,7 @@ void StateCodec::restoreOptions (const juce::XmlElement& xml)
     processor.options.alwaysPlaying = readBool (xml, "alwaysPlaying");
     processor.options.dualSmooth = readBool (xml, "dualSmooth");
     processor.options.dualTension = readBool (xml, "dualTension");
-    processor.options.triggerChn = inRangeOr (readInt (xml, "triggerChn", 0), -1, 16, -1);   // -1 (off) matches no channel either
+    processor.options.triggerChn = inRangeOr (readInt (xml, "triggerChn", 0), -1, 16, -1); // -1 (off) matches no channel either
     processor.options.useMonitor = readBool (xml, "useMonitor");
     processor.options.useSidechain = readBool (xml, "useSidechain");
     processor.options.outputCC = inRangeOr (readInt (xml, "outputCC", 0), 0, 128, 0);
@@ -194,12 +196,13 @@ void StateCodec::restoreOptions (const juce::XmlElement& xml)
     processor.options.outputCV = readBool (xml, "outputCV");
     processor.options.outputATMIDI = inRangeOr (readInt (xml, "outputATMIDI", 0), 0, 128, 0);
     processor.options.bipolarCC = readBool (xml, "bipolarCC");
-    processor.options.paintTool = juce::jlimit (0, (int) processor.patterns.paintPatterns.size() - 1, readInt (xml, "paintTool", 0));
+    processor.options.paintTool =
+        juce::jlimit (0, (int) processor.patterns.paintPatterns.size() - 1, readInt (xml, "paintTool", 0));
     processor.options.paintPage = juce::jlimit (0, processor.options.numPaintPages - 1, readInt (xml, "paintPage", 0));
     processor.options.pointMode = inRangeOr (readInt (xml, "pointMode", Hold), Hold, SmoothStairs, Hold);
     // Any mode beyond the known ones has always faded like High.
-    processor.options.antiNoise = inRangeOr (readInt (xml, "anoise", processor.options.antiNoise), (int) AntiNoiseMode::Off, (int) AntiNoiseMode::Linear,
-                           (int) AntiNoiseMode::High);
+    processor.options.antiNoise = inRangeOr (readInt (xml, "anoise", processor.options.antiNoise), (int) AntiNoiseMode::Off,
+                                             (int) AntiNoiseMode::Linear, (int) AntiNoiseMode::High);
     processor.options.audioIgnoreHitsWhilePlaying = readBool (xml, "audioIgnoreHitsWhilePlaying");
     processor.options.linkSeqToGrid = xml.hasAttribute ("linkSeqToGrid") ? (int) readBool (xml, "linkSeqToGrid") : 1;
     processor.options.midiTriggerChn = inRangeOr (readInt (xml, "midiTriggerChn", 0), -1, 16, -1);
@@ -225,11 +228,11 @@ juce::PropertiesFile::Options StateCodec::settingsOptions()
     options.osxLibrarySubFolder = "Application Support";
     options.storageFormat = juce::PropertiesFile::storeAsXML;
 
-   #if JUCE_LINUX || JUCE_BSD
+#if JUCE_LINUX || JUCE_BSD
     const auto xdg = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
     const auto base = xdg.startsWithChar ('/') ? juce::File (xdg) : juce::File ("~/.config");
     options.folderName = base.getChildFile (options.applicationName).getFullPathName();
-   #endif
+#endif
 
     return options;
 }
@@ -265,7 +268,8 @@ void StateCodec::loadSettings()
     };
 
     auto& window = processor.windowState;
-    const auto size = [&setting] (const char* key) { return juce::jlimit (WindowState::minSize, WindowState::maxSize, setting (key, 640)); };
+    const auto size = [&setting] (const char* key)
+    { return juce::jlimit (WindowState::minSize, WindowState::maxSize, setting (key, 640)); };
     window.setScale ((float) juce::jlimit (WindowState::minScale, WindowState::maxScale, setting ("scale", 1.0)));
     window.setSize (size ("width"), size ("height"));
 
@@ -287,7 +291,8 @@ void StateCodec::saveSettings()
         file->setValue ("height", processor.windowState.height());
 
         for (int i = 0; i < (int) processor.patterns.paintPatterns.size(); ++i)
-            file->setValue ("paintpat" + juce::String (i), juce::String (Pattern::toText (processor.patterns.paintPatterns[(size_t) i]->getPoints())));
+            file->setValue ("paintpat" + juce::String (i),
+                            juce::String (Pattern::toText (processor.patterns.paintPatterns[(size_t) i]->getPoints())));
     }
 
     // JUCE writes a temporary file beside the old one and renames it over it.

@@ -46,10 +46,14 @@ bool nestsTooDeep (const char* text, size_t size)
     {
         const auto rest = xml.substr (i);
 
-        if (rest.rfind ("<!--", 0) == 0)          i = skipPast (i + 4, "-->");
-        else if (rest.rfind ("<![CDATA[", 0) == 0) i = skipPast (i + 9, "]]>");
-        else if (rest.rfind ("<?", 0) == 0)        i = skipPast (i + 2, "?>");
-        else if (rest.rfind ("<!", 0) == 0)        i = skipPast (i + 2, ">");
+        if (rest.rfind ("<!--", 0) == 0)
+            i = skipPast (i + 4, "-->");
+        else if (rest.rfind ("<![CDATA[", 0) == 0)
+            i = skipPast (i + 9, "]]>");
+        else if (rest.rfind ("<?", 0) == 0)
+            i = skipPast (i + 2, "?>");
+        else if (rest.rfind ("<!", 0) == 0)
+            i = skipPast (i + 2, ">");
         else if (rest.rfind ("</", 0) == 0)
         {
             depth = std::max (0, depth - 1);
@@ -82,7 +86,11 @@ bool isValidUtf8 (std::string_view text)
     for (size_t i = 0; i < text.size();)
     {
         const auto lead = (unsigned char) text[i];
-        const size_t length = lead < 0x80 ? 1 : (lead & 0xe0) == 0xc0 ? 2 : (lead & 0xf0) == 0xe0 ? 3 : (lead & 0xf8) == 0xf0 ? 4 : 0;
+        const size_t length = lead < 0x80             ? 1
+                              : (lead & 0xe0) == 0xc0 ? 2
+                              : (lead & 0xf0) == 0xe0 ? 3
+                              : (lead & 0xf8) == 0xf0 ? 4
+                                                      : 0;
 
         if (length == 0 || length > text.size() - i)
             return false;
@@ -132,11 +140,11 @@ std::vector<Cell> parseCellText (const std::string& text, int numPaintPatterns)
         int invertX = 0;
 
         const bool complete = NumberText::read (pos, end, c.shape) && NumberText::read (pos, end, c.shape2)
-                           && NumberText::read (pos, end, c.paintTool) && NumberText::read (pos, end, invertX)
-                           && NumberText::read (pos, end, c.minX) && NumberText::read (pos, end, c.maxX)
-                           && NumberText::read (pos, end, c.minY) && NumberText::read (pos, end, c.maxY)
-                           && NumberText::read (pos, end, c.tensionAtk) && NumberText::read (pos, end, c.tensionRel)
-                           && NumberText::read (pos, end, c.skew);
+                              && NumberText::read (pos, end, c.paintTool) && NumberText::read (pos, end, invertX)
+                              && NumberText::read (pos, end, c.minX) && NumberText::read (pos, end, c.maxX)
+                              && NumberText::read (pos, end, c.minY) && NumberText::read (pos, end, c.maxY)
+                              && NumberText::read (pos, end, c.tensionAtk) && NumberText::read (pos, end, c.tensionRel)
+                              && NumberText::read (pos, end, c.skew);
         if (! complete)
             return cells;
 

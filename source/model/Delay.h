@@ -12,10 +12,10 @@ public:
     // The four-point read needs four samples; no cycle is ever shorter.
     static constexpr int minimumLength = 4;
 
-    int size = 0;                // length in use: one pattern cycle
-    std::vector<double> buf;     // at least `size` long; grows only with `size`
+    int size = 0;            // length in use: one pattern cycle
+    std::vector<double> buf; // at least `size` long; grows only with `size`
     int writeIndex = 0;
-    double last = 0.0;           // value of the last read, returned once the delay reaches `size`
+    double last = 0.0; // value of the last read, returned once the delay reaches `size`
 
     // Grows the buffer when `length` exceeds it: within capacity() it never allocates.
     void resize (int length, bool reset);
@@ -64,9 +64,10 @@ public:
     // The read of a line of `size` samples through those neighbours and weights.
     static double weigh (const double* samples, int size, const Lagrange& l)
     {
-        const auto sum = [&l] (double m, double p0, double p1, double p2) { return l.w2 * p2 + l.w1 * p1 + l.wm * m + l.w0 * p0; };
+        const auto sum = [&l] (double m, double p0, double p1, double p2)
+        { return l.w2 * p2 + l.w1 * p1 + l.wm * m + l.w0 * p0; };
 
-        if ((unsigned) (l.i - 1) < (unsigned) (size - 3))   // no neighbour wraps
+        if ((unsigned) (l.i - 1) < (unsigned) (size - 3)) // no neighbour wraps
         {
             const double* p = samples + l.i - 1;
             return sum (p[0], p[1], p[2], p[3]);
@@ -110,7 +111,7 @@ private:
         {
             pos += size;
 
-            if (pos >= size)   // rounding
+            if (pos >= size) // rounding
                 pos = 0.0;
         }
 

@@ -37,7 +37,7 @@ void DelayReserve::serve()
     }
 
     if (stage.load (std::memory_order_acquire) != idle)
-        return;   // made and not yet taken: a larger request waits for the next call
+        return; // made and not yet taken: a larger request waits for the next call
 
     if (const int samples = wanted.exchange (0); samples > 0)
     {

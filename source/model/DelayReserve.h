@@ -29,9 +29,9 @@ public:
 private:
     enum Stage
     {
-        idle,    // nothing made: the message thread's
-        ready,   // made, for the audio thread to take
-        taken    // holding the lines' old buffers: the message thread's to free
+        idle,  // nothing made: the message thread's
+        ready, // made, for the audio thread to take
+        taken  // holding the lines' old buffers: the message thread's to free
     };
 
     std::atomic<int> wanted { 0 };

@@ -56,5 +56,5 @@ private:
     }
 
     size_t capacity;
-    std::vector<Snapshot> undoStack, redoStack;   // oldest first
+    std::vector<Snapshot> undoStack, redoStack; // oldest first
 };

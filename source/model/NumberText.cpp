@@ -63,5 +63,11 @@ void NumberText::skipSpace (const char*& pos, const char* end)
         ++pos;
 }
 
-bool NumberText::read (const char*& pos, const char* end, double& value) { return readValue (pos, end, value); }
-bool NumberText::read (const char*& pos, const char* end, int& value)    { return readValue (pos, end, value); }
+bool NumberText::read (const char*& pos, const char* end, double& value)
+{
+    return readValue (pos, end, value);
+}
+bool NumberText::read (const char*& pos, const char* end, int& value)
+{
+    return readValue (pos, end, value);
+}

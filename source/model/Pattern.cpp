@@ -26,8 +26,14 @@ double countSquare (double t)
 }
 
 // One half of an S-shape: from a to b over r in 0..1, bent by the exponent p.
-double easeIn (double a, double b, double r, double p)  { return a + (b - a) * std::pow (r, p); }
-double easeOut (double a, double b, double r, double p) { return a + (b - a) * (1.0 - std::pow (1.0 - r, p)); }
+double easeIn (double a, double b, double r, double p)
+{
+    return a + (b - a) * std::pow (r, p);
+}
+double easeOut (double a, double b, double r, double p)
+{
+    return a + (b - a) * (1.0 - std::pow (1.0 - r, p));
+}
 
 // The bend of a Curve or S-Curve segment: its tension with the global one
 // (clamped to -1..1) and the exponent of the ease it gives.
@@ -151,8 +157,7 @@ double Pattern::evaluateSegment (const Segment& s, double x, const TensionParame
 
     switch (s.type)
     {
-        case Hold:
-            return s.y1;
+        case Hold: return s.y1;
 
         case Curve:
         case SCurve:
@@ -240,11 +245,9 @@ double Pattern::evaluateSegment (const Segment& s, double x, const TensionParame
             return t <= 0.0 ? easeOut (smy, sy2, r, 4.0) : easeIn (smy, sy2, r, 4.0);
         }
 
-        default:
-            return -1.0;
+        default: return -1.0;
     }
 }
-
 
 void Pattern::newVersion()
 {
@@ -253,13 +256,14 @@ void Pattern::newVersion()
 
 void Pattern::insertPoint (double x, double y, double t, int type, bool sort)
 {
-    writePoints ([&] (std::vector<PPoint>& list)
-    {
-        appendNew (list, x, y, t, type);
+    writePoints (
+        [&] (std::vector<PPoint>& list)
+        {
+            appendNew (list, x, y, t, type);
 
-        if (sort)
-            sortByX (list);
-    });
+            if (sort)
+                sortByX (list);
+        });
 }
 
 void Pattern::sortList (std::vector<PPoint>& list)
@@ -283,7 +287,7 @@ void Pattern::replacePoints (std::vector<PPoint> list)
     writePoints ([&list] (std::vector<PPoint>& current) { current.swap (list); });
     newVersion();
     buildSegments();
-}   // the replaced list is freed here, outside the lock
+} // the replaced list is freed here, outside the lock
 
 std::vector<PPoint> Pattern::getPoints() const
 {
@@ -376,7 +380,7 @@ void Pattern::publishLocked (std::unique_ptr<SegmentList> list)
     reclaimLocked();
     std::unique_ptr<SegmentList> old (published.exchange (list.release()));
     waitForReaders();
-}   // the replaced list is freed here, when no read can hold it any more
+} // the replaced list is freed here, when no read can hold it any more
 
 void Pattern::reclaim()
 {
@@ -540,7 +544,8 @@ void Pattern::evaluateRun (const double* xs, double* ys, int n, RunCursor& at) c
     if (cursor < 0 || cursor >= count)
         cursor = 0;
 
-    const auto strictlyInside = [&segments] (int k, double x) { return segments[(size_t) k].x1 < x && x < segments[(size_t) k].x2; };
+    const auto strictlyInside = [&segments] (int k, double x)
+    { return segments[(size_t) k].x1 < x && x < segments[(size_t) k].x2; };
 
     for (int j = 0; j < n;)
     {
@@ -617,20 +622,21 @@ void Pattern::rotate (double dx)
 // Every copy comes after the points it was copied from, so the list stays ascending.
 void Pattern::doublePattern()
 {
-    writePoints ([] (std::vector<PPoint>& list)
-    {
-        const size_t count = list.size();
-        list.reserve (count * 2);
-
-        for (size_t i = 0; i < count; ++i)
+    writePoints (
+        [] (std::vector<PPoint>& list)
         {
-            const PPoint p = list[i];
-            appendNew (list, p.x + 1.0, p.y, p.tension, p.type);
-        }
+            const size_t count = list.size();
+            list.reserve (count * 2);
 
-        for (auto& p : list)
-            p.x /= 2.0;
-    });
+            for (size_t i = 0; i < count; ++i)
+            {
+                const PPoint p = list[i];
+                appendNew (list, p.x + 1.0, p.y, p.tension, p.type);
+            }
+
+            for (auto& p : list)
+                p.x /= 2.0;
+        });
     newVersion();
     buildSegments();
 }
@@ -730,13 +736,11 @@ bool Pattern::UndoStep::commit()
     if (! std::exchange (open, false))
         return false;
 
-    if (beganAt == target.revision())   // nothing was written since
+    if (beganAt == target.revision()) // nothing was written since
         return false;
 
     const auto samePoint = [] (const PPoint& a, const PPoint& b)
-    {
-        return a.id == b.id && a.x == b.x && a.y == b.y && a.tension == b.tension && a.type == b.type;
-    };
+    { return a.id == b.id && a.x == b.x && a.y == b.y && a.tension == b.tension && a.type == b.type; };
     const auto now = target.getPoints();
 
     if (std::equal (before.begin(), before.end(), now.begin(), now.end(), samePoint))

@@ -82,7 +82,7 @@ public:
     explicit Pattern (int index);
     ~Pattern();
 
-    std::uint64_t versionID = 0;   // written by the pattern alone
+    std::uint64_t versionID = 0; // written by the pattern alone
     const int index;
     std::atomic<double> tension { 0.0 };
     std::atomic<double> tensionAtk { 0.0 };
@@ -96,7 +96,7 @@ public:
 
     static constexpr size_t maxUndoSnapshots = 101;
 
-    std::vector<PPoint> getPoints() const;   // a copy taken under the lock
+    std::vector<PPoint> getPoints() const; // a copy taken under the lock
     std::uint64_t revision() const noexcept { return revisionCount.load(); }
 
     // The one edit of the points in place. `change` is given the point list under
@@ -113,13 +113,14 @@ public:
     template <typename Change>
     void edit (Change&& change, Order order = Order::sort)
     {
-        writePoints ([&] (std::vector<PPoint>& list)
-        {
-            change (list);
+        writePoints (
+            [&] (std::vector<PPoint>& list)
+            {
+                change (list);
 
-            if (order == Order::sort)
-                sortList (list);
-        });
+                if (order == Order::sort)
+                    sortList (list);
+            });
         buildSegments();
     }
 
@@ -152,13 +153,13 @@ public:
     // the segment tests): they leave the segments as they were.
     void insertPoint (double x, double y, double tension, int type, bool sort);
     void sortPoints();
-    void clear();   // a new stamp too
+    void clear(); // a new stamp too
 
     // reverse() of a plain list: mirrors it in time and moves each segment's shape
     // to the point that now starts it.
     static void mirrorInTime (std::vector<PPoint>& list);
 
-    std::vector<Segment> getSegments() const;   // a copy of the published list
+    std::vector<Segment> getSegments() const; // a copy of the published list
 
     // The segments a point list gives, built aside for a later restore().
     static std::unique_ptr<SegmentList> segmentsOf (const std::vector<PPoint>& list);
@@ -209,7 +210,7 @@ public:
     {
         int segment = 0;
         double bendTension = 0.0;
-        double bendExponent = 1.0;   // 1.1 to the power 50 |bendTension|
+        double bendExponent = 1.0; // 1.1 to the power 50 |bendTension|
     };
 
     // get_y_at for each of xs[0..n) into ys, with one read of the segments and the tensions.
@@ -245,7 +246,7 @@ private:
     History<std::vector<PPoint>> undoHistory { maxUndoSnapshots };
 
     std::atomic<SegmentList*> published;
-    std::atomic<SegmentList*> retired { nullptr };   // replaced by a restore that could not wait
+    std::atomic<SegmentList*> retired { nullptr }; // replaced by a restore that could not wait
     mutable std::atomic<int> readers { 0 };
     // Serialises the writers of the segments: each copies the points and publishes
     // what it built from them before the next starts, so an older copy never
@@ -268,7 +269,7 @@ private:
     void publishLocked (std::unique_ptr<SegmentList> list);
     void reclaimLocked();
     void waitForReaders() const;
-    static void sortList (std::vector<PPoint>& list);   // ascending x, equal x keeping their order
+    static void sortList (std::vector<PPoint>& list); // ascending x, equal x keeping their order
     void adopt (std::vector<PPoint> list);
     void stepThroughHistory (bool isUndo);
 };
@@ -293,6 +294,6 @@ public:
 private:
     Pattern& target;
     std::vector<PPoint> before;
-    std::optional<std::uint64_t> beganAt;   // the revision `before` was taken at
+    std::optional<std::uint64_t> beganAt; // the revision `before` was taken at
     bool open = true;
 };

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #if KOLVEX_VECTOR_POW
- #include <immintrin.h>
+#include <immintrin.h>
 
 // glibc's AVX2 vector power (the x86-64 vector function ABI name of pow on four doubles)
 extern "C" __m256d _ZGVdN4vv_pow (__m256d, __m256d);

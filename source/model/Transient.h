@@ -25,7 +25,7 @@ public:
     void reset (double newSampleRate);
     bool detect (int algo, double sample, double threshold, double sensitivity)
     {
-        if (algo != 0 && history.empty())   // never reset: no RMS to follow
+        if (algo != 0 && history.empty()) // never reset: no RMS to follow
             return detected = false;
 
         const double rise = algo == 0 ? envelopeRise (sample) : rmsRise (sample);

@@ -40,16 +40,16 @@ private:
     {
         unsigned int keycode;
         unsigned long hostWindow;
-        int dx, dy;   // the window's position in the host's
+        int dx, dy; // the window's position in the host's
     };
 
-    struct Hook;   // what looks at the X events JUCE takes
+    struct Hook; // what looks at the X events JUCE takes
 
     unsigned long ownWindow() const;
 
     juce::Component& window;
     const bool inHost;
-    std::vector<HandedOn> handedOn;   // pressed and sent on, not yet released
+    std::vector<HandedOn> handedOn; // pressed and sent on, not yet released
 
     JUCE_DECLARE_NON_COPYABLE (HostKeys)
 };

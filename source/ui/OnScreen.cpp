@@ -129,12 +129,12 @@ private:
 
         decltype (&xcb_connect) connect = nullptr;
 
-        if (! (find (connect, "xcb_connect") && find (hasError, "xcb_connection_has_error") &&
-               find (disconnect, "xcb_disconnect") && find (getAttributes, "xcb_get_window_attributes") &&
-               find (getAttributesReply, "xcb_get_window_attributes_reply") && find (queryTree, "xcb_query_tree") &&
-               find (queryTreeReply, "xcb_query_tree_reply") && find (changeAttributes, "xcb_change_window_attributes") &&
-               find (pollForEvent, "xcb_poll_for_event") && find (pollForQueuedEvent, "xcb_poll_for_queued_event") &&
-               find (flush, "xcb_flush") && find (fileDescriptor, "xcb_get_file_descriptor")))
+        if (! (find (connect, "xcb_connect") && find (hasError, "xcb_connection_has_error") && find (disconnect, "xcb_disconnect")
+               && find (getAttributes, "xcb_get_window_attributes")
+               && find (getAttributesReply, "xcb_get_window_attributes_reply") && find (queryTree, "xcb_query_tree")
+               && find (queryTreeReply, "xcb_query_tree_reply") && find (changeAttributes, "xcb_change_window_attributes")
+               && find (pollForEvent, "xcb_poll_for_event") && find (pollForQueuedEvent, "xcb_poll_for_queued_event")
+               && find (flush, "xcb_flush") && find (fileDescriptor, "xcb_get_file_descriptor")))
             return;
 
         connection = connect (nullptr, nullptr);
@@ -263,8 +263,8 @@ private:
             while (auto* event = nextEvent())
             {
                 const auto type = event->response_type & 0x7f;
-                structureChanged = structureChanged || type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY ||
-                                   type == XCB_REPARENT_NOTIFY || type == XCB_DESTROY_NOTIFY;
+                structureChanged = structureChanged || type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY
+                                   || type == XCB_REPARENT_NOTIFY || type == XCB_DESTROY_NOTIFY;
                 std::free (event);
             }
 

@@ -52,7 +52,9 @@ Axis stampAxis (double M, double size, bool inverted, double A, double S, bool s
 }
 
 PaintTool::PaintTool (KOLVEXAudioProcessor& p, const ViewMapping& m)
-    : stampPattern (std::make_unique<Pattern> (-1)), audioProcessor (p), mapping (m)
+    : stampPattern (std::make_unique<Pattern> (-1)),
+      audioProcessor (p),
+      mapping (m)
 {
 }
 
@@ -310,8 +312,8 @@ const PaintTool::Preview& PaintTool::currentPreview() const
     for (const auto& c : preview.dots)
         bounds = bounds.getUnion ({ c.x - 6.0f, c.y - 6.0f, 12.0f, 12.0f });
 
-    const bool finite = std::isfinite (bounds.getX()) && std::isfinite (bounds.getY()) && std::isfinite (bounds.getRight()) &&
-                        std::isfinite (bounds.getBottom()) && bounds.getWidth() < 1.0e6f && bounds.getHeight() < 1.0e6f;
+    const bool finite = std::isfinite (bounds.getX()) && std::isfinite (bounds.getY()) && std::isfinite (bounds.getRight())
+                        && std::isfinite (bounds.getBottom()) && bounds.getWidth() < 1.0e6f && bounds.getHeight() < 1.0e6f;
     preview.area = finite ? bounds.getSmallestIntegerContainer() : juce::Rectangle<int> (-1000000, -1000000, 2000000, 2000000);
     return preview;
 }

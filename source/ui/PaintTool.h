@@ -28,11 +28,11 @@ public:
     int stampHeight = 150;
     int downWidth = 100; // signed size at mouse-down: negative when mirrored
     int downHeight = 150;
-    bool invertX = false;            // extends to the left of the anchor
-    bool invertY = false;            // extends upwards from the anchor
-    bool snap = false;               // snap XOR Shift at the last mouse event
-    juce::Point<int> mousePos;       // the anchor: mouse while hovering, press point while dragging
-    juce::Point<int> lastPos;        // last position of a right-button tension drag
+    bool invertX = false;      // extends to the left of the anchor
+    bool invertY = false;      // extends upwards from the anchor
+    bool snap = false;         // snap XOR Shift at the last mouse event
+    juce::Point<int> mousePos; // the anchor: mouse while hovering, press point while dragging
+    juce::Point<int> lastPos;  // last position of a right-button tension drag
 
     // The stamp rectangle in View pixels.
     juce::Rectangle<double> getBounds() const;

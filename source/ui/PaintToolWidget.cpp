@@ -103,7 +103,7 @@ void PaintToolWidget::mouseDown (const juce::MouseEvent& e)
         if (tool != audioProcessor.options.paintTool)
         {
             audioProcessor.options.paintTool = tool;
-            audioProcessor.tellHostStateChanged();   // the state holds the chosen paint pattern
+            audioProcessor.tellHostStateChanged(); // the state holds the chosen paint pattern
         }
 
         // in PaintEdit the chosen pattern is shown for editing; otherwise it only becomes the stamp

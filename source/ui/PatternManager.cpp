@@ -19,10 +19,7 @@ public:
         return nameBox != nullptr ? std::unique_ptr<NameBoxFocus> (new NameBoxFocus (*dialog, *nameBox)) : nullptr;
     }
 
-    ~NameBoxFocus() override
-    {
-        juce::Desktop::getInstance().removeFocusChangeListener (this);
-    }
+    ~NameBoxFocus() override { juce::Desktop::getInstance().removeFocusChangeListener (this); }
 
 private:
     NameBoxFocus (juce::Component& d, juce::TextEditor& n) : dialog (&d), nameBox (&n)
@@ -63,9 +60,7 @@ private:
     juce::Component::SafePointer<juce::TextEditor> nameBox;
 };
 
-PatternManager::PatternManager (KOLVEXAudioProcessor& p) : audioProcessor (p)
-{
-}
+PatternManager::PatternManager (KOLVEXAudioProcessor& p) : audioProcessor (p) {}
 
 PatternManager::~PatternManager()
 {
@@ -161,7 +156,7 @@ void PatternManager::componentBeingDeleted (juce::Component& window)
 
 juce::File PatternManager::withExtension (const juce::File& chosen)
 {
-    if (chosen.getFileExtension().isNotEmpty() || chosen.existsAsFile())   // an existing file was confirmed in the dialog
+    if (chosen.getFileExtension().isNotEmpty() || chosen.existsAsFile()) // an existing file was confirmed in the dialog
         return chosen;
 
     return chosen.withFileExtension (extension);
@@ -235,8 +230,7 @@ bool PatternManager::writeFileReplacing (const juce::File& target, const std::st
         written = written && out.getStatus().wasOk();
     }
 
-    return written && temporary.getFile().getSize() == (juce::int64) text.size()
-           && temporary.overwriteTargetFileWithTemporary();
+    return written && temporary.getFile().getSize() == (juce::int64) text.size() && temporary.overwriteTargetFileWithTemporary();
 }
 
 //==============================================================================
@@ -264,11 +258,8 @@ void PatternManager::importPatternsReader (const juce::File& chosen, const Tensi
 
     switch (readPatternFile (chosen, tensions))
     {
-        case ReadResult::imported:
-            audioProcessor.tellHostStateChanged();
-            break;
-        case ReadResult::missing:
-            break;
+        case ReadResult::imported: audioProcessor.tellHostStateChanged(); break;
+        case ReadResult::missing: break;
         case ReadResult::unreadable:
             showBox (juce::MessageBoxIconType::WarningIcon, "Import Failed", "Failed to read pattern file:\n" + path, { "OK" });
             break;
@@ -314,7 +305,7 @@ PatternManager::ReadResult PatternManager::readPatternFile (const juce::File& fi
         return ReadResult::unreadable;
 
     std::string_view text (static_cast<const char*> (content.getData()), content.getSize());
-    if (text.substr (0, 3) == "\xef\xbb\xbf")   // a byte-order mark, as an editor may add one
+    if (text.substr (0, 3) == "\xef\xbb\xbf") // a byte-order mark, as an editor may add one
         text.remove_prefix (3);
 
     if ((juce::int64) content.getSize() > maxFileSize || ! isPatternFileText (text))
@@ -358,22 +349,26 @@ void PatternManager::showBox (juce::MessageBoxIconType icon, const juce::String&
 
     auto* associated = owner.getComponent();
     auto& lookAndFeel = associated != nullptr ? associated->getLookAndFeel() : juce::LookAndFeel::getDefaultLookAndFeel();
-    messageBox.reset (lookAndFeel.createAlertWindow (title, message, buttons[0], buttons[1], buttons[2], icon,
-                                                     buttons.size(), associated));
+    messageBox.reset (
+        lookAndFeel.createAlertWindow (title, message, buttons[0], buttons[1], buttons[2], icon, buttons.size(), associated));
 
     // A box deleted by closeBox() still reports to the modal manager later: it is
     // then gone, and the result means nothing.
     juce::Component::SafePointer<juce::AlertWindow> box (messageBox.get());
 
-    messageBox->enterModalState (true, juce::ModalCallbackFunction::create ([this, box, onResult] (int result)
-    {
-        if (box == nullptr)
-            return;
+    messageBox->enterModalState (true,
+                                 juce::ModalCallbackFunction::create (
+                                     [this, box, onResult] (int result)
+                                     {
+                                         if (box == nullptr)
+                                             return;
 
-        const auto finished = std::move (messageBox);   // released when this returns, after any box that follows is shown
-        if (onResult)
-            onResult (result);
-    }), false);
+                                         const auto finished = std::move (
+                                             messageBox); // released when this returns, after any box that follows is shown
+                                         if (onResult)
+                                             onResult (result);
+                                     }),
+                                 false);
 }
 
 void PatternManager::closeBox()

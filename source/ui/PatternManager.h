@@ -41,7 +41,13 @@ public:
     void exportPatternsWriter (const juce::File& chosen);
     void importPatternsReader (const juce::File& chosen, const TensionParameters& tensions);
 
-    enum class ReadResult { imported, missing, unreadable, notPatternFile };
+    enum class ReadResult
+    {
+        imported,
+        missing,
+        unreadable,
+        notPatternFile
+    };
 
     // The file text of the 12 patterns, every line ended by CR LF.
     std::string patternFileText() const;

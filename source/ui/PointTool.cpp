@@ -1,7 +1,7 @@
 #include "PointTool.h"
 
-#include "PluginProcessor.h"
 #include "Parameters.h"
+#include "PluginProcessor.h"
 #include "SmallShapes.h"
 #include "View.h"
 #include "globals.h"

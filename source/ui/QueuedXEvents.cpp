@@ -56,6 +56,7 @@ void QueuedXEvents::handleAsyncUpdate()
     // The connection's own handler reads and dispatches every queued event, as
     // the event loop does on new bytes.
     if (anyWaiting())
-        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (juce::X11Symbols::getInstance()->xConnectionNumber (juceDisplay()));
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (
+            juce::X11Symbols::getInstance()->xConnectionNumber (juceDisplay()));
 #endif
 }

@@ -18,9 +18,9 @@ constexpr double randMax = 2147483647.0;
 
 bool sameCell (const Cell& a, const Cell& b)
 {
-    return a.invertX == b.invertX && a.minX == b.minX && a.maxX == b.maxX && a.maxY == b.maxY && a.minY == b.minY &&
-           a.shape == b.shape && a.tensionAtk == b.tensionAtk && a.tensionRel == b.tensionRel && a.paintTool == b.paintTool &&
-           a.skew == b.skew;
+    return a.invertX == b.invertX && a.minX == b.minX && a.maxX == b.maxX && a.maxY == b.maxY && a.minY == b.minY
+           && a.shape == b.shape && a.tensionAtk == b.tensionAtk && a.tensionRel == b.tensionRel && a.paintTool == b.paintTool
+           && a.skew == b.skew;
 }
 
 // Rising segments take the attack tension, the others the negated release one.
@@ -231,7 +231,7 @@ void Sequencer::createUndo (std::vector<Cell> snapshot)
 
     history.record (std::move (snapshot));
     postChangeMessage();
-    audioProcessor.tellHostStateChanged();   // the state holds the cells
+    audioProcessor.tellHostStateChanged(); // the state holds the cells
 }
 
 void Sequencer::undo()
@@ -581,8 +581,8 @@ void Sequencer::clearSegment (double start, double end, bool removeAll)
 
     for (auto& cell : cells)
     {
-        const bool trim = crosses (cell, start, end) && ! equals (cell, start, end) && ! liesStrictlyInside (cell, start, end) &&
-                          cell.minX >= 0.0 && cell.maxX <= 1.0;
+        const bool trim = crosses (cell, start, end) && ! equals (cell, start, end) && ! liesStrictlyInside (cell, start, end)
+                          && cell.minX >= 0.0 && cell.maxX <= 1.0;
 
         if (! trim)
             continue;

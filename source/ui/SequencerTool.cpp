@@ -26,12 +26,15 @@ bool isPointShape (CellShape shape)
 
 bool isAttributeMode (SeqEditMode mode)
 {
-    return mode == SeqEditMode::Tension || mode == SeqEditMode::TensionAtk || mode == SeqEditMode::TensionRel ||
-           mode == SeqEditMode::FlipX || mode == SeqEditMode::Skew;
+    return mode == SeqEditMode::Tension || mode == SeqEditMode::TensionAtk || mode == SeqEditMode::TensionRel
+           || mode == SeqEditMode::FlipX || mode == SeqEditMode::Skew;
 }
 } // namespace
 
-SequencerTool::SequencerTool (KOLVEXAudioProcessor& p, const ViewMapping& m) : audioProcessor (p), sequencer (*p.sequencer), mapping (m)
+SequencerTool::SequencerTool (KOLVEXAudioProcessor& p, const ViewMapping& m)
+    : audioProcessor (p),
+      sequencer (*p.sequencer),
+      mapping (m)
 {
 }
 
@@ -104,8 +107,8 @@ void SequencerTool::mouseUp (const juce::MouseEvent&)
 // replaced the cells it left.
 bool SequencerTool::gestureHolds()
 {
-    return sequencer.isOpen && sequencer.patternIdx == gesturePattern &&
-           audioProcessor.patterns.pattern->index == gesturePattern && Sequencer::sameCells (sequencer.cells, gestureCells);
+    return sequencer.isOpen && sequencer.patternIdx == gesturePattern && audioProcessor.patterns.pattern->index == gesturePattern
+           && Sequencer::sameCells (sequencer.cells, gestureCells);
 }
 
 // Edits made before the sequencer closed are still the cells and stay one undo

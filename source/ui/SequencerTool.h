@@ -21,9 +21,9 @@ class SequencerTool : public ViewTool
 public:
     SequencerTool (KOLVEXAudioProcessor& audioProcessor, const ViewMapping& mapping);
 
-    juce::Point<int> mousePos;       // the last mouse position over the View
-    bool autoEditMax = true;         // EditAuto: the press was nearer the bottom edge, so the upper value moves
-    bool dragInvertX = false;        // FlipX: the mirror flag the drag gives every cell it passes
+    juce::Point<int> mousePos; // the last mouse position over the View
+    bool autoEditMax = true;   // EditAuto: the press was nearer the bottom edge, so the upper value moves
+    bool dragInvertX = false;  // FlipX: the mirror flag the drag gives every cell it passes
 
     // The pixel rectangle of a step: its x range, and the y range of the built
     // points in it (the whole height where there are none).

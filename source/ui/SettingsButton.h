@@ -17,7 +17,7 @@ class SettingsButton : public juce::Component
 public:
     explicit SettingsButton (KOLVEXAudioProcessor& p);
     ~SettingsButton() override;
-    std::function<void()> onScaleChange, onToggleUI, onAbout;   // set by the editor
+    std::function<void()> onScaleChange, onToggleUI, onAbout; // set by the editor
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;

@@ -399,7 +399,7 @@ void View::stepWheelParameter (const juce::MouseEvent& e, const juce::MouseWheel
     const juce::String id = stepSize ? ParamId::seqstep : ParamId::grid;
 
     if (stepSize && audioProcessor.options.linkSeqToGrid.exchange (0) != 0)
-        audioProcessor.tellHostStateChanged();   // the link is no parameter
+        audioProcessor.tellHostStateChanged(); // the link is no parameter
 
     const int current = (int) audioProcessor.getParam (id);
     const int next = wheel.deltaY > 0.0f ? current - 1 : current + 1;
@@ -574,8 +574,8 @@ std::optional<juce::AffineTransform> View::windowFrame() const
     }
 
     // a picture drawn through it must come back through its inverse pixel for pixel
-    if (t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat00 <= 0.0f || t.mat11 <= 0.0f ||
-        ! t.inverted().followedBy (t).isOnlyTranslation())
+    if (t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat00 <= 0.0f || t.mat11 <= 0.0f
+        || ! t.inverted().followedBy (t).isOnlyTranslation())
         return std::nullopt;
 
     return t;
@@ -589,8 +589,8 @@ float View::pixelScale (const juce::AffineTransform& frame)
 
 bool View::isWholePixelShift (const juce::AffineTransform& frame)
 {
-    return frame.isOnlyTranslation() && frame.getTranslationX() == std::floor (frame.getTranslationX()) &&
-           frame.getTranslationY() == std::floor (frame.getTranslationY());
+    return frame.isOnlyTranslation() && frame.getTranslationX() == std::floor (frame.getTranslationX())
+           && frame.getTranslationY() == std::floor (frame.getTranslationY());
 }
 
 // The window pixels a View rectangle covers, wholly or in part, as the window
@@ -956,8 +956,8 @@ ViewScene View::currentScene() const
     scene.segments = pattern.getSegments();
     scene.band = rubberBand();
 
-    scene << &pattern << pattern.versionID << tensions.tension << tensions.tensionAtk << tensions.tensionRel << tensions.dualTension << uiMode
-          << getLocalBounds() << mapping.bounds() << audioProcessor.getCurrentGrid()
+    scene << &pattern << pattern.versionID << tensions.tension << tensions.tensionAtk << tensions.tensionRel
+          << tensions.dualTension << uiMode << getLocalBounds() << mapping.bounds() << audioProcessor.getCurrentGrid()
           << juce::Component::getApproximateScaleFactorForComponent (this) << getAlpha() << isEnabled();
 
     scene << mapping.bounds();
@@ -1040,8 +1040,9 @@ void View::drawReference (juce::Graphics& g, juce::Range<int> columns) const
 {
     const auto b = mapping.bounds().toFloat();
     const auto within = reach (columns);
-    const double lowest = b.getY() + (juce::jlimit ((double) b.getX(), (double) b.getRight(), within.getEnd()) - b.getX()) /
-                                         b.getWidth() * b.getHeight();
+    const double lowest =
+        b.getY()
+        + (juce::jlimit ((double) b.getX(), (double) b.getRight(), within.getEnd()) - b.getX()) / b.getWidth() * b.getHeight();
 
     {
         juce::Path triangle;

@@ -21,7 +21,10 @@ constexpr int curveMargin = 6;
 constexpr int ringHalf = 7;
 constexpr int lineHalf = 2;
 
-bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof a) == 0; }
+bool sameBits (double a, double b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0;
+}
 
 // Points drawn alike: their ids are not drawn (a sequencer's build gives every
 // point a new one).
@@ -33,7 +36,7 @@ bool samePlace (const PPoint& a, const PPoint& b)
 bool sameSegment (const Segment& a, const Segment& b)
 {
     return sameBits (a.x1, b.x1) && sameBits (a.x2, b.x2) && sameBits (a.y1, b.y1) && sameBits (a.y2, b.y2)
-        && sameBits (a.tension, b.tension) && a.type == b.type;
+           && sameBits (a.tension, b.tension) && a.type == b.type;
 }
 
 bool sameArea (const juce::RectangleList<int>& a, const juce::RectangleList<int>& b)

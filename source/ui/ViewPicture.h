@@ -91,8 +91,8 @@ class ViewPicture
 public:
     struct Cursor
     {
-        double x = 0.0;   // pattern units
-        double y = 0.0;   // 0 at the bottom, as the engine writes it
+        double x = 0.0; // pattern units
+        double y = 0.0; // 0 at the bottom, as the engine writes it
         bool line = false;
     };
 

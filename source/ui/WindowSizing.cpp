@@ -84,8 +84,8 @@ juce::Rectangle<int> WindowSizing::fitting (juce::Rectangle<int> size, float sca
     if (room.isEmpty() || size.isEmpty())
         return size;
 
-    const auto factor = std::min ({ 1.0, room.getWidth() / (size.getWidth() * (double) scale),
-                                    room.getHeight() / (size.getHeight() * (double) scale) });
+    const auto factor = std::min (
+        { 1.0, room.getWidth() / (size.getWidth() * (double) scale), room.getHeight() / (size.getHeight() * (double) scale) });
 
     if (factor >= 1.0)
         return size;
@@ -107,7 +107,8 @@ juce::Rectangle<int> WindowSizing::roomOnScreen (const juce::Component& componen
     auto room = display->userArea.withZeroOrigin();
 
 #if JUCE_LINUX || JUCE_BSD
-    const auto outermost = outermostAround ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle()).toDouble() / display->scale;
+    const auto outermost =
+        outermostAround ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle()).toDouble() / display->scale;
 
     if (! outermost.isEmpty())
         room.setSize (room.getWidth() - std::max (0, juce::roundToInt (outermost.getWidth()) - bounds.getWidth()),

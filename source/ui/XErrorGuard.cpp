@@ -7,10 +7,10 @@
 
 #if JUCE_LINUX || JUCE_BSD
 
- #include <dlfcn.h>
+#include <dlfcn.h>
 
- #include <array>
- #include <atomic>
+#include <array>
+#include <atomic>
 
 namespace
 {
@@ -50,7 +50,7 @@ void keepThisLibraryLoaded()
     Dl_info info {};
 
     if (dladdr (reinterpret_cast<void*> (&passOnForeignErrors), &info) != 0 && info.dli_fname != nullptr)
-        dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);   // never closed
+        dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE); // never closed
 }
 
 // The guards of this library: the handler is on while any lives. Deleted when
@@ -72,7 +72,7 @@ public:
         if (users > 0)
             takeOff();
 
-        ownDisplay = nullptr;   // the address is free for another connection once JUCE's closes
+        ownDisplay = nullptr; // the address is free for another connection once JUCE's closes
         clearSingletonInstance();
     }
 
@@ -133,7 +133,7 @@ private:
             x11->xSetErrorHandler (found);
         }
 
-        if (levels.load() > 0)   // a handler that went over ours may still pass errors on to it
+        if (levels.load() > 0) // a handler that went over ours may still pass errors on to it
             keepThisLibraryLoaded();
     }
 
@@ -152,11 +152,12 @@ XErrorGuard::XErrorGuard()
 XErrorGuard::~XErrorGuard()
 {
     // JUCE destroys an editor's window after the editor, with requests of its own.
-    juce::MessageManager::callAsync ([]
-    {
-        if (auto* installation = Installation::getInstanceWithoutCreating())
-            installation->release();
-    });
+    juce::MessageManager::callAsync (
+        []
+        {
+            if (auto* installation = Installation::getInstanceWithoutCreating())
+                installation->release();
+        });
 }
 
 #else

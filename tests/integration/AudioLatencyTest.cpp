@@ -10,7 +10,10 @@ namespace
 {
 constexpr double sampleRates[] = { 44100.0, 48000.0, 96000.0 };
 
-int fiveMilliseconds (double sampleRate) { return (int) (0.005 * sampleRate); }
+int fiveMilliseconds (double sampleRate)
+{
+    return (int) (0.005 * sampleRate);
+}
 
 // One of the plug-in's own options, which travel in its state only.
 void setOption (HostedPlugin& plugin, const char* name, int value)
@@ -96,7 +99,8 @@ TEST_F (AudioLatencyTest, MonitorIsTheFilteredDetectionSignalLateByTheReportedLa
             for (int n = 0; n + latency < input.getNumSamples(); ++n)
             {
                 const double filtered = highCutFilter.process (lowCutFilter.process (input.getSample (c, n)));
-                ASSERT_NEAR (result.audio.getSample (c, n + latency), filtered, 1.0e-4) << "channel " << c << ", sample " << n + latency;
+                ASSERT_NEAR (result.audio.getSample (c, n + latency), filtered, 1.0e-4)
+                    << "channel " << c << ", sample " << n + latency;
             }
         }
     }
@@ -111,7 +115,7 @@ TEST_F (AudioLatencyTest, ClickRestartsTheRunOnTheSampleItComesOut)
     ASSERT_TRUE (plugin->setParameterFromText (ParamId::sync, "1/4"));
     ASSERT_TRUE (plugin->setParameterFromText (ParamId::trigger, "Audio"));
     ASSERT_TRUE (plugin->setParameterFromText (ParamId::offset, "0"));
-    setOption (*plugin, "anoise", 0);   // the engine's crossfade setting: none
+    setOption (*plugin, "anoise", 0); // the engine's crossfade setting: none
 
     for (const auto sampleRate : sampleRates)
     {
@@ -136,7 +140,7 @@ TEST_F (AudioLatencyTest, ClickRestartsTheRunOnTheSampleItComesOut)
         while (restart < input.getNumSamples() && envelope.audio.getSample (0, restart) == envelope.audio.getSample (0, 0))
             ++restart;
 
-        EXPECT_EQ (envelope.audio.getSample (0, 0), 0.5f);   // resting
+        EXPECT_EQ (envelope.audio.getSample (0, 0), 0.5f); // resting
         EXPECT_EQ (envelope.audio.getSample (0, restart), 0.0f);
         EXPECT_EQ (restart, comesOut);
     }

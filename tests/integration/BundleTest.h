@@ -1,7 +1,7 @@
 #pragma once
 
 #include "HostedPlugin.h"
-#include "Parameters.h"   // the plug-in's parameter ids
+#include "Parameters.h" // the plug-in's parameter ids
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@ namespace
 {
 const juce::Colour background { 0xff181818 };
 const juce::Colour litPatternButton { 0xff00e672 };
-const juce::Rectangle<int> firstPatternButton { 15, 50, 23, 25 };   // pattern 1, the one a new instance plays
+const juce::Rectangle<int> firstPatternButton { 15, 50, 23, 25 }; // pattern 1, the one a new instance plays
 
-const juce::Rectangle<int> titleBox { 265, 55, 110, 25 };     // the About overlay's title ...
-const juce::Rectangle<int> hintsBox { 45, 200, 510, 195 };    // ... and its hints, at scale 1
+const juce::Rectangle<int> titleBox { 265, 55, 110, 25 };  // the About overlay's title ...
+const juce::Rectangle<int> hintsBox { 45, 200, 510, 195 }; // ... and its hints, at scale 1
 
 // The per-user settings file with the settings menu's UI scale of 150 %.
 const juce::String scaleSettings = R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -40,7 +40,10 @@ void writePicture (const juce::Image& image, const char* name)
     juce::PNGImageFormat().writeImageToStream (image, stream);
 }
 
-bool haveDisplay() { return std::getenv ("DISPLAY") != nullptr; }
+bool haveDisplay()
+{
+    return std::getenv ("DISPLAY") != nullptr;
+}
 
 // What a run of the host left besides its picture: its messages and the settings file.
 struct HostRun
@@ -53,7 +56,8 @@ struct HostRun
 // settings file, which `settings` (the file's XML), when given, is written to first.
 // With `ownDisplay` it runs on an X server of its own, so that windows and pointer
 // moves of the tests running beside it cannot come between its clicks.
-juce::Image snapshot (const juce::StringArray& options, const juce::String& settings = {}, bool ownDisplay = false, HostRun* run = nullptr)
+juce::Image snapshot (const juce::StringArray& options, const juce::String& settings = {}, bool ownDisplay = false,
+                      HostRun* run = nullptr)
 {
     const auto home = juce::File::createTempFile ("home");
     home.createDirectory();
@@ -70,8 +74,8 @@ juce::Image snapshot (const juce::StringArray& options, const juce::String& sett
     juce::StringArray command;
     if (ownDisplay)
         command.addArray ({ "xvfb-run", "-a", "-s", "-screen 0 2560x1600x24" });
-    command.addArray ({ "env", "HOME=" + home.getFullPathName(), "XDG_CONFIG_HOME=" + config.getFullPathName(),
-                        KVHOST, "snapshot", KOLVEX_BUNDLE, "--out", file.getFullPathName() });
+    command.addArray ({ "env", "HOME=" + home.getFullPathName(), "XDG_CONFIG_HOME=" + config.getFullPathName(), KVHOST,
+                        "snapshot", KOLVEX_BUNDLE, "--out", file.getFullPathName() });
     command.addArray (options);
 
     juce::ChildProcess kvhost;
@@ -149,8 +153,8 @@ TEST (EditorSnapshot, PictureShowsTheWindowBackgroundAtTheHostsScale)
     for (const int scale : { 1, 2 })
     {
         SCOPED_TRACE ("scale " + juce::String (scale));
-        const auto picture = scale == 1 ? pictureOfANewInstance()
-                                        : snapshot ({ "--scale", "2", "--signal", "sweep", "--seconds", "1" });
+        const auto picture =
+            scale == 1 ? pictureOfANewInstance() : snapshot ({ "--scale", "2", "--signal", "sweep", "--seconds", "1" });
         ASSERT_TRUE (picture.isValid());
         EXPECT_EQ (picture.getWidth(), 640 * scale);
         EXPECT_EQ (picture.getHeight(), 640 * scale);
@@ -168,7 +172,8 @@ TEST (EditorSnapshot, PictureShowsTheLitPatternButton)
 
     const auto& picture = pictureOfANewInstance();
     ASSERT_TRUE (picture.isValid());
-    EXPECT_GT (pixelsOf (picture, litPatternButton, firstPatternButton), firstPatternButton.getWidth() * firstPatternButton.getHeight() / 3);
+    EXPECT_GT (pixelsOf (picture, litPatternButton, firstPatternButton),
+               firstPatternButton.getWidth() * firstPatternButton.getHeight() / 3);
 }
 
 TEST (EditorSnapshot, PictureHasTheSizeAskedFor)
@@ -278,7 +283,8 @@ TEST (EditorSnapshot, AboutOverlayOpensFromTheSettingsMenu)
 
     // the backdrop darkens the whole window, the lit pattern button too
     const auto corner = picture.getPixelAt (3, 3);
-    EXPECT_LT (corner.getRed() + corner.getGreen() + corner.getBlue(), 3 * background.getRed() / 2) << corner.toDisplayString (true);
+    EXPECT_LT (corner.getRed() + corner.getGreen() + corner.getBlue(), 3 * background.getRed() / 2)
+        << corner.toDisplayString (true);
     EXPECT_EQ (pixelsOf (picture, litPatternButton, firstPatternButton), 0);
 
     // white text: the title over the pattern buttons, the hints over the view
@@ -298,23 +304,25 @@ TEST_F (EditorThroughHost, OpensAndClosesTwentyTimesWhileAudioRuns)
 
     // a sweep, block after block, on a playing transport
     const auto sweep = TestSignal::generate (TestSignal::Kind::Sweep, 1, 48000, 48000.0, 120.0);
-    juce::AudioBuffer<float> block (std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()), blockSize);
+    juce::AudioBuffer<float> block (std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels()),
+                                    blockSize);
     juce::MidiBuffer midi;
     Transport transport ({ 48000.0, 120.0, 0.0, true, std::nullopt });
     instance.setPlayHead (&transport);
     const juce::ScopeGuard detachTransport { [&] { instance.setPlayHead (nullptr); } };
     int position = 0;
 
-    BackgroundLoop audio ([&]
-    {
-        for (int c = 0; c < block.getNumChannels(); ++c)
-            block.copyFrom (c, 0, sweep, 0, position, blockSize);
+    BackgroundLoop audio (
+        [&]
+        {
+            for (int c = 0; c < block.getNumChannels(); ++c)
+                block.copyFrom (c, 0, sweep, 0, position, blockSize);
 
-        midi.clear();
-        instance.processBlock (block, midi);
-        transport.advance (blockSize);
-        position = (position + blockSize) % (sweep.getNumSamples() - blockSize);
-    });
+            midi.clear();
+            instance.processBlock (block, midi);
+            transport.advance (blockSize);
+            position = (position + blockSize) % (sweep.getNumSamples() - blockSize);
+        });
 
     for (int i = 0; i < 20; ++i)
     {
@@ -327,7 +335,6 @@ TEST_F (EditorThroughHost, OpensAndClosesTwentyTimesWhileAudioRuns)
 
     EXPECT_GT (audio.iterations(), 0);
 }
-
 
 // Delete after a rubber band over the whole view deletes the selected points,
 // whether it comes from the keyboard with the X focus on the plug-in's window
@@ -355,9 +362,9 @@ TEST (EditorSnapshot, KeysTheWindowDoesNotUseGoOnToTheHostsWindow)
         GTEST_SKIP() << "needs xvfb-run";
 
     HostRun run;
-    const auto points = pointsOfPattern1After ({ "--key", "space", "--key", "ctrl+s", "--key", "Delete", "--key", "ctrl+z",
-                                                 "--key", "BackSpace", "--host-key", "F5" },
-                                               &run);
+    const auto points = pointsOfPattern1After (
+        { "--key", "space", "--key", "ctrl+s", "--key", "Delete", "--key", "ctrl+z", "--key", "BackSpace", "--host-key", "F5" },
+        &run);
     EXPECT_EQ (points, 0) << "Delete reached the view";
 
     juce::StringArray keys;
@@ -381,7 +388,7 @@ TEST (EditorSnapshot, EditsTellTheHostOfUnsavedChanges)
     struct Case
     {
         const char* what;
-        juce::StringArray options;   // "Basic 3" (program 43) has a point at (91, 196)
+        juce::StringArray options; // "Basic 3" (program 43) has a point at (91, 196)
         bool tells;
     };
 
@@ -426,5 +433,6 @@ TEST (EditorSnapshot, HostWindowDestroyedAsTheFocusLeavesNeverEndsAHostWithAFata
 
     const auto picture = snapshot ({ "--fatal-x-errors", "--focus-close-rounds", "25" }, {}, true);
     ASSERT_TRUE (picture.isValid());
-    EXPECT_GT (pixelsOf (picture, litPatternButton, firstPatternButton), firstPatternButton.getWidth() * firstPatternButton.getHeight() / 3);
+    EXPECT_GT (pixelsOf (picture, litPatternButton, firstPatternButton),
+               firstPatternButton.getWidth() * firstPatternButton.getHeight() / 3);
 }

@@ -27,7 +27,9 @@ TEST_F (IdentityTest, HostSeesTheDeclaredIdentityAndBuses)
 
     const auto buses = plugin->buses();
     ASSERT_EQ (buses.size(), 3u);
-    const std::array<std::pair<bool, const char*>, 3> expected { { { true, "Input" }, { true, "Sidechain" }, { false, "Output" } } };
+    const std::array<std::pair<bool, const char*>, 3> expected {
+        { { true, "Input" }, { true, "Sidechain" }, { false, "Output" } }
+    };
 
     for (size_t i = 0; i < buses.size(); ++i)
     {
@@ -52,7 +54,7 @@ public:
             return;
 
         const auto moduleEntry = (bool (*) (void*)) dlsym (handle, "ModuleEntry");
-        const auto getFactory = (Steinberg::IPluginFactory* (*)()) dlsym (handle, "GetPluginFactory");
+        const auto getFactory = (Steinberg::IPluginFactory * (*) ()) dlsym (handle, "GetPluginFactory");
         entered = moduleEntry != nullptr && moduleEntry (handle);
 
         if (entered && getFactory != nullptr)
@@ -88,7 +90,7 @@ std::array<unsigned char, 16> classId (juce::uint32 first, juce::uint32 second)
         for (size_t b = 0; b < 4; ++b)
             id[w * 4 + b] = (unsigned char) (words[w] >> (24 - 8 * b));
 
-    std::memcpy (id.data() + 8, "Qorbkv07", 8);   // manufacturer code, then plug-in code
+    std::memcpy (id.data() + 8, "Qorbkv07", 8); // manufacturer code, then plug-in code
     return id;
 }
 } // namespace

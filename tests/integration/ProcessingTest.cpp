@@ -45,8 +45,10 @@ TEST_F (ProcessingTest, DefaultsGiveTheInputBackAtEveryRateBlockSizeAndPrecision
         for (auto& blocks : blockPatterns())
             for (const auto doublePrecision : { false, true })
             {
-                SCOPED_TRACE (juce::String (sampleRate) + " Hz, blocks " + blocks.name + (doublePrecision ? ", 64-bit" : ", 32-bit"));
-                const auto result = OfflineRenderer::render (*plugin, input, settings (sampleRate, blocks.sizes, doublePrecision));
+                SCOPED_TRACE (juce::String (sampleRate) + " Hz, blocks " + blocks.name
+                              + (doublePrecision ? ", 64-bit" : ", 32-bit"));
+                const auto result =
+                    OfflineRenderer::render (*plugin, input, settings (sampleRate, blocks.sizes, doublePrecision));
 
                 ASSERT_EQ (result.audio.getNumChannels(), 2);
                 ASSERT_EQ (result.audio.getNumSamples(), input.getNumSamples());

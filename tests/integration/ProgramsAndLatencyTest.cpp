@@ -3,7 +3,7 @@
 
 namespace
 {
-constexpr int cycle = 24000;   // "1/4" at 120 bpm and 48000 Hz
+constexpr int cycle = 24000; // "1/4" at 120 bpm and 48000 Hz
 
 // How far behind the input each output sample of the second cycle is: the input
 // counts its own samples, so the delay reads straight off the output.
@@ -71,7 +71,7 @@ TEST_F (ProgramsThroughHost, SeventyNineNamedPrograms)
 
 TEST_F (ProgramsThroughHost, LoadedPatternsShapeTheOutput)
 {
-    ASSERT_TRUE (plugin->selectProgram (0));   // "Init": flat at 0
+    ASSERT_TRUE (plugin->selectProgram (0)); // "Init": flat at 0
     const auto flat = renderDelays (*plugin);
     const double base = flat.at (0.25);
     for (double x : { 0.1, 0.625, 0.875 })
@@ -103,7 +103,7 @@ TEST_F (ProgramsThroughHost, LoadedPatternsShapeTheOutput)
 TEST_F (LatencyThroughHost, FiveMillisecondsInAudioModeOnceActive)
 {
     ASSERT_TRUE (plugin->setParameterFromText (ParamId::trigger, "Audio"));
-    EXPECT_EQ (plugin->latencySamples(), 0);   // a host learns the latency on activation
+    EXPECT_EQ (plugin->latencySamples(), 0); // a host learns the latency on activation
 
     plugin->prepare (48000.0, 512, false);
     EXPECT_EQ (plugin->latencySamples(), 240);

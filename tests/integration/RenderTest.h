@@ -25,13 +25,14 @@ protected:
 
     static juce::AudioBuffer<float> noise (int numChannels, double seconds, double sampleRate)
     {
-        return TestSignal::generate (TestSignal::Kind::Noise, numChannels, juce::roundToInt (seconds * sampleRate), sampleRate, bpm);
+        return TestSignal::generate (TestSignal::Kind::Noise, numChannels, juce::roundToInt (seconds * sampleRate), sampleRate,
+                                     bpm);
     }
 
     // Where, in [from, to), the output differs from the input delayed by `delay`
     // samples (silence before the input starts); nothing when it never does.
-    static std::optional<std::string> firstDifference (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input,
-                                                       int from, int to, int delay)
+    static std::optional<std::string> firstDifference (const juce::AudioBuffer<float>& output,
+                                                       const juce::AudioBuffer<float>& input, int from, int to, int delay)
     {
         for (int c = 0; c < output.getNumChannels(); ++c)
             for (int i = from; i < to; ++i)
@@ -40,7 +41,7 @@ protected:
 
                 if (output.getSample (c, i) != expected)
                     return "channel " + std::to_string (c) + ", sample " + std::to_string (i) + ": "
-                         + std::to_string (output.getSample (c, i)) + " instead of " + std::to_string (expected);
+                           + std::to_string (output.getSample (c, i)) + " instead of " + std::to_string (expected);
             }
 
         return std::nullopt;

@@ -16,14 +16,28 @@ void play (HostedPlugin& plugin)
 }
 
 const std::pair<const char*, const char*> richAttributes[] = {
-    { "currentProgram", "14" }, { "alwaysPlaying", "1" }, { "dualSmooth", "0" }, { "dualTension", "1" },
-    { "triggerChn", "16" }, { "useMonitor", "1" }, { "useSidechain", "1" }, { "outputCC", "20" },
-    { "outputCCChan", "3" }, { "outputCV", "1" }, { "outputATMIDI", "37" }, { "bipolarCC", "1" },
-    { "paintTool", "12" }, { "paintPage", "1" }, { "pointMode", "5" }, { "anoise", "2" },
-    { "audioIgnoreHitsWhilePlaying", "1" }, { "linkSeqToGrid", "0" }, { "currpattern", "4" },
+    { "currentProgram", "14" },
+    { "alwaysPlaying", "1" },
+    { "dualSmooth", "0" },
+    { "dualTension", "1" },
+    { "triggerChn", "16" },
+    { "useMonitor", "1" },
+    { "useSidechain", "1" },
+    { "outputCC", "20" },
+    { "outputCCChan", "3" },
+    { "outputCV", "1" },
+    { "outputATMIDI", "37" },
+    { "bipolarCC", "1" },
+    { "paintTool", "12" },
+    { "paintPage", "1" },
+    { "pointMode", "5" },
+    { "anoise", "2" },
+    { "audioIgnoreHitsWhilePlaying", "1" },
+    { "linkSeqToGrid", "0" },
+    { "currpattern", "4" },
     { "midiTriggerChn", "-1" },
     { "pattern0", "0 0 0 0 0.25 0.5 -0.3 1 1 0.75 0.206 6 " },
-    { "pattern1", "0 0 0 0 0.5 0.75 0 2 0.5 0.25 0.1 0 1 0 0 0 " },   // an equal-x pair, in this order
+    { "pattern1", "0 0 0 0 0.5 0.75 0 2 0.5 0.25 0.1 0 1 0 0 0 " }, // an equal-x pair, in this order
     { "pattern2", "" },
     { "pattern3", "0 1 0 3 0.333333 0 0.5 4 1 1 0 7 " },
     { "pattern4", "0 0.5 0 5 " },
@@ -39,7 +53,8 @@ const std::pair<const char*, const char*> richAttributes[] = {
 
 // MIDI trigger: Sync mode switches continuous play ("alwaysPlaying") off.
 const std::pair<const char*, double> richParameters[] = {
-    { "pattern", 4.0 }, { "mix", 0.5 }, { "trigger", 1.0 }, { "sync", 3.0 }, { "min", 0.25 }, { "tension", -0.5 }, { "grid", 5.0 }, { "lowcut", 120.0 },
+    { "pattern", 4.0 }, { "mix", 0.5 },      { "trigger", 1.0 }, { "sync", 3.0 },
+    { "min", 0.25 },    { "tension", -0.5 }, { "grid", 5.0 },    { "lowcut", 120.0 },
 };
 } // namespace
 
@@ -74,7 +89,9 @@ TEST_F (BundleTest, StateRoundTripsByteForByte)
     for (const auto& [name, text] : richAttributes)
         EXPECT_EQ (xml->getStringAttribute (name), text) << name;
     for (const auto& [id, value] : richParameters)
-        EXPECT_NEAR (xml->getChildByName ("PARAMETERS")->getChildByAttribute ("id", id)->getDoubleAttribute ("value"), value, 1e-4) << id;
+        EXPECT_NEAR (xml->getChildByName ("PARAMETERS")->getChildByAttribute ("id", id)->getDoubleAttribute ("value"), value,
+                     1e-4)
+            << id;
     EXPECT_NEAR (restored->findParameter ("mix")->getValue(), 0.5f, 1e-6f);
 }
 
@@ -110,7 +127,7 @@ TEST_F (BundleTest, RestoredParametersReadBackAsSavedWithoutABlockBetween)
     {
         SCOPED_TRACE ("round " + juce::String (round));
         setRandomValues (own, random);
-        snap->setValue (0.184f);   // off
+        snap->setValue (0.184f); // off
         const auto saved = plugin->getState();
 
         juce::StringArray texts;
@@ -118,7 +135,7 @@ TEST_F (BundleTest, RestoredParametersReadBackAsSavedWithoutABlockBetween)
             texts.add (parameter->getCurrentValueAsText());
 
         setRandomValues (own, random);
-        snap->setValue (0.48f);    // off again
+        snap->setValue (0.48f); // off again
         plugin->setState (saved);
 
         juce::String error;
@@ -151,7 +168,7 @@ TEST_F (BundleTest, PatternChosenWhileNoBlockRunsSurvivesSaveAndRestore)
     EXPECT_EQ (plugin->findParameter ("pattern")->getCurrentValueAsText(), "7");
 
     play (*plugin);
-    const auto xml = pluginXml (plugin->getState());   // no switch waits now: "currpattern" is the one playing
+    const auto xml = pluginXml (plugin->getState()); // no switch waits now: "currpattern" is the one playing
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getIntAttribute ("currpattern"), 7);
 }

@@ -2,10 +2,10 @@
 
 namespace
 {
-constexpr int stairsProgram = 19;        // "Stairs 1": 0 over the first half of the cycle, 0.5 over the second
+constexpr int stairsProgram = 19; // "Stairs 1": 0 over the first half of the cycle, 0.5 over the second
 constexpr double sampleRate = 48000.0;
-constexpr int halfCycle = 48000;         // sync "1/1" at 120 bpm: a cycle of 4 beats, 96000 samples
-constexpr int margin = 100;              // room for the 1.5 ms fade and rounding at each jump
+constexpr int halfCycle = 48000; // sync "1/1" at 120 bpm: a cycle of 4 beats, 96000 samples
+constexpr int margin = 100;      // room for the 1.5 ms fade and rounding at each jump
 } // namespace
 
 // The playing pattern follows the host's song position: its second half delays
@@ -28,7 +28,7 @@ protected:
         return OfflineRenderer::render (*plugin, input, s);
     }
 
-    const juce::AudioBuffer<float> input = noise (2, 3.0, sampleRate);   // a cycle and a half
+    const juce::AudioBuffer<float> input = noise (2, 3.0, sampleRate); // a cycle and a half
 };
 
 TEST_F (TransportTest, PatternFollowsTheSongPosition)

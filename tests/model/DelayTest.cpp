@@ -8,7 +8,10 @@
 namespace
 {
 // A cubic, which the four-point read reproduces exactly between its samples.
-double cubic (double t) { return 0.001 * t * t * t - 0.05 * t * t + 0.3 * t + 2.0; }
+double cubic (double t)
+{
+    return 0.001 * t * t * t - 0.05 * t * t + 0.3 * t + 2.0;
+}
 
 Delay filledWithCubic (int size, int samples)
 {
@@ -24,7 +27,7 @@ Delay filledWithCubic (int size, int samples)
 
 TEST (Delay, ReadsBehindTheWritePosition)
 {
-    const int last = 149;   // index of the last sample written; it wraps a 64-sample line twice
+    const int last = 149; // index of the last sample written; it wraps a 64-sample line twice
 
     // 21.5, 22.5 and 23.5 read around the line's ends (write position 22), where neighbours wrap
     for (const double d : { 1.0, 2.5, 7.25, 30.0, 61.9, 21.5, 22.5, 23.5 })
@@ -55,7 +58,7 @@ TEST (Delay, DelayBelowOneSampleReadsTheNewestSample)
 
 TEST (Delay, ResizeGrowsTheBufferOnlyWithTheLength)
 {
-    auto delay = filledWithCubic (100, 130);   // write position 30
+    auto delay = filledWithCubic (100, 130); // write position 30
     delay.resize (40, false);
     EXPECT_EQ (delay.size, 40);
     EXPECT_EQ (delay.buf.size(), 100u);
@@ -83,7 +86,7 @@ TEST (DelayReserve, LongerLinesAreMadeOnServeTakenOnceAndKeepWhatTheLinesHold)
 
     EXPECT_FALSE (reserve.takeInto (left, right)) << "nothing asked";
     reserve.ask (1000);
-    reserve.ask (500);   // the larger request stands
+    reserve.ask (500); // the larger request stands
     EXPECT_FALSE (reserve.takeInto (left, right)) << "asked, not yet made";
 
     reserve.serve();

@@ -30,9 +30,13 @@ double settledGain (Filter& filter, double frequency)
 
 TEST (DetectionFilter, ThreeDecibelsDownAtTheCutoff)
 {
-    const double atCutoff = 1.0 / 1.414;   // a quality factor of 1/1.414 gives that gain at the cutoff
+    const double atCutoff = 1.0 / 1.414; // a quality factor of 1/1.414 gives that gain at the cutoff
 
-    struct Case { bool lowPass; double cutoff, passed, stopped; };
+    struct Case
+    {
+        bool lowPass;
+        double cutoff, passed, stopped;
+    };
     for (const auto& c : { Case { true, 1000.0, 100.0, 10000.0 }, Case { false, 200.0, 2000.0, 20.0 } })
     {
         Filter f;
@@ -42,7 +46,7 @@ TEST (DetectionFilter, ThreeDecibelsDownAtTheCutoff)
         f.reset();
         EXPECT_NEAR (settledGain (f, c.passed), 1.0, 0.01) << c.cutoff;
         f.reset();
-        EXPECT_LT (settledGain (f, c.stopped), 0.012) << c.cutoff;   // two poles: about -40 dB a decade
+        EXPECT_LT (settledGain (f, c.stopped), 0.012) << c.cutoff; // two poles: about -40 dB a decade
     }
 }
 
@@ -83,23 +87,23 @@ TEST (TransientDetector, SimpleFiresOnAClickAboveThresholdAndSensitivity)
 
     EXPECT_TRUE (t.detect (0, 0.8, 0.5, 0.25));
     EXPECT_TRUE (t.detected);
-    EXPECT_NEAR (t.env, 0.8 * (1.0 - t.atk), 1e-12);   // a rise of about 0.15
+    EXPECT_NEAR (t.env, 0.8 * (1.0 - t.atk), 1e-12); // a rise of about 0.15
 
     auto quiet = detectorAt (rate);
-    EXPECT_FALSE (quiet.detect (0, 0.45, 0.5, 0.0));   // below the threshold
+    EXPECT_FALSE (quiet.detect (0, 0.45, 0.5, 0.0)); // below the threshold
     auto dull = detectorAt (rate);
-    EXPECT_FALSE (dull.detect (0, 0.8, 0.5, 1.6));     // rise * 10 of 1.52 is not above 1.6
+    EXPECT_FALSE (dull.detect (0, 0.8, 0.5, 1.6)); // rise * 10 of 1.52 is not above 1.6
 }
 
 TEST (TransientDetector, HoldoffGatesTheReportButNotTheEnvelope)
 {
     auto t = detectorAt (rate);
     t.holdoff = 3;
-    EXPECT_FALSE (t.detect (0, 0.8, 0.5, 0.25));   // 2 left
+    EXPECT_FALSE (t.detect (0, 0.8, 0.5, 0.25)); // 2 left
     const double envAfterFirst = t.env;
     EXPECT_GT (envAfterFirst, 0.0);
-    EXPECT_FALSE (t.detect (0, 0.9, 0.5, 0.25));   // 1 left
-    EXPECT_TRUE (t.detect (0, 1.0, 0.5, 0.25));    // reaches 0 on this call: ready
+    EXPECT_FALSE (t.detect (0, 0.9, 0.5, 0.25)); // 1 left
+    EXPECT_TRUE (t.detect (0, 1.0, 0.5, 0.25));  // reaches 0 on this call: ready
     EXPECT_EQ (t.holdoff, 0);
 }
 
@@ -123,7 +127,7 @@ TEST (TransientDetector, SteadySineNeverFiresOnceUnderway)
 TEST (TransientDetector, DrumsFollowsTheRunningRms)
 {
     auto t = detectorAt (rate);
-    EXPECT_TRUE (t.detect (1, 0.8, 0.5, 0.25));   // rms sqrt(0.64 / 960) rises by about 0.026, times 75
+    EXPECT_TRUE (t.detect (1, 0.8, 0.5, 0.25)); // rms sqrt(0.64 / 960) rises by about 0.026, times 75
     EXPECT_NEAR (t.rms, std::sqrt (0.64 / 960.0), 1e-12);
     EXPECT_EQ (t.historyPos, 1);
 

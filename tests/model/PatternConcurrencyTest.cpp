@@ -18,14 +18,15 @@ template <typename Edit, typename Check>
 void rebuildWhileEditing (Pattern& pattern, int rounds, Edit edit, Check check)
 {
     std::atomic<bool> done { false };
-    std::thread rebuilder ([&]
-    {
-        while (! done)
+    std::thread rebuilder (
+        [&]
         {
-            pattern.edit ([] (std::vector<PPoint>&) {}, Pattern::Order::keep);
-            check (pattern.getSegments());
-        }
-    });
+            while (! done)
+            {
+                pattern.edit ([] (std::vector<PPoint>&) {}, Pattern::Order::keep);
+                check (pattern.getSegments());
+            }
+        });
 
     for (int i = 0; i < rounds; ++i)
         edit (i);
@@ -45,19 +46,20 @@ TEST (PatternConcurrency, ARebuildNeverSeesAHalfLoadedPattern)
     pattern.loadText (tenPoints);
 
     std::atomic<int> partial { 0 };
-    rebuildWhileEditing (pattern, 3000,
-                         [&] (int i)
-                         {
-                             if (i % 2 == 0)
-                                 pattern.loadRandom (8);
-                             else
-                                 pattern.loadText (tenPoints);
-                         },
-                         [&] (const std::vector<Segment>& segments)
-                         {
-                             if (segments.size() != 11)
-                                 ++partial;
-                         });
+    rebuildWhileEditing (
+        pattern, 3000,
+        [&] (int i)
+        {
+            if (i % 2 == 0)
+                pattern.loadRandom (8);
+            else
+                pattern.loadText (tenPoints);
+        },
+        [&] (const std::vector<Segment>& segments)
+        {
+            if (segments.size() != 11)
+                ++partial;
+        });
 
     EXPECT_EQ (partial.load(), 0);
 }
@@ -68,16 +70,17 @@ TEST (PatternConcurrency, AnOlderCopyNeverOverwritesANewerBuild)
     Pattern pattern (0);
     int stale = 0;
 
-    rebuildWhileEditing (pattern, rounds,
-                         [&] (int k)
-                         {
-                             PatternEditing::setPoints (pattern, { { 0, 0.5, (double) k / rounds, 0.0, Hold } });
+    rebuildWhileEditing (
+        pattern, rounds,
+        [&] (int k)
+        {
+            PatternEditing::setPoints (pattern, { { 0, 0.5, (double) k / rounds, 0.0, Hold } });
 
-                             // other builds may have run since, but only from this list
-                             if (pattern.getSegments().front().y1 != (double) k / rounds)
-                                 ++stale;
-                         },
-                         [] (const std::vector<Segment>&) {});
+            // other builds may have run since, but only from this list
+            if (pattern.getSegments().front().y1 != (double) k / rounds)
+                ++stale;
+        },
+        [] (const std::vector<Segment>&) {});
 
     EXPECT_EQ (stale, 0);
 }
@@ -101,26 +104,27 @@ TEST (PatternConcurrency, AReaderNeverSeesAHalfBuiltListDuringEdits)
 
     std::atomic<bool> done { false };
     std::atomic<int> reads { 0 }, partial { 0 };
-    std::thread audio ([&]
-    {
-        const TensionParameters flat { 0.0, 0.0, 0.0, false };
-
-        while (! done)
+    std::thread audio (
+        [&]
         {
-            const Pattern::SegmentsView view (pattern);
-            const auto& list = view.list();
-            const auto n = list.segments.size();
-            const double y = Pattern::evaluate (list, 0.5, flat);
+            const TensionParameters flat { 0.0, 0.0, 0.0, false };
 
-            // 3 points give 4 segments at y 0.25, 9 give 10 at y 0.75
-            if (! list.ordered || ! ((n == 4 && y == 0.25) || (n == 10 && y == 0.75)))
-                ++partial;
+            while (! done)
+            {
+                const Pattern::SegmentsView view (pattern);
+                const auto& list = view.list();
+                const auto n = list.segments.size();
+                const double y = Pattern::evaluate (list, 0.5, flat);
 
-            ++reads;
-        }
-    });
+                // 3 points give 4 segments at y 0.25, 9 give 10 at y 0.75
+                if (! list.ordered || ! ((n == 4 && y == 0.25) || (n == 10 && y == 0.75)))
+                    ++partial;
 
-    while (reads.load() == 0)   // the reader runs before the edits begin
+                ++reads;
+            }
+        });
+
+    while (reads.load() == 0) // the reader runs before the edits begin
         std::this_thread::yield();
 
     for (int k = 0; k < rounds; ++k)

@@ -32,7 +32,7 @@ struct CurveCase
     double y1, y2, x, expected;
 };
 
-const double p10 = std::pow (1.1, 10.0);   // the exponent of an effective tension of 0.2
+const double p10 = std::pow (1.1, 10.0); // the exponent of an effective tension of 0.2
 
 const CurveCase curveCases[] = {
     { "hold keeps y1", Hold, 0.7, 0.0, 0.2, 0.9, 0.6, 0.2 },
@@ -66,7 +66,9 @@ const CurveCase curveCases[] = {
     { "unknown type", 9, 0.0, 0.0, 0.0, 1.0, 0.5, -1.0 },
 };
 
-class CurveEvaluation : public testing::TestWithParam<CurveCase> {};
+class CurveEvaluation : public testing::TestWithParam<CurveCase>
+{
+};
 } // namespace
 
 TEST_P (CurveEvaluation, GivesTheValueOfItsType)
@@ -163,7 +165,7 @@ TEST (Segments, BuiltWithWrapAroundAtBothEnds)
     PatternEditing::rebuild (initial);
     const auto segments = initial.getSegments();
     ASSERT_EQ (segments.size(), 3u);
-    EXPECT_EQ (segments[0].x1, 0.0);   // the copy of the point at 1, moved to 0
+    EXPECT_EQ (segments[0].x1, 0.0); // the copy of the point at 1, moved to 0
     EXPECT_EQ (segments[0].x2, 0.0);
     EXPECT_EQ (segments[2].x1, 1.0);
     EXPECT_EQ (segments[2].x2, 1.0);
@@ -204,8 +206,8 @@ TEST (Points, EqualXKeepsTheOrderOfEntry)
 
     ASSERT_EQ (pattern.getPoints().size(), 3u);
     EXPECT_EQ (pattern.getPoints()[0].x, 0.2);
-    EXPECT_EQ (pattern.getPoints()[1].y, 0.0);   // arrives at 0
-    EXPECT_EQ (pattern.getPoints()[2].y, 1.0);   // leaves from 1
+    EXPECT_EQ (pattern.getPoints()[1].y, 0.0); // arrives at 0
+    EXPECT_EQ (pattern.getPoints()[2].y, 1.0); // leaves from 1
 
     Pattern unsorted (1);
     unsorted.insertPoint (0.9, 0.0, 0.0, Hold, false);
@@ -225,7 +227,7 @@ TEST (Points, IdsGrowAcrossPatternsAndClearKeepsTheOldCurve)
     a.clear();
     EXPECT_TRUE (a.getPoints().empty());
     EXPECT_NE (a.versionID, stamp);
-    EXPECT_EQ (a.get_y_at (0.5), 0.4);   // until the segments are rebuilt
+    EXPECT_EQ (a.get_y_at (0.5), 0.4); // until the segments are rebuilt
 }
 
 // The run evaluation the engine uses gives what get_y_at gives for each position,
@@ -234,8 +236,8 @@ TEST (Points, IdsGrowAcrossPatternsAndClearKeepsTheOldCurve)
 TEST (CurveEvaluation, RunEvaluationGivesTheValueOfEachPosition)
 {
     Pattern pattern (0);
-    const double points[][4] = { { 0.0, 0.1, 0.0, Hold },   { 0.1, 0.8, 0.4, Curve },   { 0.25, 0.3, -0.6, SCurve },
-                                 { 0.4, 0.9, 0.3, Pulse },  { 0.5, 0.2, 0.5, Wave },    { 0.6, 0.7, 0.2, Triangle },
+    const double points[][4] = { { 0.0, 0.1, 0.0, Hold },   { 0.1, 0.8, 0.4, Curve },         { 0.25, 0.3, -0.6, SCurve },
+                                 { 0.4, 0.9, 0.3, Pulse },  { 0.5, 0.2, 0.5, Wave },          { 0.6, 0.7, 0.2, Triangle },
                                  { 0.7, 0.0, 0.4, Stairs }, { 0.8, 1.0, -0.3, SmoothStairs }, { 0.8, 0.4, 0.0, Curve },
                                  { 0.9, 0.6, -0.8, Curve }, { 1.0, 0.1, 0.0, Hold } };
     for (const auto& p : points)
@@ -244,16 +246,16 @@ TEST (CurveEvaluation, RunEvaluationGivesTheValueOfEachPosition)
     pattern.tension = 0.25;
 
     std::vector<double> xs;
-    for (int k = 0; k <= 3000; ++k)   // rising, through every segment and onto its boundaries
+    for (int k = 0; k <= 3000; ++k) // rising, through every segment and onto its boundaries
         xs.push_back (k / 3000.0);
     for (const double x : { 0.95, 0.2, 0.8, 0.8, 0.1, -0.1, 1.5, 0.0, 1.0, 0.33, 0.32, 0.31 })
         xs.push_back (x);
 
     std::vector<double> ys (xs.size());
     Pattern::RunCursor cursor;
-    cursor.segment = 7;   // any segment to start with
+    cursor.segment = 7; // any segment to start with
 
-    for (size_t done = 0, run = 0; done < xs.size(); ++run)   // in runs of uneven length, as chunks and spans come
+    for (size_t done = 0, run = 0; done < xs.size(); ++run) // in runs of uneven length, as chunks and spans come
     {
         const int n = (int) std::min<size_t> (20 + 7 * (run % 3), xs.size() - done);
         pattern.evaluateRun (xs.data() + done, ys.data() + done, n, cursor);

@@ -42,8 +42,7 @@ bool samePoints (const std::vector<PPoint>& a, const std::vector<PPoint>& b)
         return false;
 
     for (size_t i = 0; i < a.size(); ++i)
-        if (a[i].id != b[i].id || a[i].x != b[i].x || a[i].y != b[i].y
-            || a[i].tension != b[i].tension || a[i].type != b[i].type)
+        if (a[i].id != b[i].id || a[i].x != b[i].x || a[i].y != b[i].y || a[i].tension != b[i].tension || a[i].type != b[i].type)
             return false;
 
     return true;
@@ -67,7 +66,10 @@ TEST (PatternEdits, ReverseTwiceRestoresThePoints)
     const std::vector<std::vector<P>> lists = {
         {},
         { { 0.3, 0.7, 0.4, Pulse } },
-        { { 0.0, 0.1, 0.3, Curve }, { 0.25, 0.9, -0.6, SCurve }, { 0.5, 0.2, 0.0, Hold }, { 0.5, 0.8, 0.1, Wave },
+        { { 0.0, 0.1, 0.3, Curve },
+          { 0.25, 0.9, -0.6, SCurve },
+          { 0.5, 0.2, 0.0, Hold },
+          { 0.5, 0.8, 0.1, Wave },
           { 1.0, 0.4, 0.9, Stairs } },
     };
 
@@ -113,7 +115,7 @@ TEST (PatternEdits, RotateWrapsAroundTheCycle)
         const char* name;
         std::vector<double> in;
         double dx;
-        std::vector<double> out;   // in list order after the sort
+        std::vector<double> out; // in list order after the sort
     };
 
     const Case cases[] = {
@@ -149,8 +151,8 @@ TEST (PatternEdits, RotateKeepsTheTwoEndsOnTheirSides)
 
     pattern.rotate (0.25);
 
-    EXPECT_EQ (pattern.getPoints()[0].y, 0.9);   // came from 1: 0.249999999
-    EXPECT_EQ (pattern.getPoints()[1].y, 0.2);   // came from 0: 0.250000001
+    EXPECT_EQ (pattern.getPoints()[0].y, 0.9); // came from 1: 0.249999999
+    EXPECT_EQ (pattern.getPoints()[1].y, 0.2); // came from 0: 0.250000001
     EXPECT_LT (pattern.getPoints()[0].x, pattern.getPoints()[1].x);
 }
 
@@ -163,7 +165,8 @@ TEST (PatternEdits, DoublePlaysThePatternTwicePerCycle)
 
     pattern.doublePattern();
 
-    expectPoints (pattern, { { 0.0, 0.0, 0.3, Curve }, { 0.5, 1.0, -0.1, Hold }, { 0.5, 0.0, 0.3, Curve }, { 1.0, 1.0, -0.1, Hold } });
+    expectPoints (pattern,
+                  { { 0.0, 0.0, 0.3, Curve }, { 0.5, 1.0, -0.1, Hold }, { 0.5, 0.0, 0.3, Curve }, { 1.0, 1.0, -0.1, Hold } });
     EXPECT_EQ (pattern.getPoints()[0].id, originalIds[0]);
     EXPECT_EQ (pattern.getPoints()[1].id, originalIds[1]);
     EXPECT_GT (pattern.getPoints()[2].id, originalIds[1]);
@@ -233,7 +236,7 @@ TEST (PatternEdits, PasteGivesAnotherPatternTheCopiedPointsWithTheirIds)
     load (target, { { 0.2, 0.2, 0.0, Hold } });
 
     source.copy();
-    source.insertPoint (0.8, 0.1, 0.0, Hold, true);   // the clipboard is a copy, not a view
+    source.insertPoint (0.8, 0.1, 0.0, Hold, true); // the clipboard is a copy, not a view
     const auto stamp = target.versionID;
     target.paste();
 
@@ -257,14 +260,17 @@ TEST (PatternUndo, UndoAndRedoStepThroughSnapshots)
     PatternEditing::rebuild (pattern);
     const auto original = pattern.getPoints();
 
-    ASSERT_TRUE (PatternEditing::editWithUndo (pattern, [] (std::vector<PPoint>& points) { points.push_back ({ 77, 0.5, 0.0, 0.0, Hold }); }));
+    ASSERT_TRUE (PatternEditing::editWithUndo (pattern,
+                                               [] (std::vector<PPoint>& points) {
+                                                   points.push_back ({ 77, 0.5, 0.0, 0.0, Hold });
+                                               }));
     const auto edited = pattern.getPoints();
 
     auto stamp = pattern.versionID;
     pattern.undo();
     EXPECT_TRUE (samePoints (pattern.getPoints(), original));
     EXPECT_NE (pattern.versionID, stamp);
-    EXPECT_DOUBLE_EQ (pattern.get_y_at (0.5), 0.5);   // undo rebuilds the segments
+    EXPECT_DOUBLE_EQ (pattern.get_y_at (0.5), 0.5); // undo rebuilds the segments
     EXPECT_FALSE (pattern.history().canUndo());
     ASSERT_EQ (pattern.history().redoSteps(), 1u);
 
@@ -304,12 +310,12 @@ TEST (PatternUndo, TheStackKeepsTheNewest101Snapshots)
 
     ASSERT_EQ (pattern.history().undoSteps(), 101u);
     pattern.undo();
-    EXPECT_EQ (pattern.getPoints()[0].x, 104.0 / 1000.0);   // the newest
+    EXPECT_EQ (pattern.getPoints()[0].x, 104.0 / 1000.0); // the newest
 
     for (int i = 1; i < 101; ++i)
         pattern.undo();
 
-    EXPECT_EQ (pattern.getPoints()[0].x, 4.0 / 1000.0);   // the oldest kept
+    EXPECT_EQ (pattern.getPoints()[0].x, 4.0 / 1000.0); // the oldest kept
     EXPECT_FALSE (pattern.history().canUndo());
 }
 
@@ -336,7 +342,7 @@ TEST (PatternEditOperation, RecordsOneUndoStepOnlyWhenThePointsChanged)
     struct Case
     {
         const char* name;
-        std::vector<Change> changes;   // all inside one step
+        std::vector<Change> changes; // all inside one step
         Pattern::Order order;
         bool records;
         std::vector<P> after;
@@ -346,18 +352,43 @@ TEST (PatternEditOperation, RecordsOneUndoStepOnlyWhenThePointsChanged)
 
     const Case cases[] = {
         { "nothing", { [] (std::vector<PPoint>&) {} }, Pattern::Order::sort, false, start },
-        { "a value written back as it was", { [] (std::vector<PPoint>& points) { points[1].y = 0.5; } }, Pattern::Order::keep, false, start },
-        { "a change and its reverse", { moveMiddle, [] (std::vector<PPoint>& points) { points[1].y = 0.5; } }, Pattern::Order::keep, false, start },
+        { "a value written back as it was",
+          { [] (std::vector<PPoint>& points) { points[1].y = 0.5; } },
+          Pattern::Order::keep,
+          false,
+          start },
+        { "a change and its reverse",
+          { moveMiddle, [] (std::vector<PPoint>& points) { points[1].y = 0.5; } },
+          Pattern::Order::keep,
+          false,
+          start },
         { "an already sorted list sorted", { [] (std::vector<PPoint>&) {} }, Pattern::Order::sort, false, start },
-        { "a moved point", { moveMiddle }, Pattern::Order::keep, true,
+        { "a moved point",
+          { moveMiddle },
+          Pattern::Order::keep,
+          true,
           { { 0.0, 0.0, 0.0, Curve }, { 0.5, 0.9, 0.0, Curve }, { 1.0, 1.0, 0.0, Curve } } },
-        { "three edits of one gesture", { moveMiddle, moveMiddle, [] (std::vector<PPoint>& points) { points[0].tension = 0.3; } },
-          Pattern::Order::keep, true, { { 0.0, 0.0, 0.3, Curve }, { 0.5, 0.9, 0.0, Curve }, { 1.0, 1.0, 0.0, Curve } } },
-        { "a point dragged past its neighbour, then sorted", { [] (std::vector<PPoint>& points) { points[0].x = 0.75; } },
-          Pattern::Order::sort, true, { { 0.5, 0.5, 0.0, Curve }, { 0.75, 0.0, 0.0, Curve }, { 1.0, 1.0, 0.0, Curve } } },
-        { "a point added at the end, sorted in", { [] (std::vector<PPoint>& points) { points.push_back ({ 90, 0.25, 0.2, 0.0, Hold }); } },
-          Pattern::Order::sort, true, { { 0.0, 0.0, 0.0, Curve }, { 0.25, 0.2, 0.0, Hold }, { 0.5, 0.5, 0.0, Curve }, { 1.0, 1.0, 0.0, Curve } } },
-        { "a point erased", { [] (std::vector<PPoint>& points) { points.erase (points.begin() + 1); } }, Pattern::Order::keep, true,
+        { "three edits of one gesture",
+          { moveMiddle, moveMiddle, [] (std::vector<PPoint>& points) { points[0].tension = 0.3; } },
+          Pattern::Order::keep,
+          true,
+          { { 0.0, 0.0, 0.3, Curve }, { 0.5, 0.9, 0.0, Curve }, { 1.0, 1.0, 0.0, Curve } } },
+        { "a point dragged past its neighbour, then sorted",
+          { [] (std::vector<PPoint>& points) { points[0].x = 0.75; } },
+          Pattern::Order::sort,
+          true,
+          { { 0.5, 0.5, 0.0, Curve }, { 0.75, 0.0, 0.0, Curve }, { 1.0, 1.0, 0.0, Curve } } },
+        { "a point added at the end, sorted in",
+          { [] (std::vector<PPoint>& points) {
+              points.push_back ({ 90, 0.25, 0.2, 0.0, Hold });
+          } },
+          Pattern::Order::sort,
+          true,
+          { { 0.0, 0.0, 0.0, Curve }, { 0.25, 0.2, 0.0, Hold }, { 0.5, 0.5, 0.0, Curve }, { 1.0, 1.0, 0.0, Curve } } },
+        { "a point erased",
+          { [] (std::vector<PPoint>& points) { points.erase (points.begin() + 1); } },
+          Pattern::Order::keep,
+          true,
           { { 0.0, 0.0, 0.0, Curve }, { 1.0, 1.0, 0.0, Curve } } },
     };
 
@@ -379,7 +410,7 @@ TEST (PatternEditOperation, RecordsOneUndoStepOnlyWhenThePointsChanged)
         expectPoints (pattern, c.after);
         EXPECT_EQ (pattern.history().undoSteps(), c.records ? 1u : 0u);
         EXPECT_EQ (pattern.versionID, stamp) << "an edit in place is no replacement";
-        const auto segments = pattern.getSegments();   // the wrap-around one, then one from each point
+        const auto segments = pattern.getSegments(); // the wrap-around one, then one from each point
         ASSERT_EQ (segments.size(), c.after.size() + 1);
         for (size_t i = 0; i < c.after.size(); ++i)
         {

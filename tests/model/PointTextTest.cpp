@@ -37,9 +37,9 @@ const Written writtenValues[] = {
     { 0.0000000001, "1e-10" },
     { -0.204, "-0.204" },
     { 1234567.0, "1.23457e+06" },
-    { 123456.0, "123456" },          // exponent 5: still plain
-    { 999999.5, "1e+06" },           // rounding moves the exponent to 6
-    { 0.00001, "1e-05" },            // exponent -5: scientific
+    { 123456.0, "123456" }, // exponent 5: still plain
+    { 999999.5, "1e+06" },  // rounding moves the exponent to 6
+    { 0.00001, "1e-05" },   // exponent -5: scientific
     { 0.1234567, "0.123457" },
     { -0.0, "-0" },
 };
@@ -66,7 +66,7 @@ struct Read
 {
     const char* name;
     std::string text;
-    std::vector<PPoint> points;   // ids are not compared
+    std::vector<PPoint> points; // ids are not compared
 };
 
 const std::vector<Read> readCases = {
@@ -128,11 +128,12 @@ TEST (PointTextReader, RoundTripKeepsSixDigitsAndTheStoredOrder)
     EXPECT_EQ (text, "0 0 -0 0 0.123457 0.25 0.3 1 0.5 0.1 0 0 0.5 0.9 0 6 1 0.333333 0 9 ");
 
     const auto back = Pattern::parseText (text);
-    expectPoints (back, { { 0, 0.0, 0.0, -0.0, Hold },
-                          { 0, 0.123457, 0.25, 0.3, Curve },
-                          { 0, 0.5, 0.1, 0.0, Hold },
-                          { 0, 0.5, 0.9, 0.0, Stairs },
-                          { 0, 1.0, 0.333333, 0.0, 9 } },
+    expectPoints (back,
+                  { { 0, 0.0, 0.0, -0.0, Hold },
+                    { 0, 0.123457, 0.25, 0.3, Curve },
+                    { 0, 0.5, 0.1, 0.0, Hold },
+                    { 0, 0.5, 0.9, 0.0, Stairs },
+                    { 0, 1.0, 0.333333, 0.0, 9 } },
                   "round trip");
     EXPECT_EQ (Pattern::toText (back), text);
 }
@@ -195,7 +196,7 @@ TEST_F (PointTextLocale, CppGlobalLocaleWithDecimalCommaChangesNothing)
 
     std::ostringstream probe;
     probe << 0.5;
-    ASSERT_EQ (probe.str(), "0,5");   // the locale is in force for streams
+    ASSERT_EQ (probe.str(), "0,5"); // the locale is in force for streams
 
     expectLocaleFreeRoundTrip();
 }

@@ -68,9 +68,13 @@ TEST (FactoryTables, EveryTextReadsWholeInAscendingX)
 
 TEST (FactoryTables, StatedPointCounts)
 {
-    struct Count { int program; size_t points; };
-    for (const auto& c : { Count { 2, 2 }, Count { 8, 11 }, Count { 50, 4 }, Count { 56, 8 }, Count { 78, 34 },
-                           Count { 34, 1 }, Count { 35, 1 }, Count { 39, 1 }, Count { 41, 1 } })
+    struct Count
+    {
+        int program;
+        size_t points;
+    };
+    for (const auto& c : { Count { 2, 2 }, Count { 8, 11 }, Count { 50, 4 }, Count { 56, 8 }, Count { 78, 34 }, Count { 34, 1 },
+                           Count { 35, 1 }, Count { 39, 1 }, Count { 41, 1 } })
         EXPECT_EQ (Presets::parsePreset (programText (c.program)).size(), c.points) << "program " << c.program;
 }
 

@@ -12,7 +12,7 @@
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-constexpr int latency = 240;   // 5 ms at 48000 Hz
+constexpr int latency = 240; // 5 ms at 48000 Hz
 constexpr int hitNote = 60;
 
 // Single-sample clicks on one input channel (channel numbers include the sidechain's).
@@ -65,7 +65,7 @@ TEST (AudioTrigger, LatencyAndRingsAt48k)
 
     rig.set (ParamId::trigger, 0.0f);
     rig.run (16);
-    pumpMessages();   // the report reaches the host from the message thread
+    pumpMessages(); // the report reaches the host from the message thread
     rig.run (16);
     EXPECT_EQ (rig.processor.getLatencySamples(), 0);
     EXPECT_EQ (rig.processor.detector.ringLength(), 0u);
@@ -94,14 +94,18 @@ TEST (AudioTrigger, SteadySineFiresOnlyAtItsOnset)
 
 TEST (AudioTrigger, ThresholdAndSensitivity)
 {
-    struct Case { int algo; float threshold, sense, click; bool fires; };
+    struct Case
+    {
+        int algo;
+        float threshold, sense, click;
+        bool fires;
+    };
     const Case cases[] = {
-        { 0, 0.5f, 0.5f, 0.45f, false },   // below the threshold
-        { 0, 0.4f, 0.5f, 0.45f, true },
-        { 0, 0.1f, 0.0f, 0.4f, false },    // sensitivity 1: rise * 10 of 0.76 falls short
-        { 0, 0.1f, 0.0f, 0.8f, true },     // 1.52 passes
-        { 1, 0.1f, 0.0f, 0.1f, false },    // Drums: rms rise * 75 of 0.24 falls short of 1
-        { 1, 0.1f, 0.0f, 0.8f, true },     // 1.94 passes
+        { 0, 0.5f, 0.5f, 0.45f, false },                                 // below the threshold
+        { 0, 0.4f, 0.5f, 0.45f, true },  { 0, 0.1f, 0.0f, 0.4f, false }, // sensitivity 1: rise * 10 of 0.76 falls short
+        { 0, 0.1f, 0.0f, 0.8f, true },                                   // 1.52 passes
+        { 1, 0.1f, 0.0f, 0.1f, false },                                  // Drums: rms rise * 75 of 0.24 falls short of 1
+        { 1, 0.1f, 0.0f, 0.8f, true },                                   // 1.94 passes
     };
 
     for (const auto& c : cases)
@@ -116,7 +120,11 @@ TEST (AudioTrigger, ThresholdAndSensitivity)
 
 TEST (AudioTrigger, OffsetMovesTheHitWithinTheLookahead)
 {
-    struct Case { float offset; int after; };
+    struct Case
+    {
+        float offset;
+        int after;
+    };
     for (const auto& c : { Case { 0.0f, 240 }, Case { -1.0f, 1 }, Case { 1.0f, 479 }, Case { 0.5f, 359 } })
     {
         AudioTrigger rig;
@@ -163,8 +171,13 @@ TEST (AudioTrigger, DryAndWetPartsBothLateByTheLatency)
 
 TEST (AudioTrigger, CutFiltersAreThreeDecibelsDownAtTheirCutoffs)
 {
-    struct Case { const char* id; float cutoff; };
-    for (const auto& c : { Case { ParamId::lowcut, 1000.0f }, Case { ParamId::highcut, 1000.0f }, Case { ParamId::lowcut, 300.0f }, Case { ParamId::highcut, 5000.0f } })
+    struct Case
+    {
+        const char* id;
+        float cutoff;
+    };
+    for (const auto& c : { Case { ParamId::lowcut, 1000.0f }, Case { ParamId::highcut, 1000.0f },
+                           Case { ParamId::lowcut, 300.0f }, Case { ParamId::highcut, 5000.0f } })
     {
         AudioTrigger rig;
         rig.processor.options.useMonitor = true;
@@ -183,7 +196,12 @@ TEST (AudioTrigger, RestartRuleWithTheIgnoreOption)
 {
     // "1/4" at 120 bpm: a run lasts one beat, 24000 samples. The first click restarts the
     // run at sample 240; a hit taking effect half-way through it is ignored, one at 99 % restarts it.
-    struct Case { bool ignore, always; juce::int64 secondClick; bool restarts; };
+    struct Case
+    {
+        bool ignore, always;
+        juce::int64 secondClick;
+        bool restarts;
+    };
     const Case cases[] = {
         { true, false, 12000, false },
         { true, false, 23760, true },
@@ -201,7 +219,7 @@ TEST (AudioTrigger, RestartRuleWithTheIgnoreOption)
 
         const juce::int64 secondHit = c.secondClick + latency;
         const auto out = rig.run ((int) secondHit + 1, clicks ({ { 0, 0.8f }, { c.secondClick, 0.8f } }));
-        ASSERT_EQ (hitNoteOns (out), (Hits { latency, secondHit }));   // the note goes out either way
+        ASSERT_EQ (hitNoteOns (out), (Hits { latency, secondHit })); // the note goes out either way
 
         const double sinceFirst = (double) (secondHit - latency) / 24000.0;
         EXPECT_NEAR (rig.processor.engine.state().audioRunPos, c.restarts ? 0.0 : sinceFirst, 1e-6) << c.secondClick;
@@ -211,13 +229,17 @@ TEST (AudioTrigger, RestartRuleWithTheIgnoreOption)
 
 TEST (AudioTrigger, SidechainIsTheDetectionSignalWhenChosen)
 {
-    struct Case { bool useSidechain; int clickChannel; bool fires; };
+    struct Case
+    {
+        bool useSidechain;
+        int clickChannel;
+        bool fires;
+    };
     const Case cases[] = {
-        { true, 2, true },     // sidechain left
-        { true, 3, true },     // sidechain right
-        { true, 0, false },    // the main input no longer counts
-        { false, 2, false },
-        { false, 1, true },
+        { true, 2, true },  // sidechain left
+        { true, 3, true },  // sidechain right
+        { true, 0, false }, // the main input no longer counts
+        { false, 2, false }, { false, 1, true },
     };
 
     for (const auto& c : cases)
@@ -236,10 +258,10 @@ TEST (AudioTrigger, MonoMainInputWithStereoSidechain)
     rig.processor.options.useSidechain = true;
     rig.processor.options.useMonitor = true;
 
-    const auto out = rig.run (3000, clicks ({ { 1000, 0.8f } }, 2));   // the sidechain's right channel
+    const auto out = rig.run (3000, clicks ({ { 1000, 0.8f } }, 2)); // the sidechain's right channel
     EXPECT_EQ (hitNoteOns (out), (Hits { 1000 + latency }));
     ASSERT_EQ (out.audio.size(), 1u);
-    EXPECT_EQ (out.audio[0][1000 + latency], 0.0f);   // the monitor's one channel carries the left detection signal
+    EXPECT_EQ (out.audio[0][1000 + latency], 0.0f); // the monitor's one channel carries the left detection signal
 
     AudioTrigger main (0, true);
     EXPECT_EQ (hitNoteOns (main.run (3000, clicks ({ { 1000, 0.8f } }, 0))), (Hits { 1000 + latency }));
@@ -248,7 +270,7 @@ TEST (AudioTrigger, MonoMainInputWithStereoSidechain)
 TEST (AudioTrigger, HistoryCoversTwoSecondsAndMarksHits)
 {
     AudioTrigger rig;
-    rig.processor.detector.audioHistorySize = 400;   // 240 samples a slot at 48000 Hz
+    rig.processor.detector.audioHistorySize = 400; // 240 samples a slot at 48000 Hz
     rig.run (240 * 10 - 1, clicks ({ { 1000, 0.8f } }));
 
     EXPECT_NEAR (rig.processor.detector.audioHistoryPos.load(), 10.0 - 1.0 / 240.0, 1e-9);
@@ -303,7 +325,7 @@ TEST (AudioTrigger, LatencyReachesTheHostFromTheMessageThread)
 {
     struct Reports : juce::AudioProcessorListener
     {
-        std::vector<std::pair<int, bool>> seen;   // the latency, and whether it came on the message thread
+        std::vector<std::pair<int, bool>> seen; // the latency, and whether it came on the message thread
 
         void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
         void audioProcessorChanged (juce::AudioProcessor* p, const ChangeDetails& details) override
@@ -320,7 +342,11 @@ TEST (AudioTrigger, LatencyReachesTheHostFromTheMessageThread)
     rig.processor.addListener (&reports);
     const auto blockOnAnAudioThread = [&rig] { std::thread ([&rig] { rig.run (512); }).join(); };
 
-    struct Step { float trigger; int before, after; };
+    struct Step
+    {
+        float trigger;
+        int before, after;
+    };
     for (const auto& step : { Step { 2.0f, 0, latency }, Step { 1.0f, latency, 0 } })
     {
         rig.set (ParamId::trigger, step.trigger);

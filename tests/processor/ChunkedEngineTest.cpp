@@ -35,13 +35,13 @@ struct Scenario
     std::function<void (KOLVEXAudioProcessor&, int block)> beforeBlock = {};
     std::function<void (juce::MidiBuffer&, int block, int size)> notes = {};
     bool mono = false;
-    bool clicks = false;   // a click every 4000 samples on every input channel
+    bool clicks = false; // a click every 4000 samples on every input channel
     double rate = 48000.0;
     // Audio trigger: the samples where hits are to take effect, and whether their
     // clicks go to the sidechain only
     std::vector<juce::int64> hitsAt = {};
     bool sidechainClicks = false;
-    juce::int64 hitDelay = 0;   // from a click to its hit taking effect
+    juce::int64 hitDelay = 0; // from a click to its hit taking effect
 };
 
 juce::int64 blockStart (int block)
@@ -57,8 +57,9 @@ juce::int64 blockStart (int block)
 void setBusyPattern (Pattern& pattern)
 {
     pattern.clear();
-    const EngineHarness::Point points[] = { { 0.0, 0.1, 0.0, Hold },     { 0.1, 0.8, 0.4, Curve },  { 0.25, 0.3, -0.6, SCurve },
-                                            { 0.4, 0.9, 0.3, Pulse },    { 0.5, 0.2, 0.5, Wave },   { 0.6, 0.7, 0.2, Triangle },
+    const EngineHarness::Point points[] = { { 0.0, 0.1, 0.0, Hold },     { 0.1, 0.8, 0.4, Curve },
+                                            { 0.25, 0.3, -0.6, SCurve }, { 0.4, 0.9, 0.3, Pulse },
+                                            { 0.5, 0.2, 0.5, Wave },     { 0.6, 0.7, 0.2, Triangle },
                                             { 0.7, 0.0, 0.4, Stairs },   { 0.8, 1.0, -0.3, SmoothStairs },
                                             { 0.8, 0.4, 0.0, Curve },    { 1.0, 0.1, 0.0, Hold } };
     for (const auto& [x, y, tension, type] : points)
@@ -89,11 +90,11 @@ void busyEverywhere (EngineHarness& h)
 Scenario antiNoise (const char* name, AntiNoiseMode mode)
 {
     return { name, [mode] (EngineHarness& h)
-    {
-        h.set ("sync", (float) sync1_16);
-        setStaircase (*h.processor.patterns[0], 16);
-        h.processor.setAntiNoise ((int) mode);
-    } };
+             {
+                 h.set ("sync", (float) sync1_16);
+                 setStaircase (*h.processor.patterns[0], 16);
+                 h.processor.setAntiNoise ((int) mode);
+             } };
 }
 
 struct Render
@@ -196,16 +197,16 @@ Scenario audioHits (const char* name, double rate, float offset, const std::vect
                     std::function<void (EngineHarness&)> more = {}, bool mono = false, bool sidechainClicks = false)
 {
     Scenario s { name, [offset, more] (EngineHarness& h)
-    {
-        h.set ("trigger", (float) triggerAudio);
-        h.set ("sync", (float) sync1_4);
-        h.set ("phase", 0.2f);
-        h.set ("offset", offset);
-        h.processor.options.outputATMIDI = hitNote + 1;
+                 {
+                     h.set ("trigger", (float) triggerAudio);
+                     h.set ("sync", (float) sync1_4);
+                     h.set ("phase", 0.2f);
+                     h.set ("offset", offset);
+                     h.processor.options.outputATMIDI = hitNote + 1;
 
-        if (more)
-            more (h);
-    } };
+                     if (more)
+                         more (h);
+                 } };
 
     s.rate = rate;
     s.mono = mono;
@@ -269,8 +270,14 @@ TEST (ChunkedEngine, RendersWhatThePerSampleProcedureRenders)
 
     const Scenario scenarios[] = {
         { "every point type", [] (EngineHarness& h) { h.set ("sync", (float) sync1_4); } },
-        { "Rate Hz, smoothed", [] (EngineHarness& h) { h.set ("sync", (float) syncRateHz); h.set ("rate", 7.0f); h.set ("smooth", 0.2f);
-                                                       h.processor.options.dualSmooth = false; } },
+        { "Rate Hz, smoothed",
+          [] (EngineHarness& h)
+          {
+              h.set ("sync", (float) syncRateHz);
+              h.set ("rate", 7.0f);
+              h.set ("smooth", 0.2f);
+              h.processor.options.dualSmooth = false;
+          } },
         { "dual tension and dual smoothing",
           [] (EngineHarness& h)
           {
@@ -281,12 +288,18 @@ TEST (ChunkedEngine, RendersWhatThePerSampleProcedureRenders)
               h.set ("attack", 0.1f);
               h.set ("release", 0.05f);
           } },
-        { "tension", [] (EngineHarness& h) { h.set ("sync", (float) sync1_4); h.set ("tension", -0.5f); } },
+        { "tension",
+          [] (EngineHarness& h)
+          {
+              h.set ("sync", (float) sync1_4);
+              h.set ("tension", -0.5f);
+          } },
         antiNoise ("anti-noise Off", AntiNoiseMode::Off),
         antiNoise ("anti-noise Normal", AntiNoiseMode::Normal),
         antiNoise ("anti-noise High", AntiNoiseMode::High),
         antiNoise ("anti-noise Linear", AntiNoiseMode::Linear),
-        { "host loop", [] (EngineHarness& h)
+        { "host loop",
+          [] (EngineHarness& h)
           {
               h.set ("sync", (float) sync1_16);
               h.head.looping = true;
@@ -294,22 +307,59 @@ TEST (ChunkedEngine, RendersWhatThePerSampleProcedureRenders)
               h.head.loopEnd = 2.5;
           } },
         { "mono", [] (EngineHarness& h) { h.set ("sync", (float) sync1_4); }, {}, {}, true },
-        { "CV output", [] (EngineHarness& h) { h.set ("sync", (float) sync1_4); h.processor.options.outputCV = true; h.processor.options.outputCC = 3; } },
+        { "CV output",
+          [] (EngineHarness& h)
+          {
+              h.set ("sync", (float) sync1_4);
+              h.processor.options.outputCV = true;
+              h.processor.options.outputCC = 3;
+          } },
         { "switches queued from outside", [] (EngineHarness& h) { h.set ("sync", (float) sync1_16); },
-          [] (KOLVEXAudioProcessor& p, int block) { if (block % 10 == 4) p.queuePattern (1 + block % 12); } },
-        { "switches on the pattern grid", [] (EngineHarness& h) { h.set ("sync", (float) sync1_16); h.set ("patsync", 3.0f); },
-          [] (KOLVEXAudioProcessor& p, int block) { if (block % 10 == 4) p.queuePattern (1 + block % 12); } },
+          [] (KOLVEXAudioProcessor& p, int block)
+          {
+              if (block % 10 == 4)
+                  p.queuePattern (1 + block % 12);
+          } },
+        { "switches on the pattern grid",
+          [] (EngineHarness& h)
+          {
+              h.set ("sync", (float) sync1_16);
+              h.set ("patsync", 3.0f);
+          },
+          [] (KOLVEXAudioProcessor& p, int block)
+          {
+              if (block % 10 == 4)
+                  p.queuePattern (1 + block % 12);
+          } },
         { "switches inside a block", [] (EngineHarness& h) { h.set ("sync", (float) sync1_4); }, {}, note (10, 60, 77) },
-        { "MIDI trigger", [] (EngineHarness& h) { h.set ("trigger", (float) triggerMidi); h.set ("sync", (float) sync1_16);
-                                                  h.set ("phase", 0.3f); }, {}, note (1, 40, 9) },
-        { "MIDI trigger, continuous", [] (EngineHarness& h) { h.set ("trigger", (float) triggerMidi); h.processor.options.alwaysPlaying = true; },
-          {}, note (1, 40, 300) },
-        { "Audio trigger", [] (EngineHarness& h)
+        { "MIDI trigger",
+          [] (EngineHarness& h)
+          {
+              h.set ("trigger", (float) triggerMidi);
+              h.set ("sync", (float) sync1_16);
+              h.set ("phase", 0.3f);
+          },
+          {},
+          note (1, 40, 9) },
+        { "MIDI trigger, continuous",
+          [] (EngineHarness& h)
+          {
+              h.set ("trigger", (float) triggerMidi);
+              h.processor.options.alwaysPlaying = true;
+          },
+          {},
+          note (1, 40, 300) },
+        { "Audio trigger",
+          [] (EngineHarness& h)
           {
               h.set ("trigger", (float) triggerAudio);
               h.set ("threshold", 0.5f);
               h.processor.options.outputATMIDI = hitNote + 1;
-          }, {}, {}, false, true },
+          },
+          {},
+          {},
+          false,
+          true },
     };
 
     for (const auto& s : scenarios)
@@ -324,8 +374,10 @@ TEST (ChunkedEngine, RendersWhatThePerSampleProcedureRenders)
 // uneven sizes; at 600 Hz, where the hold-off is 30 samples, two in one chunk.
 TEST (ChunkedEngine, AudioTriggerRendersWhatThePerSampleProcedureRenders)
 {
-    const std::vector<std::pair<int, int>> spread { { 14, 0 }, { 28, 32 }, { 42, 45 }, { 56, 31 }, { 70, 511 }, { 87, 100 }, { 104, 17 } };
-    const std::vector<std::pair<int, int>> spreadWide { { 14, 0 }, { 42, 32 }, { 70, 45 }, { 98, 31 }, { 126, 511 }, { 157, 100 }, { 182, 17 } };
+    const std::vector<std::pair<int, int>> spread { { 14, 0 },   { 28, 32 },  { 42, 45 }, { 56, 31 },
+                                                    { 70, 511 }, { 87, 100 }, { 104, 17 } };
+    const std::vector<std::pair<int, int>> spreadWide { { 14, 0 },    { 42, 32 },   { 70, 45 }, { 98, 31 },
+                                                        { 126, 511 }, { 157, 100 }, { 182, 17 } };
     const std::vector<std::pair<int, int>> pairs { { 14, 0 }, { 14, 30 }, { 28, 33 }, { 28, 63 } };
 
     const Scenario scenarios[] = {
@@ -334,16 +386,20 @@ TEST (ChunkedEngine, AudioTriggerRendersWhatThePerSampleProcedureRenders)
         audioHits ("offset 1", 48000.0, 1.0f, spread),
         audioHits ("44.1 kHz", 44100.0, 0.5f, spread),
         audioHits ("96 kHz", 96000.0, 0.0f, spreadWide),
-        audioHits ("sidechain", 48000.0, 0.0f, spread, [] (EngineHarness& h) { h.processor.options.useSidechain = true; }, false, true),
+        audioHits (
+            "sidechain", 48000.0, 0.0f, spread, [] (EngineHarness& h) { h.processor.options.useSidechain = true; }, false, true),
         audioHits ("monitor", 48000.0, 0.0f, spread, [] (EngineHarness& h) { h.processor.options.useMonitor = true; }),
         audioHits ("mono", 48000.0, 0.0f, spread, {}, true),
-        audioHits ("mono with the sidechain", 48000.0, 0.0f, spread, [] (EngineHarness& h) { h.processor.options.useSidechain = true; },
-                   true, true),
+        audioHits (
+            "mono with the sidechain", 48000.0, 0.0f, spread, [] (EngineHarness& h) { h.processor.options.useSidechain = true; },
+            true, true),
         audioHits ("two in one chunk at 600 Hz", 600.0, 0.0f, pairs),
         audioHits ("hits ignored while a run plays", 48000.0, 0.0f, spread,
                    [] (EngineHarness& h) { h.processor.options.audioIgnoreHitsWhilePlaying = true; }),
-        audioHits ("continuous play", 48000.0, -0.5f, spread, [] (EngineHarness& h) { h.processor.options.alwaysPlaying = true; }),
-        { "detection filters, Drums", [] (EngineHarness& h)
+        audioHits ("continuous play", 48000.0, -0.5f, spread,
+                   [] (EngineHarness& h) { h.processor.options.alwaysPlaying = true; }),
+        { "detection filters, Drums",
+          [] (EngineHarness& h)
           {
               h.set ("trigger", (float) triggerAudio);
               h.set ("algo", 1.0f);
@@ -351,7 +407,11 @@ TEST (ChunkedEngine, AudioTriggerRendersWhatThePerSampleProcedureRenders)
               h.set ("lowcut", 200.0f);
               h.set ("highcut", 5000.0f);
               h.processor.options.outputATMIDI = hitNote + 1;
-          }, {}, {}, false, true },
+          },
+          {},
+          {},
+          false,
+          true },
     };
 
     for (const auto& s : scenarios)

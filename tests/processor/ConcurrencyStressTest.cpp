@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "EngineHarness.h"
-#include "UiTestSupport.h"
 #include "PatternEditing.h"
+#include "UiTestSupport.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,7 +19,7 @@
 // over safely.
 namespace
 {
-constexpr double marker = 0.123456789;   // the y of every point the sequencer builds
+constexpr double marker = 0.123456789; // the y of every point the sequencer builds
 constexpr int blockSize = 128;
 const auto runTime = std::chrono::milliseconds (1500);
 
@@ -39,10 +39,11 @@ bool segmentsMatchPoints (Pattern& pattern)
 
     const auto a = pattern.getSegments();
     const auto b = fresh.getSegments();
-    return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const Segment& s, const Segment& t)
-    {
-        return s.x1 == t.x1 && s.x2 == t.x2 && s.y1 == t.y1 && s.y2 == t.y2 && s.tension == t.tension && s.type == t.type;
-    });
+    return std::equal (a.begin(), a.end(), b.begin(), b.end(),
+                       [] (const Segment& s, const Segment& t) {
+                           return s.x1 == t.x1 && s.x2 == t.x2 && s.y1 == t.y1 && s.y2 == t.y2 && s.tension == t.tension
+                                  && s.type == t.type;
+                       });
 }
 
 struct AudioThreadFigures
@@ -55,14 +56,13 @@ struct AudioThreadFigures
 
 // One block of the second thread: the engine, the curve read as the engine reads
 // it, and every few blocks a switch and a tension hand-over by hand.
-void audioBlock (EngineHarness& h, juce::AudioBuffer<float>& buffer, juce::Random& random, int block,
-                 AudioThreadFigures& figures)
+void audioBlock (EngineHarness& h, juce::AudioBuffer<float>& buffer, juce::Random& random, int block, AudioThreadFigures& figures)
 {
     auto& processor = h.processor;
     juce::MidiBuffer midi;
     buffer.clear();
 
-    if (block % 7 == 0)   // channel 10 selects a pattern
+    if (block % 7 == 0) // channel 10 selects a pattern
         midi.addEvent (juce::MidiMessage::noteOn (10, 60 + random.nextInt (12), (juce::uint8) 100), 5);
 
     h.process (buffer, midi);
@@ -113,7 +113,8 @@ int paintFrame (KOLVEXAudioProcessor& processor)
         badValues += ! (y >= 0.0 && y <= 1.0);
     }
 
-    double levels = processor.engine.playheadX.load() + processor.engine.playheadY.load() + processor.detector.audioHistoryPos.load();
+    double levels =
+        processor.engine.playheadX.load() + processor.engine.playheadY.load() + processor.detector.audioHistoryPos.load();
 
     for (size_t i = 0; i < (size_t) columns; ++i)
         levels += processor.engine.preSamples[i] + processor.engine.postSamples[i] + processor.detector.audioHistory[i];
@@ -157,7 +158,7 @@ void windowStep (KOLVEXAudioProcessor& processor, juce::Random& random, int step
 
         case 6:
         {
-            Pattern& shown = *processor.patterns.viewPattern.load();   // drawing
+            Pattern& shown = *processor.patterns.viewPattern.load(); // drawing
             for (int i = 0; i < 32; ++i)
                 shown.get_y_at (i / 32.0);
             break;
@@ -188,25 +189,27 @@ TEST (ConcurrencyStress, WindowEditsAndSwitchesWhileAudioRuns)
     AudioThreadFigures figures;
     std::atomic<bool> stop { false };
 
-    std::thread audio ([&]
-    {
-        juce::AudioBuffer<float> buffer (h.bufferChannels(), blockSize);
-        juce::Random random (3);
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (h.bufferChannels(), blockSize);
+            juce::Random random (3);
 
-        for (int block = 0; ! stop; ++block)
-            audioBlock (h, buffer, random, block, figures);
-    });
+            for (int block = 0; ! stop; ++block)
+                audioBlock (h, buffer, random, block, figures);
+        });
 
     std::atomic<int> frames { 0 }, badFrames { 0 };
-    std::thread painter ([&]
-    {
-        for (auto next = std::chrono::steady_clock::now(); ! stop; next += std::chrono::milliseconds (16))
+    std::thread painter (
+        [&]
         {
-            badFrames += paintFrame (processor) != 0;
-            ++frames;
-            std::this_thread::sleep_until (next);
-        }
-    });
+            for (auto next = std::chrono::steady_clock::now(); ! stop; next += std::chrono::milliseconds (16))
+            {
+                badFrames += paintFrame (processor) != 0;
+                ++frames;
+                std::this_thread::sleep_until (next);
+            }
+        });
 
     juce::Random random (5);
     const auto end = std::chrono::steady_clock::now() + runTime;

@@ -6,7 +6,10 @@
 
 namespace
 {
-double frac (double v) { return v - std::floor (v); }
+double frac (double v)
+{
+    return v - std::floor (v);
+}
 
 using namespace Choice;
 
@@ -22,7 +25,14 @@ std::vector<double> positionTrace (EngineHarness& h, size_t length)
 
 TEST (EngineFigures, SyncPositionFollowsTheSongPosition)
 {
-    struct Case { const char* name; int sync; float rate, phase; double ppq, start, step; size_t cycleLength; };
+    struct Case
+    {
+        const char* name;
+        int sync;
+        float rate, phase;
+        double ppq, start, step;
+        size_t cycleLength;
+    };
     const Case cases[] = {
         { "1/1 at beat 2", sync1_1, 1.0f, 0.0f, 2.0, 0.5, 120.0 / (60.0 * 48000.0 * 4.0), 96000 },
         { "2 Hz, phase 0.25", syncRateHz, 2.0f, 0.25f, 0.0, 0.25, 2.0 / 48000.0, 24000 },
@@ -62,7 +72,7 @@ TEST (EngineFigures, LoopWrapMovesTheSyncPositionBack)
     // 2^-14 beats per sample, so every song position below is exact.
     const double bpm = 60.0 * 48000.0 / 16384.0;
     EngineHarness h;
-    h.set (ParamId::sync, (float) sync1_1d);   // 6 beats: the loop's two ends lie at different phases
+    h.set (ParamId::sync, (float) sync1_1d); // 6 beats: the loop's two ends lie at different phases
     h.prepare();
     h.play (bpm, 15.5);
     h.head.looping = true;
@@ -91,11 +101,11 @@ TEST (EngineFigures, SmootherFollowsWithItsCoefficients)
     h.processor.options.outputCV = true;
     const auto rising = h.runLeft (std::vector<double> (3001, 0.0));
     EXPECT_DOUBLE_EQ (rising[0], 1.0 / 3001.0);
-    EXPECT_NEAR (rising[3000], 1.0 - std::pow (1.0 - 1.0 / 3001.0, 3001.0), 1e-12);   // about 1 - 1/e at 62.5 ms
+    EXPECT_NEAR (rising[3000], 1.0 - std::pow (1.0 - 1.0 / 3001.0, 3001.0), 1e-12); // about 1 - 1/e at 62.5 ms
     EXPECT_NEAR (rising[3000], 1.0 - std::exp (-1.0), 1e-4);
 
     h.setFlat (0.0);
-    EXPECT_EQ (h.runLeft (std::vector<double> (1, 0.0))[0], 0.0);   // release 0 falls at once
+    EXPECT_EQ (h.runLeft (std::vector<double> (1, 0.0))[0], 0.0); // release 0 falls at once
 
     h.processor.options.dualSmooth = false;
     h.set (ParamId::smooth, 0.5f);
@@ -137,7 +147,12 @@ TEST (EngineFigures, HalfCycleDelayAndMix)
 
 TEST (EngineFigures, CrossfadeAfterAJumpPerAntiNoiseMode)
 {
-    struct Case { AntiNoiseMode mode; int length; bool linear; };
+    struct Case
+    {
+        AntiNoiseMode mode;
+        int length;
+        bool linear;
+    };
     const Case cases[] = {
         { AntiNoiseMode::Off, 0, false },
         { AntiNoiseMode::Normal, 72, false },
@@ -145,14 +160,14 @@ TEST (EngineFigures, CrossfadeAfterAJumpPerAntiNoiseMode)
         { AntiNoiseMode::Linear, 72, true },
     };
 
-    constexpr size_t jumpAt = 20480;   // 40 blocks: the line holds more than the new delay by then
+    constexpr size_t jumpAt = 20480; // 40 blocks: the line holds more than the new delay by then
 
     for (const auto& c : cases)
     {
         EngineHarness h;
-        h.set (ParamId::sync, (float) sync1_4);   // 24000 samples per cycle
-        h.set (ParamId::max, 0.25f);              // values exact in single precision: whole-sample delays
-        h.setFlat (1.0);                   // the envelope is "max"
+        h.set (ParamId::sync, (float) sync1_4); // 24000 samples per cycle
+        h.set (ParamId::max, 0.25f);            // values exact in single precision: whole-sample delays
+        h.setFlat (1.0);                        // the envelope is "max"
         h.processor.setAntiNoise ((int) c.mode);
         h.prepare();
         h.play (120.0);
@@ -166,7 +181,7 @@ TEST (EngineFigures, CrossfadeAfterAJumpPerAntiNoiseMode)
         const auto out = h.runLeft (after);
         EXPECT_EQ (h.processor.options.antiNoiseSamples, c.length);
 
-        const double oldTap = (double) jumpAt - 6000.0;   // delay 0.25 * 24000 + 1 at the jump, held on its slot
+        const double oldTap = (double) jumpAt - 6000.0; // delay 0.25 * 24000 + 1 at the jump, held on its slot
 
         for (size_t k = 0; k < out.size(); ++k)
         {
@@ -224,7 +239,7 @@ TEST (EngineFigures, MonoOutputWritesOnlyItsChannel)
     h.play (120.0);
 
     const int channels = h.bufferChannels();
-    ASSERT_EQ (channels, 3);   // main input, then the stereo sidechain
+    ASSERT_EQ (channels, 3); // main input, then the stereo sidechain
 
     const auto input = noise (512 * 30);
     std::vector<double> out;

@@ -15,9 +15,15 @@ using namespace Choice;
 // A pattern that moves through every point type, with jumps and smooth parts.
 void setBusyPattern (EngineHarness& h)
 {
-    h.setPattern ({ { 0.0, 0.1, 0.0, Hold },     { 0.1, 0.8, 0.4, Curve },  { 0.25, 0.3, -0.6, SCurve },
-                    { 0.4, 0.9, 0.3, Pulse },    { 0.5, 0.2, 0.5, Wave },   { 0.6, 0.7, 0.2, Triangle },
-                    { 0.7, 0.0, 0.4, Stairs },   { 0.8, 1.0, -0.3, SmoothStairs }, { 1.0, 0.1, 0.0, Hold } });
+    h.setPattern ({ { 0.0, 0.1, 0.0, Hold },
+                    { 0.1, 0.8, 0.4, Curve },
+                    { 0.25, 0.3, -0.6, SCurve },
+                    { 0.4, 0.9, 0.3, Pulse },
+                    { 0.5, 0.2, 0.5, Wave },
+                    { 0.6, 0.7, 0.2, Triangle },
+                    { 0.7, 0.0, 0.4, Stairs },
+                    { 0.8, 1.0, -0.3, SmoothStairs },
+                    { 1.0, 0.1, 0.0, Hold } });
 }
 
 double largestDifference (const std::vector<double>& a, const std::vector<double>& b)
@@ -43,7 +49,12 @@ bool allFinite (const std::vector<std::vector<double>>& channels)
 
 TEST (EngineRobustness, OutputDoesNotDependOnTheBlockSplit)
 {
-    struct Case { const char* name; int sync; float attack; };
+    struct Case
+    {
+        const char* name;
+        int sync;
+        float attack;
+    };
     const Case cases[] = { { "1/4 with jumps", sync1_4, 0.0f }, { "Rate Hz, smoothed", syncRateHz, 0.3f } };
 
     std::mt19937 random (7);
@@ -82,7 +93,7 @@ TEST (EngineRobustness, FloatAndDoubleProcessingAgree)
     auto input = noise (24000);
 
     for (auto& s : input)
-        s = (double) (float) s;   // both paths then start from the same samples
+        s = (double) (float) s; // both paths then start from the same samples
 
     const auto render = [&] (auto sampleType)
     {
@@ -151,7 +162,7 @@ TEST (EngineRobustness, EnvelopeBelowZeroReadsAtOneSample)
     const auto out = h.run (input, { 512 });
     EXPECT_EQ (h.processor.engine.state().ypos, -1.0);
 
-    for (size_t n = 100; n < input.size(); ++n)   // past the crossfade from the first sample
+    for (size_t n = 100; n < input.size(); ++n) // past the crossfade from the first sample
         ASSERT_EQ (out[0][n], input[n]) << "sample " << n;
 
     // Alternating with a valid half: the crossfades' old taps start below one sample too.
@@ -204,7 +215,7 @@ TEST (EngineRobustness, SongPositionThatIsNotFiniteKeepsTheLastOne)
     setBusyPattern (h);
     h.prepare();
     h.play (120.0, 2.0);
-    h.processor.options.outputCV = true;   // the envelope itself, which a bad position would poison for good
+    h.processor.options.outputCV = true; // the envelope itself, which a bad position would poison for good
     h.runLeft (noise (512));
 
     h.head.ppq = std::numeric_limits<double>::quiet_NaN();
@@ -224,7 +235,7 @@ TEST (EngineRobustness, AntiNoiseChangeDuringACrossfadeKeepsItsWeights)
         h.set (ParamId::sync, (float) sync1_4);
         h.set (ParamId::max, 0.25f);
         h.setFlat (1.0);
-        h.processor.setAntiNoise ((int) AntiNoiseMode::High);   // 192 samples
+        h.processor.setAntiNoise ((int) AntiNoiseMode::High); // 192 samples
         h.prepare();
         h.play (120.0);
 
@@ -238,7 +249,7 @@ TEST (EngineRobustness, AntiNoiseChangeDuringACrossfadeKeepsItsWeights)
         const std::vector<double> rest (after.begin() + 20, after.end());
 
         auto out = h.runLeft (first);
-        h.processor.setAntiNoise ((int) next);   // mid-crossfade, 172 samples left
+        h.processor.setAntiNoise ((int) next); // mid-crossfade, 172 samples left
         const auto tail = h.runLeft (rest);
         out.insert (out.end(), tail.begin(), tail.end());
 
@@ -258,14 +269,18 @@ TEST (EngineRobustness, AntiNoiseChangeDuringACrossfadeKeepsItsWeights)
 
 TEST (EngineRobustness, DisplayColumnsStayInsideTheBuffers)
 {
-    struct Case { int width; size_t column; };
+    struct Case
+    {
+        int width;
+        size_t column;
+    };
     const Case cases[] = { { 100000, 1919 }, { -5, 0 }, { std::numeric_limits<int>::max(), 1919 } };
 
     for (const auto& c : cases)
     {
         EngineHarness h;
         h.prepare();
-        h.play (120.0, 1.0);   // the cycle position lies in 0.25..0.3: every column clamps to one end
+        h.play (120.0, 1.0); // the cycle position lies in 0.25..0.3: every column clamps to one end
         h.processor.engine.displayWidth = c.width;
         h.runLeft (std::vector<double> (8192, 0.5));
 
@@ -277,7 +292,12 @@ TEST (EngineRobustness, DisplayColumnsStayInsideTheBuffers)
 
 TEST (EngineRobustness, SteadyStateProcessingDoesNotAllocate)
 {
-    struct Case { const char* name; int trigger, sync; bool continuous; };
+    struct Case
+    {
+        const char* name;
+        int trigger, sync;
+        bool continuous;
+    };
     const Case cases[] = {
         { "Sync 1/4", triggerSync, sync1_4, false },
         { "Sync Rate Hz", triggerSync, syncRateHz, false },
@@ -307,7 +327,7 @@ TEST (EngineRobustness, SteadyStateProcessingDoesNotAllocate)
                     buffer.setSample (ch, i, (float) input[(size_t) i]);
         };
 
-        for (int block = 0; block < 4; ++block)   // the first blocks read the parameters and the tempo
+        for (int block = 0; block < 4; ++block) // the first blocks read the parameters and the tempo
         {
             fill (single);
             h.processor.processBlock (single, midi);

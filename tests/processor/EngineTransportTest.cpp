@@ -19,7 +19,7 @@ TEST (EngineTransport, StartAndStopClearTheDelayLines)
 {
     EngineHarness h;
     h.set (ParamId::sync, (float) sync1_4);
-    h.setFlat (0.5);   // 12000 samples late: the first 512 outputs come from before the clear
+    h.setFlat (0.5); // 12000 samples late: the first 512 outputs come from before the clear
     h.prepare();
     h.play (120.0);
     ASSERT_FALSE (silent (h.runLeft (noise (30000)))) << "the line carries audio while playing";
@@ -35,7 +35,7 @@ TEST (EngineTransport, StartAndStopClearTheDelayLines)
 TEST (EngineTransport, PlaybackStartsOnTheCurve)
 {
     EngineHarness h;
-    h.set (ParamId::attack, 1.0f);   // 0.25 s rise
+    h.set (ParamId::attack, 1.0f); // 0.25 s rise
     h.setFlat (1.0);
     h.prepare();
     h.play (120.0);
@@ -84,6 +84,6 @@ TEST (EngineTransport, LatencyAndDetectionFiltersFollowTheParameters)
 
     h.set (ParamId::trigger, (float) triggerSync);
     h.runLeft (noise (512));
-    pumpMessages();   // the report reaches the host from the message thread
+    pumpMessages(); // the report reaches the host from the message thread
     EXPECT_EQ (h.processor.getLatencySamples(), 0);
 }

@@ -13,13 +13,20 @@ TEST (HandOff, RequestsCoalesceIntoOneRunOnTheMessageThreadAndNoneAfterItIsGone)
 {
     int runs = 0;
     bool onMessageThread = false;
-    auto handOff = std::make_unique<HandOff> ([&]
-    {
-        ++runs;
-        onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
-    });
+    auto handOff = std::make_unique<HandOff> (
+        [&]
+        {
+            ++runs;
+            onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        });
 
-    std::thread ([&] { for (int i = 0; i < 3; ++i) handOff->request(); }).join();
+    std::thread (
+        [&]
+        {
+            for (int i = 0; i < 3; ++i)
+                handOff->request();
+        })
+        .join();
     EXPECT_EQ (runs, 0) << "nothing runs before the message thread does";
     pumpMessages (100);
     EXPECT_EQ (runs, 1) << "from another thread";

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "AllocationCounter.h"
+#include "PatternEditing.h"
 #include "ProcessorRig.h"
 #include "UiTestSupport.h"
-#include "PatternEditing.h"
 
 #include <chrono>
 #include <thread>
@@ -34,18 +34,22 @@ std::vector<Timed> notesOf (const ProcessorRig::Output& out, bool on)
 
 TEST (PatternQueue, CountdownToTheNextBoundaryOfThePatsyncGrid)
 {
-    const int samplesPerBeat = 24000;   // 120 bpm at 48000 Hz
+    const int samplesPerBeat = 24000; // 120 bpm at 48000 Hz
 
-    struct Case { int patsync; juce::int64 samplePos, countdown; };
+    struct Case
+    {
+        int patsync;
+        juce::int64 samplePos, countdown;
+    };
     const Case cases[] = {
-        { 0, 30000, 0 },          // "Off"
-        { 1, 31000, 5000 },       // 1/4 Beat: the next multiple of 6000 is 36000
-        { 2, 30000, 6000 },       // 1/2 Beat: 36000
-        { 3, 30000, 18000 },      // 1 Beat: 48000
-        { 3, 48000, 0 },          // on the boundary: at once
-        { 4, 30000, 18000 },      // 2 Beats: 48000
-        { 5, 30000, 66000 },      // 4 Beats: 96000
-        { 3, -100, 100 },         // before the song start: the boundary at 0
+        { 0, 30000, 0 },     // "Off"
+        { 1, 31000, 5000 },  // 1/4 Beat: the next multiple of 6000 is 36000
+        { 2, 30000, 6000 },  // 1/2 Beat: 36000
+        { 3, 30000, 18000 }, // 1 Beat: 48000
+        { 3, 48000, 0 },     // on the boundary: at once
+        { 4, 30000, 18000 }, // 2 Beats: 48000
+        { 5, 30000, 66000 }, // 4 Beats: 96000
+        { 3, -100, 100 },    // before the song start: the boundary at 0
     };
 
     for (const auto& c : cases)
@@ -67,14 +71,19 @@ TEST (PatternQueue, CountdownToTheNextBoundaryOfThePatsyncGrid)
 TEST (PatternSelect, ByNoteAndChannel)
 {
     // JUCE numbers channels 1..16; the processor's settings count them 0..15.
-    struct Case { int triggerChn; Timed event; int playing; };
+    struct Case
+    {
+        int triggerChn;
+        Timed event;
+        int playing;
+    };
     const Case cases[] = {
-        { 9, noteOn (100, 10, 60), 0 },     // middle C on channel 10 selects pattern 1
+        { 9, noteOn (100, 10, 60), 0 }, // middle C on channel 10 selects pattern 1
         { 9, noteOn (100, 10, 71), 11 },
         { 9, noteOn (100, 10, 62 + 24), 2 },
-        { 9, noteOn (100, 1, 62), -1 },     // another channel
-        { -1, noteOn (100, 10, 62), -1 },   // off
-        { 16, noteOn (100, 5, 62), 2 },     // any channel
+        { 9, noteOn (100, 1, 62), -1 },   // another channel
+        { -1, noteOn (100, 10, 62), -1 }, // off
+        { 16, noteOn (100, 5, 62), 2 },   // any channel
         { 3, noteOn (100, 4, 65), 5 },
         { 3, noteOn (100, 5, 65), -1 },
         { 9, noteOn (100, 10, 62, 0), -1 }, // velocity 0 is a note-off
@@ -86,7 +95,7 @@ TEST (PatternSelect, ByNoteAndChannel)
         ProcessorRig rig;
         rig.processor.patterns.pattern = rig.processor.patterns[7];
         rig.processor.options.triggerChn = c.triggerChn;
-        rig.set (ParamId::patsync, 3.0f);   // ignored while the transport is stopped
+        rig.set (ParamId::patsync, 3.0f); // ignored while the transport is stopped
         rig.run (101, {}, { c.event });   // the note's own sample is the block's last
         EXPECT_EQ (playingIndex (rig.processor), c.playing < 0 ? 7 : c.playing) << c.event.message.getDescription();
         EXPECT_EQ (rig.processor.patterns.queuedPattern.load(), 0);
@@ -96,7 +105,10 @@ TEST (PatternSelect, ByNoteAndChannel)
 TEST (PatternSelect, PatsyncWaitsForTheBeatWhilePlaying)
 {
     // "1 Beat" at 120 bpm and 48000 Hz: a grid of 24000 samples
-    struct Case { juce::int64 note, switchAt; };
+    struct Case
+    {
+        juce::int64 note, switchAt;
+    };
     for (const auto& c : { Case { 30000, 48000 }, Case { 48000, 48000 }, Case { 100, 24000 } })
     {
         ProcessorRig rig;
@@ -133,7 +145,7 @@ TEST (PatternSelect, SelectingThePlayingPatternReactivatesIt)
     auto& first = *rig.processor.patterns[0];
     rig.set (ParamId::tension, 0.3f);
     rig.run (16);
-    first.tension = 0.0;   // as if the copy had not reached it
+    first.tension = 0.0; // as if the copy had not reached it
 
     ChangeCounter counter (rig.processor);
     rig.run (16, {}, { noteOn (20, 10, 48) });
@@ -166,7 +178,7 @@ TEST (PatternSwitch, ClosesAnOpenSequencerOrWaitsForIt)
     std::this_thread::sleep_for (std::chrono::milliseconds (100));
 
     rig.run (100, {}, { noteOn (10, 10, 62) });
-    EXPECT_EQ (playingIndex (processor), 0);   // deferred sample by sample
+    EXPECT_EQ (playingIndex (processor), 0); // deferred sample by sample
     EXPECT_TRUE (seq.isOpen);
     EXPECT_EQ (processor.patterns.queuedPattern.load(), 3);
 
@@ -190,7 +202,7 @@ TEST (MidiTrigger, RunsFromTheRestPositionAndBack)
     rig.set (ParamId::sync, 3.0f);
     rig.play (120.0);
 
-    rig.run (1000, {}, { noteOn (500, 2, 60) });   // another channel: no run
+    rig.run (1000, {}, { noteOn (500, 2, 60) }); // another channel: no run
     EXPECT_FALSE (rig.processor.engine.state().midiRunActive);
     EXPECT_EQ (rig.processor.engine.state().xpos, 1.0);
 
@@ -223,16 +235,21 @@ TEST (MidiTrigger, ANoteThatSelectsAndTriggersStartsTheRunAtTheSwitch)
     EXPECT_EQ (playingIndex (rig.processor), 1);
     EXPECT_FALSE (rig.processor.midiInOut.midiTriggerPending);
     EXPECT_TRUE (rig.processor.engine.state().midiRunActive);
-    EXPECT_NEAR (rig.processor.engine.state().midiRunPos, 1.0 / 96000.0, 1e-12);   // one step of the default "1/1"
+    EXPECT_NEAR (rig.processor.engine.state().midiRunPos, 1.0 / 96000.0, 1e-12); // one step of the default "1/1"
 }
 
 TEST (MidiOut, ControllerFollowsTheEnvelope)
 {
-    struct Case { bool bipolar; float level; int firstValue, value; };
+    struct Case
+    {
+        bool bipolar;
+        float level;
+        int firstValue, value;
+    };
     for (const auto& c : { Case { false, 0.5f, 0, 64 }, Case { true, 0.0f, 64, 64 }, Case { true, 0.5f, 64, 127 } })
     {
         ProcessorRig rig;
-        rig.processor.options.outputCC = 1;       // controller 0
+        rig.processor.options.outputCC = 1; // controller 0
         rig.processor.options.outputCCChan = 3;
         rig.processor.options.bipolarCC = c.bipolar;
         rig.set (ParamId::min, c.level);
@@ -264,7 +281,7 @@ struct HitRig : ProcessorRig
         set (ParamId::trigger, 2.0f);
         set (ParamId::threshold, threshold);
         set (ParamId::sense, sense);
-        processor.options.outputATMIDI = 61;   // note 60
+        processor.options.outputATMIDI = 61; // note 60
         prepare();
     }
 
@@ -277,12 +294,16 @@ struct HitRig : ProcessorRig
 
 TEST (MidiOut, HitNoteVelocity)
 {
-    struct Case { float click, threshold, sense; int velocity; };
+    struct Case
+    {
+        float click, threshold, sense;
+        int velocity;
+    };
     const Case cases[] = {
-        { 0.5f, 0.4f, 0.5f, 64 },       // 63.5 rounds to the even 64
+        { 0.5f, 0.4f, 0.5f, 64 }, // 63.5 rounds to the even 64
         { 2.0f, 0.4f, 0.5f, 127 },
-        { 0.9f, 0.4f, 0.5f, 114 },      // 114.3
-        { 0.002f, 0.001f, 1.0f, 1 },    // 0.254 would round to 0, which reads as a note-off
+        { 0.9f, 0.4f, 0.5f, 114 },   // 114.3
+        { 0.002f, 0.001f, 1.0f, 1 }, // 0.254 would round to 0, which reads as a note-off
     };
 
     for (const auto& c : cases)
@@ -333,7 +354,7 @@ TEST (MidiOut, EverythingElsePassesThrough)
         { 50, juce::MidiMessage::noteOff (3, 64) },
         { 60, juce::MidiMessage::programChange (1, 12) },
         { 600, juce::MidiMessage::channelPressureChange (4, 33) },
-        { 700, juce::MidiMessage::noteOn (10, 60, (juce::uint8) 90) },   // selects a pattern and passes too
+        { 700, juce::MidiMessage::noteOn (10, 60, (juce::uint8) 90) }, // selects a pattern and passes too
     };
 
     ProcessorRig rig;
@@ -357,24 +378,25 @@ TEST (PatternSwitch, ANumberQueuedDuringASwitchStaysQueued)
     std::atomic<bool> done { false };
     int lost = 0;
 
-    std::thread window ([&]
-    {
-        for (int round = 0; round < 3000 && lost == 0; ++round)
+    std::thread window (
+        [&]
         {
-            const int number = round % 2 + 1;
-            processor.queuePattern (number);
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (1);
+            for (int round = 0; round < 3000 && lost == 0; ++round)
+            {
+                const int number = round % 2 + 1;
+                processor.queuePattern (number);
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (1);
 
-            while (processor.patterns.viewPattern.load() != processor.patterns[(size_t) number - 1])
-                if (std::chrono::steady_clock::now() > deadline)
-                {
-                    ++lost;
-                    break;
-                }
-        }
+                while (processor.patterns.viewPattern.load() != processor.patterns[(size_t) number - 1])
+                    if (std::chrono::steady_clock::now() > deadline)
+                    {
+                        ++lost;
+                        break;
+                    }
+            }
 
-        done = true;
-    });
+            done = true;
+        });
 
     while (! done)
         rig.run (1);
@@ -420,7 +442,7 @@ TEST (MidiOut, SteadyOperationDoesNotAllocate)
         }
     };
 
-    runBlocks (4);   // the first blocks read the parameters and the tempo
+    runBlocks (4); // the first blocks read the parameters and the tempo
 
     std::size_t allocations;
     {

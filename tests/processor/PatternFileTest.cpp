@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "StateTestSupport.h"
 #include "PatternEditing.h"
+#include "StateTestSupport.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -136,7 +136,12 @@ TEST_F (PatternFile, LinesAreReadUpToTheTwelfthAndPatternsWithoutOneKeepTheirPoi
     const std::vector<std::string> three { twelve[0], twelve[1], twelve[2] };
 
     // `read`: what the first patterns hold afterwards; the rest keep theirs.
-    struct Case { const char* name; std::string bytes; std::vector<std::string> read; };
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> read;
+    };
     const Case cases[] = {
         { "CR LF", crlfLines (twelve), twelve },
         { "LF only", withLfOnly (crlfLines (twelve)), twelve },
@@ -209,7 +214,11 @@ TEST_F (PatternFile, WhatIsNoPatternFileChangesNothing)
         binary.push_back ((char) ((i * 37) & 0xff));
     const std::string large = crlfLines (std::vector<std::string> (12, "0 0.5 0 0 ")) + std::string (1 << 20, ' ');
 
-    struct Case { const char* name; std::string bytes; };
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+    };
     const Case cases[] = {
         { "WAV", wavHeader + std::string (64, '\0') },
         { "binary", binary },

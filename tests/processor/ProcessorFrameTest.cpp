@@ -47,7 +47,11 @@ TEST (ProcessorFrame, BusLayouts)
     using Set = juce::AudioChannelSet;
     KOLVEXAudioProcessor processor;
 
-    struct Case { Set in, out; bool supported; };
+    struct Case
+    {
+        Set in, out;
+        bool supported;
+    };
     const Case cases[] = {
         { Set::mono(), Set::mono(), true },
         { Set::stereo(), Set::stereo(), true },

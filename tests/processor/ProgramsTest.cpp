@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "PatternEditing.h"
 #include "UiTestSupport.h"
 #include "model/Presets.h"
-#include "PatternEditing.h"
 
 namespace
 {
@@ -37,7 +37,10 @@ void scribble (KOLVEXAudioProcessor& processor)
 {
     for (auto& p : processor.patterns)
     {
-        PatternEditing::editWithUndo (*p, [] (std::vector<PPoint>& points) { points.push_back ({ Pattern::pointsIDCounter++, 0.5, 0.9, 0.1, Curve }); });
+        PatternEditing::editWithUndo (*p,
+                                      [] (std::vector<PPoint>& points) {
+                                          points.push_back ({ Pattern::pointsIDCounter++, 0.5, 0.9, 0.1, Curve });
+                                      });
     }
 }
 
@@ -53,14 +56,14 @@ TEST_F (ProgramsTest, NumbersAndNames)
     EXPECT_EQ (processor.getProgramName (0), "Init");
     EXPECT_EQ (processor.getProgramName (8), "Stutter 6");
     EXPECT_EQ (processor.getProgramName (78), "Chaos 12");
-    EXPECT_EQ (processor.getCurrentProgram(), 0);   // none loaded yet
+    EXPECT_EQ (processor.getCurrentProgram(), 0); // none loaded yet
     EXPECT_EQ (processor.options.currentProgram, -1);
 }
 
 TEST_F (ProgramsTest, InitFlattensEveryPatternAndDropsHistory)
 {
     scribble (processor);
-    processor.setCurrentProgram (0);   // -1 before, so the first 0 does load
+    processor.setCurrentProgram (0); // -1 before, so the first 0 does load
 
     EXPECT_EQ (processor.getCurrentProgram(), 0);
     for (auto& p : processor.patterns)
@@ -76,7 +79,7 @@ TEST_F (ProgramsTest, LoadAllFillsThePatternsInOrder)
     scribble (processor);
     processor.loadProgram (1);
 
-    EXPECT_EQ (shapeOf (processor.patterns[0]->getPoints()), flat);   // program 2, "Empty"
+    EXPECT_EQ (shapeOf (processor.patterns[0]->getPoints()), flat); // program 2, "Empty"
     for (int j = 1; j < 12; ++j)
         EXPECT_EQ (shapeOf (processor.patterns[(size_t) j]->getPoints()), programShape (2 + j)) << j;
 
@@ -93,7 +96,7 @@ TEST_F (ProgramsTest, SingleProgramGoesToThePlayingPatternOnly)
     scribble (processor);
     const auto before = shapeOf (processor.patterns[0]->getPoints());
     processor.patterns.pattern = processor.patterns[3];
-    processor.patterns[3]->tension = 0.4;   // a tension copy, which loading leaves alone
+    processor.patterns[3]->tension = 0.4; // a tension copy, which loading leaves alone
 
     processor.loadProgram (67);
 
@@ -112,11 +115,12 @@ TEST_F (ProgramsTest, SingleProgramGoesToThePlayingPatternOnly)
 
 TEST_F (ProgramsTest, QuirkyTextsLoadAsRead)
 {
-    processor.loadProgram (50);   // "Basic 10": the last group lacks its type
-    EXPECT_EQ (shapeOf (processor.patterns.pattern->getPoints()),
-               (std::vector<Shape> { { 0, 0, 0, Hold }, { 0.5, 0.25, 0, Hold }, { 0.75, 0.375, 0, Hold }, { 0.875, 0.125, 0, Hold } }));
+    processor.loadProgram (50); // "Basic 10": the last group lacks its type
+    EXPECT_EQ (
+        shapeOf (processor.patterns.pattern->getPoints()),
+        (std::vector<Shape> { { 0, 0, 0, Hold }, { 0.5, 0.25, 0, Hold }, { 0.75, 0.375, 0, Hold }, { 0.875, 0.125, 0, Hold } }));
 
-    processor.loadProgram (8);    // "Stutter 6": equal x in the order of the text
+    processor.loadProgram (8); // "Stutter 6": equal x in the order of the text
     const auto& points = processor.patterns.pattern->getPoints();
     ASSERT_EQ (points.size(), 11u);
     EXPECT_TRUE ((Shape { points[2].x, points[2].y, points[2].tension, points[2].type } == Shape { 0.25, 0.25, 0, Hold }));
@@ -187,10 +191,12 @@ TEST_F (ProgramsTest, RestorePaintPatternsResetsTheFirstEightOnly)
 
     processor.restorePaintPatterns();
 
-    EXPECT_EQ (shapeOf (processor.patterns.paintPatterns[0]->getPoints()), (std::vector<Shape> { { 0, 0, 0, Curve }, { 1, 1, 0, Curve } }));
+    EXPECT_EQ (shapeOf (processor.patterns.paintPatterns[0]->getPoints()),
+               (std::vector<Shape> { { 0, 0, 0, Curve }, { 1, 1, 0, Curve } }));
     EXPECT_FALSE (processor.patterns.paintPatterns[0]->history().canUndo());
     EXPECT_EQ (processor.patterns.paintPatterns[0]->tension.load(), 0.25);
-    EXPECT_EQ (shapeOf (processor.patterns.paintPatterns[7]->getPoints()), shapeOf (Presets::parsePreset (Presets::getPaintPresets()[7])));
+    EXPECT_EQ (shapeOf (processor.patterns.paintPatterns[7]->getPoints()),
+               shapeOf (Presets::parsePreset (Presets::getPaintPresets()[7])));
     EXPECT_EQ (shapeOf (processor.patterns.paintPatterns[8]->getPoints()), edited8);
     EXPECT_EQ (processor.patterns.paintPatterns[8]->history().undoSteps(), 1u);
 }

@@ -2,8 +2,8 @@
 
 #include "AllocationCounter.h"
 #include "EngineHarness.h"
-#include "UiTestSupport.h"
 #include "PatternEditing.h"
+#include "UiTestSupport.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,7 +18,7 @@ namespace
 {
 constexpr int blockSize = 512;
 using namespace Choice;
-const auto hangTimeout = std::chrono::seconds (20);   // only against a hang
+const auto hangTimeout = std::chrono::seconds (20); // only against a hang
 
 Cell flatCell (double minX, double maxX, double y)
 {
@@ -43,8 +43,10 @@ void setPoints (Pattern& pattern, const std::vector<EngineHarness::Point>& point
 void giveEveryPatternACurve (KOLVEXAudioProcessor& processor)
 {
     for (int i = 0; i < (int) processor.patterns.size(); ++i)
-        setPoints (*processor.patterns[(size_t) i], { { 0.0, 0.05 * i, 0.3, Curve }, { 0.4, 0.9, -0.5, SCurve },
-                                                       { 0.7, 0.2, 0.4, Hold }, { 1.0, 0.05 * i, 0.0, Curve } });
+        setPoints (*processor.patterns[(size_t) i], { { 0.0, 0.05 * i, 0.3, Curve },
+                                                      { 0.4, 0.9, -0.5, SCurve },
+                                                      { 0.7, 0.2, 0.4, Hold },
+                                                      { 1.0, 0.05 * i, 0.0, Curve } });
 }
 
 void fillNoise (juce::AudioBuffer<float>& buffer, juce::int64 start)
@@ -84,11 +86,17 @@ struct HostLayer : juce::AudioProcessorListener, juce::AsyncUpdater
 // and "sync" set to a cycle longer than the lines hold.
 TEST (RealTimeSafety, PlayedProcessingDoesNotAllocate)
 {
-    const int longestCycle = (int) (16 * 48000.0 * 60.0 / 30.0);   // "4/1" at 30 bpm
+    const int longestCycle = (int) (16 * 48000.0 * 60.0 / 30.0); // "4/1" at 30 bpm
 
     // what the audio thread does before a counted block, besides the automation every case has
     using Hook = std::function<void (EngineHarness&, int block)>;
-    struct Case { const char* name; int trigger; Hook beforeBlock; int lineLength = 0; };
+    struct Case
+    {
+        const char* name;
+        int trigger;
+        Hook beforeBlock;
+        int lineLength = 0;
+    };
     const Case cases[] = {
         { "MIDI trigger", triggerMidi, {} },
         { "Audio trigger", triggerAudio, {} },
@@ -129,58 +137,60 @@ TEST (RealTimeSafety, PlayedProcessingDoesNotAllocate)
         h.prepare();
         h.play (120.0);
 
-        const char* automated[] = { ParamId::tension, ParamId::tensionatk, ParamId::tensionrel, ParamId::pattern, ParamId::smooth, ParamId::min, ParamId::max };
+        const char* automated[] = { ParamId::tension, ParamId::tensionatk, ParamId::tensionrel, ParamId::pattern,
+                                    ParamId::smooth,  ParamId::min,        ParamId::max };
         std::atomic<bool> done { false };
         std::size_t allocations = 0;
 
-        std::thread audio ([&]
-        {
-            juce::AudioBuffer<float> buffer (h.bufferChannels(), blockSize);
-            juce::MidiBuffer midi;
-            midi.ensureSize (8192);
-            juce::Random random (11);
-            juce::int64 clock = 0;
-
-            const auto playBlocks = [&] (int count, const Hook& hook)
+        std::thread audio (
+            [&]
             {
-                for (int block = 0; block < count; ++block, clock += blockSize)
+                juce::AudioBuffer<float> buffer (h.bufferChannels(), blockSize);
+                juce::MidiBuffer midi;
+                midi.ensureSize (8192);
+                juce::Random random (11);
+                juce::int64 clock = 0;
+
+                const auto playBlocks = [&] (int count, const Hook& hook)
                 {
-                    fillNoise (buffer, clock);
-
-                    if (block % 40 == 0)   // a hit for the Audio trigger
-                        buffer.setSample (0, 100, 0.95f);
-
-                    midi.clear();
-                    if (block % 5 == 0)
-                        midi.addEvent (juce::MidiMessage::noteOn (10, 60 + random.nextInt (12), (juce::uint8) 100), 7);
-                    if (block % 3 == 0)
-                        midi.addEvent (juce::MidiMessage::noteOn (1, 50, (juce::uint8) 90), 200);
-                    if (block % 3 == 1)
-                        midi.addEvent (juce::MidiMessage::noteOff (1, 50), 30);
-
-                    if (block % 7 == 0)
+                    for (int block = 0; block < count; ++block, clock += blockSize)
                     {
-                        const char* id = automated[(size_t) (block / 7) % std::size (automated)];
-                        auto* parameter = processor.params.getParameter (id);
-                        parameter->setValueNotifyingHost (random.nextFloat());
+                        fillNoise (buffer, clock);
+
+                        if (block % 40 == 0) // a hit for the Audio trigger
+                            buffer.setSample (0, 100, 0.95f);
+
+                        midi.clear();
+                        if (block % 5 == 0)
+                            midi.addEvent (juce::MidiMessage::noteOn (10, 60 + random.nextInt (12), (juce::uint8) 100), 7);
+                        if (block % 3 == 0)
+                            midi.addEvent (juce::MidiMessage::noteOn (1, 50, (juce::uint8) 90), 200);
+                        if (block % 3 == 1)
+                            midi.addEvent (juce::MidiMessage::noteOff (1, 50), 30);
+
+                        if (block % 7 == 0)
+                        {
+                            const char* id = automated[(size_t) (block / 7) % std::size (automated)];
+                            auto* parameter = processor.params.getParameter (id);
+                            parameter->setValueNotifyingHost (random.nextFloat());
+                        }
+
+                        if (hook)
+                            hook (h, block);
+
+                        processor.processBlock (buffer, midi);
+                        h.head.advance (blockSize);
                     }
+                };
 
-                    if (hook)
-                        hook (h, block);
-
-                    processor.processBlock (buffer, midi);
-                    h.head.advance (blockSize);
+                playBlocks (1000, {}); // the first round may take what stays allocated
+                {
+                    AllocationCounter counter;
+                    playBlocks (1000, c.beforeBlock);
+                    allocations = counter.count();
                 }
-            };
-
-            playBlocks (1000, {});   // the first round may take what stays allocated
-            {
-                AllocationCounter counter;
-                playBlocks (1000, c.beforeBlock);
-                allocations = counter.count();
-            }
-            done = true;
-        });
+                done = true;
+            });
 
         juce::Random random (5);
 
@@ -254,20 +264,36 @@ TEST (RealTimeSafety, BlocksReturnWhileTheMessageThreadHoldsALock)
     {
         PatternEditing::PointsLockHolder stall (itWaitsFor);
         std::thread caller (call);
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));   // lets it take its locks and block
+        std::this_thread::sleep_for (std::chrono::milliseconds (50)); // lets it take its locks and block
         body();
         stall.release();
         caller.join();
     };
 
-    struct Case { const char* name; Holder hold; };
+    struct Case
+    {
+        const char* name;
+        Holder hold;
+    };
     const Case cases[] = {
         { "the playing pattern's points lock",
-          [] (KOLVEXAudioProcessor& p, std::function<void()> body) { PatternEditing::PointsLockHolder l (*p.patterns[0]); body(); } },
+          [] (KOLVEXAudioProcessor& p, std::function<void()> body)
+          {
+              PatternEditing::PointsLockHolder l (*p.patterns[0]);
+              body();
+          } },
         { "the target pattern's points lock",
-          [] (KOLVEXAudioProcessor& p, std::function<void()> body) { PatternEditing::PointsLockHolder l (*p.patterns[3]); body(); } },
+          [] (KOLVEXAudioProcessor& p, std::function<void()> body)
+          {
+              PatternEditing::PointsLockHolder l (*p.patterns[3]);
+              body();
+          } },
         { "the sequencer's lock",
-          [] (KOLVEXAudioProcessor& p, std::function<void()> body) { std::lock_guard l (p.sequencer->mutex); body(); } },
+          [] (KOLVEXAudioProcessor& p, std::function<void()> body)
+          {
+              std::lock_guard l (p.sequencer->mutex);
+              body();
+          } },
         { "a segment build of the playing pattern",
           [] (KOLVEXAudioProcessor& p, std::function<void()> body)
           {
@@ -283,12 +309,16 @@ TEST (RealTimeSafety, BlocksReturnWhileTheMessageThreadHoldsALock)
           } },
         { "a sequencer build",
           [&] (KOLVEXAudioProcessor& p, std::function<void()> body)
-          { stalledInside (*p.patterns[0], [&p] { p.sequencer->build(); }, body); } },
+          {
+              stalledInside (
+                  *p.patterns[0], [&p] { p.sequencer->build(); }, body);
+          } },
         { "the state writer",
           [&] (KOLVEXAudioProcessor& p, std::function<void()> body)
           {
               juce::MemoryBlock state;
-              stalledInside (*p.patterns[6], [&p, &state] { p.getStateInformation (state); }, body);
+              stalledInside (
+                  *p.patterns[6], [&p, &state] { p.getStateInformation (state); }, body);
           } },
     };
 
@@ -306,13 +336,14 @@ TEST (RealTimeSafety, BlocksReturnWhileTheMessageThreadHoldsALock)
         bool returned = false;
         std::future<void> blocks;
 
-        c.hold (rig.h.processor, [&]
-        {
-            blocks = std::async (std::launch::async, [&] { rig.playBlocks (20); });
-            returned = blocks.wait_for (hangTimeout) == std::future_status::ready;
-        });
+        c.hold (rig.h.processor,
+                [&]
+                {
+                    blocks = std::async (std::launch::async, [&] { rig.playBlocks (20); });
+                    returned = blocks.wait_for (hangTimeout) == std::future_status::ready;
+                });
 
-        blocks.wait();   // the lock is free again, so a hung block ends too
+        blocks.wait(); // the lock is free again, so a hung block ends too
         EXPECT_TRUE (returned) << c.name << ": a block waited for the lock";
         rig.playBlocks (40);
         pumpMessages();

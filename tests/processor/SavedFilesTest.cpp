@@ -48,20 +48,36 @@ const std::pair<const char*, std::function<int (KOLVEXAudioProcessor&)>> storedO
 };
 
 const std::pair<const char*, int> richOptions[] = {
-    { "currentProgram", 20 }, { "alwaysPlaying", 1 }, { "dualSmooth", 0 }, { "dualTension", 1 },
-    { "triggerChn", 5 }, { "useMonitor", 1 }, { "useSidechain", 1 }, { "outputCC", 33 },
-    { "outputCCChan", 7 }, { "outputCV", 1 }, { "outputATMIDI", 49 }, { "bipolarCC", 1 },
-    { "paintTool", 19 }, { "paintPage", 3 }, { "pointMode", 4 }, { "anoise", 3 },
-    { "audioIgnoreHitsWhilePlaying", 1 }, { "linkSeqToGrid", 0 }, { "midiTriggerChn", 16 },
+    { "currentProgram", 20 },
+    { "alwaysPlaying", 1 },
+    { "dualSmooth", 0 },
+    { "dualTension", 1 },
+    { "triggerChn", 5 },
+    { "useMonitor", 1 },
+    { "useSidechain", 1 },
+    { "outputCC", 33 },
+    { "outputCCChan", 7 },
+    { "outputCV", 1 },
+    { "outputATMIDI", 49 },
+    { "bipolarCC", 1 },
+    { "paintTool", 19 },
+    { "paintPage", 3 },
+    { "pointMode", 4 },
+    { "anoise", 3 },
+    { "audioIgnoreHitsWhilePlaying", 1 },
+    { "linkSeqToGrid", 0 },
+    { "midiTriggerChn", 16 },
 };
 
 // Every parameter away from its default.
 const std::pair<const char*, float> richParameters[] = {
-    { ParamId::pattern, 4.0f }, { ParamId::mix, 0.25f }, { ParamId::patsync, 3.0f }, { ParamId::trigger, 1.0f }, { ParamId::sync, 9.0f },
-    { ParamId::rate, 3.5f }, { ParamId::phase, 0.125f }, { ParamId::min, 0.1f }, { ParamId::max, 0.8f }, { ParamId::smooth, 0.3f },
-    { ParamId::attack, 0.2f }, { ParamId::release, 0.4f }, { ParamId::tension, 0.5f }, { ParamId::tensionatk, -0.25f }, { ParamId::tensionrel, 0.75f },
-    { ParamId::snap, 1.0f }, { ParamId::grid, 6.0f }, { ParamId::anoise, 1.0f }, { ParamId::seqstep, 7.0f }, { ParamId::algo, 1.0f },
-    { ParamId::threshold, 0.3f }, { ParamId::sense, 0.7f }, { ParamId::lowcut, 150.0f }, { ParamId::highcut, 8000.0f }, { ParamId::offset, -0.5f },
+    { ParamId::pattern, 4.0f },   { ParamId::mix, 0.25f },         { ParamId::patsync, 3.0f },     { ParamId::trigger, 1.0f },
+    { ParamId::sync, 9.0f },      { ParamId::rate, 3.5f },         { ParamId::phase, 0.125f },     { ParamId::min, 0.1f },
+    { ParamId::max, 0.8f },       { ParamId::smooth, 0.3f },       { ParamId::attack, 0.2f },      { ParamId::release, 0.4f },
+    { ParamId::tension, 0.5f },   { ParamId::tensionatk, -0.25f }, { ParamId::tensionrel, 0.75f }, { ParamId::snap, 1.0f },
+    { ParamId::grid, 6.0f },      { ParamId::anoise, 1.0f },       { ParamId::seqstep, 7.0f },     { ParamId::algo, 1.0f },
+    { ParamId::threshold, 0.3f }, { ParamId::sense, 0.7f },        { ParamId::lowcut, 150.0f },    { ParamId::highcut, 8000.0f },
+    { ParamId::offset, -0.5f },
 };
 
 // The user's own points of each pattern; the first was open in the sequencer when the state was written.
@@ -91,7 +107,9 @@ constexpr int richWidth = 1280, richHeight = 720;
 std::string richPaintText (int index)
 {
     const double y = (index + 1) / 40.0;
-    return Pattern::toText ({ { 0, 0.0, y, 0.0, index % 8 }, { 0, 0.5, 1.0 - y, 0.25, Curve }, { 0, 0.5, y, 0.0, Hold },
+    return Pattern::toText ({ { 0, 0.0, y, 0.0, index % 8 },
+                              { 0, 0.5, 1.0 - y, 0.25, Curve },
+                              { 0, 0.5, y, 0.0, Hold },
                               { 0, 1.0, 0.5, -0.125, (index + 3) % 8 } });
 }
 

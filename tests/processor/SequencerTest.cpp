@@ -21,8 +21,8 @@ struct Pt
 
 bool sameCellValues (const Cell& a, const Cell& b)
 {
-    return a.minY == b.minY && a.maxY == b.maxY && a.tensionAtk == b.tensionAtk && a.tensionRel == b.tensionRel &&
-           a.invertX == b.invertX;
+    return a.minY == b.minY && a.maxY == b.maxY && a.tensionAtk == b.tensionAtk && a.tensionRel == b.tensionRel
+           && a.invertX == b.invertX;
 }
 
 // x of a point at u in the unit square of a cell over [minX, maxX]
@@ -430,8 +430,7 @@ TEST_F (SequencerTest, RandomValuesStayInTheirBoundsAndSnap)
                     break;
                 case SeqEditMode::EditAuto:
                 case SeqEditMode::FlipX:
-                case SeqEditMode::Skew:
-                    break;   // no bounds of their own: the flips are counted below
+                case SeqEditMode::Skew: break; // no bounds of their own: the flips are counted below
             }
         }
 

@@ -57,7 +57,7 @@ TEST_F (Settings, SavedValuesComeBackInANewInstance)
         KOLVEXAudioProcessor processor;
         processor.windowState.setScale (1.1f);
         processor.windowState.setSize (800, 1000);
-        processor.patterns.paintPatterns[5]->loadText ("0 0 0 1 0.5 1 0.2 2 0.5 0.25 0 0 1 0 0 1 ");   // an equal-x pair
+        processor.patterns.paintPatterns[5]->loadText ("0 0 0 1 0.5 1 0.2 2 0.5 0.25 0 0 1 0 0 1 "); // an equal-x pair
         processor.saveSettings();
     }
 
@@ -68,7 +68,8 @@ TEST_F (Settings, SavedValuesComeBackInANewInstance)
     EXPECT_EQ (processor.windowState.width(), 800);
     EXPECT_EQ (processor.windowState.height(), 1000);
     EXPECT_EQ (textOf (*processor.patterns.paintPatterns[5]), "0 0 0 1 0.5 1 0.2 2 0.5 0.25 0 0 1 0 0 1 ");
-    EXPECT_EQ (textOf (*processor.patterns.paintPatterns[6]), Pattern::toText (Presets::parsePreset (Presets::getPaintPresets()[6])));
+    EXPECT_EQ (textOf (*processor.patterns.paintPatterns[6]),
+               Pattern::toText (Presets::parsePreset (Presets::getPaintPresets()[6])));
 }
 
 TEST_F (Settings, ThePaintPatternsTakeTheCurrentTensions)
@@ -76,13 +77,13 @@ TEST_F (Settings, ThePaintPatternsTakeTheCurrentTensions)
     write (value ("paintpat9", "0 0 0 1 1 1 0 1 "));
 
     KOLVEXAudioProcessor processor;
-    processor.params.getParameter (ParamId::tension)->setValueNotifyingHost (0.75f);   // 0.5 in -1..1
+    processor.params.getParameter (ParamId::tension)->setValueNotifyingHost (0.75f); // 0.5 in -1..1
     processor.options.dualTension = true;
     processor.loadSettings();
 
     EXPECT_DOUBLE_EQ (processor.patterns.paintPatterns[9]->tension.load(), 0.5);
     EXPECT_TRUE (processor.patterns.paintPatterns[9]->dualTension);
-    EXPECT_FALSE (processor.patterns.paintPatterns[10]->dualTension);   // not in the file: left alone
+    EXPECT_FALSE (processor.patterns.paintPatterns[10]->dualTension); // not in the file: left alone
 }
 
 TEST_F (Settings, APaintPatternSavedEmptyComesBackAsItsFactoryShape)
@@ -93,13 +94,14 @@ TEST_F (Settings, APaintPatternSavedEmptyComesBackAsItsFactoryShape)
         processor.patterns.paintPatterns[20]->clear();
         processor.saveSettings();
         processor.loadSettings();
-        EXPECT_TRUE (processor.patterns.paintPatterns[3]->getPoints().empty());   // the instance that emptied it keeps it empty
+        EXPECT_TRUE (processor.patterns.paintPatterns[3]->getPoints().empty()); // the instance that emptied it keeps it empty
     }
 
     EXPECT_TRUE (file.loadFileAsString().contains ("name=\"paintpat3\" val=\"\""));
 
     KOLVEXAudioProcessor processor;
-    EXPECT_EQ (textOf (*processor.patterns.paintPatterns[3]), Pattern::toText (Presets::parsePreset (Presets::getPaintPresets()[3])));
+    EXPECT_EQ (textOf (*processor.patterns.paintPatterns[3]),
+               Pattern::toText (Presets::parsePreset (Presets::getPaintPresets()[3])));
     EXPECT_EQ (textOf (*processor.patterns.paintPatterns[20]), "0 0 0 1 1 1 0 1 ");
 }
 
@@ -120,7 +122,13 @@ TEST_F (Settings, LoadingSeesWhatAnotherInstanceSavedLast)
 // window's scale and size are held to what it can show.
 TEST_F (Settings, BadValuesAreHeldToTheirRanges)
 {
-    struct Case { juce::String values; float scale; int width; int height; };
+    struct Case
+    {
+        juce::String values;
+        float scale;
+        int width;
+        int height;
+    };
     const Case cases[] = {
         { value ("scale", "1.5") + value ("width", "800"), 1.5f, 800, 640 },
         { value ("width", "5000") + value ("height", "-5"), 1.0f, 1920, 640 },
@@ -148,7 +156,8 @@ TEST_F (Settings, GarbageFileGivesTheDefaultsAndIsReplacedOnSave)
 
     KOLVEXAudioProcessor processor;
     EXPECT_EQ (processor.windowState.width(), 640);
-    EXPECT_EQ (textOf (*processor.patterns.paintPatterns[0]), Pattern::toText (Presets::parsePreset (Presets::getPaintPresets()[0])));
+    EXPECT_EQ (textOf (*processor.patterns.paintPatterns[0]),
+               Pattern::toText (Presets::parsePreset (Presets::getPaintPresets()[0])));
 
     processor.windowState.setSize (700, processor.windowState.height());
     processor.saveSettings();
@@ -163,13 +172,17 @@ TEST_F (Settings, SaveReplacesTheFileByRename)
     KOLVEXAudioProcessor processor;
     processor.saveSettings();
 
-    struct stat before {};
+    struct stat before
+    {
+    };
     ASSERT_EQ (stat (file.getFullPathName().toRawUTF8(), &before), 0);
 
     processor.windowState.setSize (900, processor.windowState.height());
     processor.saveSettings();
 
-    struct stat after {};
+    struct stat after
+    {
+    };
     ASSERT_EQ (stat (file.getFullPathName().toRawUTF8(), &after), 0);
     EXPECT_NE (before.st_ino, after.st_ino);
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
@@ -211,8 +224,8 @@ TEST_F (Settings, FileUnsafeForTheParserIsSetAside)
     for (int i = 0; i < 200000; ++i)
         deep += "<a>";
 
-    for (const auto& content : { value ("width", "800") + juce::String (deep),
-                                 value ("width", "800") + juce::String::fromUTF8 ("\xe2\x82", 2) })
+    for (const auto& content :
+         { value ("width", "800") + juce::String (deep), value ("width", "800") + juce::String::fromUTF8 ("\xe2\x82", 2) })
     {
         write (content);
         const auto size = file.getSize();

@@ -18,10 +18,27 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 // Values that sit at the edges of what the readers must survive.
-const char* const extremes[] = { "1e308", "-1e308", "nan", "inf", "-inf", "2147483647", "-2147483648", "4294967296",
-                                 "99", "-3", "13", "7", "0", "-0", "1e-320", "", "x", "1.5", "-1", "32", "0x10" };
-const char* const insertions[] = { "<", ">", "/>", "\"", "'", "&", "&#0;", "&#x1F600;", "\n", "<a>", "</PluginState>",
-                                   "<!--", "]]>", " seqcells=\"1 2\"", "\xff\xfe", "\xc3", " ", "e+" };
+const char* const extremes[] = { "1e308",      "-1e308", "nan", "inf", "-inf", "2147483647", "-2147483648",
+                                 "4294967296", "99",     "-3",  "13",  "7",    "0",          "-0",
+                                 "1e-320",     "",       "x",   "1.5", "-1",   "32",         "0x10" };
+const char* const insertions[] = { "<",
+                                   ">",
+                                   "/>",
+                                   "\"",
+                                   "'",
+                                   "&",
+                                   "&#0;",
+                                   "&#x1F600;",
+                                   "\n",
+                                   "<a>",
+                                   "</PluginState>",
+                                   "<!--",
+                                   "]]>",
+                                   " seqcells=\"1 2\"",
+                                   "\xff\xfe",
+                                   "\xc3",
+                                   " ",
+                                   "e+" };
 
 class Mutator
 {
@@ -52,36 +69,36 @@ private:
 
         switch (pick (8))
         {
-            case 0:   // flip bits
+            case 0: // flip bits
                 for (int n = (int) pick (8) + 1; --n >= 0;)
                     bytes[pick (bytes.size())] ^= (char) (1 << pick (8));
                 break;
-            case 1:   // random bytes
+            case 1: // random bytes
                 for (int n = (int) pick (8) + 1; --n >= 0;)
                     bytes[pick (bytes.size())] = (char) pick (256);
                 break;
-            case 2:   // truncate
+            case 2: // truncate
                 bytes.resize (at);
                 break;
-            case 3:   // delete a run
+            case 3: // delete a run
                 bytes.erase (at, pick (64) + 1);
                 break;
-            case 4:   // repeat a run elsewhere
+            case 4: // repeat a run elsewhere
                 bytes.insert (pick (bytes.size()), bytes.substr (at, pick (256) + 1));
                 break;
-            case 5:   // a fragment of markup or text
+            case 5: // a fragment of markup or text
                 bytes.insert (at, insertions[pick (std::size (insertions))]);
                 break;
-            case 6:   // a header field (the length of a state block)
+            case 6: // a header field (the length of a state block)
                 if (textStart >= 8)
                 {
-                    const juce::uint32 lengths[] = { 0, 1, 0x7fffffffu, 0x80000000u, 0xffffffffu,
-                                                     (juce::uint32) pick (bytes.size() + 16) };
+                    const juce::uint32 lengths[] = { 0,           1,           0x7fffffffu,
+                                                     0x80000000u, 0xffffffffu, (juce::uint32) pick (bytes.size() + 16) };
                     const auto value = juce::ByteOrder::swapIfBigEndian (lengths[pick (std::size (lengths))]);
                     std::memcpy (bytes.data() + 4, &value, 4);
                 }
                 break;
-            default:  // a number of the text replaced by an extreme one
+            default: // a number of the text replaced by an extreme one
                 replaceNumber (bytes, textStart);
                 break;
         }
@@ -115,7 +132,7 @@ struct Instance
 {
     KOLVEXAudioProcessor processor;
     FakePlayHead head;
-    juce::AudioBuffer<float> buffer { 4, 64 };   // main stereo input and the stereo sidechain
+    juce::AudioBuffer<float> buffer { 4, 64 }; // main stereo input and the stereo sidechain
     juce::MidiBuffer midi;
     juce::Random random { 3 };
 
@@ -170,7 +187,7 @@ void runCases (int count, int least, Clock::duration budget, Case&& runCase)
             return;
 
         if (done % 64 == 0)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (0);   // the posted mode changes
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (0); // the posted mode changes
     }
 
     std::printf ("%d cases\n", done);
@@ -186,37 +203,38 @@ TEST (StateFuzz, MutatedStateBlocksKeepTheInstanceWorking)
     Instance instance;
     Mutator mutator (20240611);
 
-    runCases (20000, 2000, std::chrono::seconds (4), [&] (int n)
-    {
-        const auto bytes = mutator.mutate (valid, 8);
-        instance.processor.setStateInformation (bytes.data(), (int) bytes.size());
+    runCases (20000, 2000, std::chrono::seconds (4),
+              [&] (int n)
+              {
+                  const auto bytes = mutator.mutate (valid, 8);
+                  instance.processor.setStateInformation (bytes.data(), (int) bytes.size());
 
-        auto& p = instance.processor;
-        ASSERT_TRUE (juce::isPositiveAndBelow (p.options.paintTool, 32)) << "case " << n;
-        ASSERT_TRUE (juce::isPositiveAndBelow (p.options.paintPage, 4)) << "case " << n;
-        ASSERT_TRUE (juce::isPositiveAndBelow (p.options.pointMode, 8)) << "case " << n;
-        ASSERT_TRUE (juce::isPositiveAndBelow ((int) p.options.antiNoise, 4)) << "case " << n;
-        for (const auto& cell : p.sequencer->cells)
-            ASSERT_TRUE (juce::isPositiveAndBelow (cell.paintTool, 32)) << "case " << n;
-        for (auto* parameter : p.getParameters())
-            ASSERT_TRUE (std::isfinite (parameter->getValue())) << "case " << n << ", " << parameter->getName (20);
+                  auto& p = instance.processor;
+                  ASSERT_TRUE (juce::isPositiveAndBelow (p.options.paintTool, 32)) << "case " << n;
+                  ASSERT_TRUE (juce::isPositiveAndBelow (p.options.paintPage, 4)) << "case " << n;
+                  ASSERT_TRUE (juce::isPositiveAndBelow (p.options.pointMode, 8)) << "case " << n;
+                  ASSERT_TRUE (juce::isPositiveAndBelow ((int) p.options.antiNoise, 4)) << "case " << n;
+                  for (const auto& cell : p.sequencer->cells)
+                      ASSERT_TRUE (juce::isPositiveAndBelow (cell.paintTool, 32)) << "case " << n;
+                  for (auto* parameter : p.getParameters())
+                      ASSERT_TRUE (std::isfinite (parameter->getValue())) << "case " << n << ", " << parameter->getName (20);
 
-        ASSERT_TRUE (instance.processIsFinite()) << "case " << n;
-        ASSERT_TRUE (instance.processIsFinite()) << "case " << n;
+                  ASSERT_TRUE (instance.processIsFinite()) << "case " << n;
+                  ASSERT_TRUE (instance.processIsFinite()) << "case " << n;
 
-        if (n % 256 == 0)
-        {
-            const auto written = xmlOf (stateOf (p));   // what it holds still saves as a state
-            ASSERT_NE (written, nullptr) << "case " << n;
-            ASSERT_EQ (written->getChildByName ("PARAMETERS")->getNumChildElements(), 25) << "case " << n;
-        }
-    });
+                  if (n % 256 == 0)
+                  {
+                      const auto written = xmlOf (stateOf (p)); // what it holds still saves as a state
+                      ASSERT_NE (written, nullptr) << "case " << n;
+                      ASSERT_EQ (written->getChildByName ("PARAMETERS")->getNumChildElements(), 25) << "case " << n;
+                  }
+              });
 }
 
 TEST (StateFuzz, MutatedSettingsFilesKeepTheInstanceWorking)
 {
-    const auto file = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))
-                          .getChildFile ("KOL-VEX/KOL-VEX.settings");
+    const auto file =
+        juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {})).getChildFile ("KOL-VEX/KOL-VEX.settings");
     {
         KOLVEXAudioProcessor source;
         source.windowState.setScale (1.5f);
@@ -231,17 +249,20 @@ TEST (StateFuzz, MutatedSettingsFilesKeepTheInstanceWorking)
     Instance instance;
     Mutator mutator (977);
 
-    runCases (5000, 500, std::chrono::seconds (3), [&] (int n)
-    {
-        std::ofstream (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc) << mutator.mutate (valid, 0);
-        auto& p = instance.processor;
-        p.loadSettings();
+    runCases (5000, 500, std::chrono::seconds (3),
+              [&] (int n)
+              {
+                  std::ofstream (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc)
+                      << mutator.mutate (valid, 0);
+                  auto& p = instance.processor;
+                  p.loadSettings();
 
-        ASSERT_TRUE (p.windowState.scale() >= 1.0f && p.windowState.scale() <= 2.0f) << "case " << n << ": " << p.windowState.scale();
-        ASSERT_TRUE (p.windowState.width() >= 640 && p.windowState.width() <= 1920) << "case " << n;
-        ASSERT_TRUE (p.windowState.height() >= 640 && p.windowState.height() <= 1920) << "case " << n;
-        ASSERT_TRUE (instance.processIsFinite()) << "case " << n;
-    });
+                  ASSERT_TRUE (p.windowState.scale() >= 1.0f && p.windowState.scale() <= 2.0f)
+                      << "case " << n << ": " << p.windowState.scale();
+                  ASSERT_TRUE (p.windowState.width() >= 640 && p.windowState.width() <= 1920) << "case " << n;
+                  ASSERT_TRUE (p.windowState.height() >= 640 && p.windowState.height() <= 1920) << "case " << n;
+                  ASSERT_TRUE (instance.processIsFinite()) << "case " << n;
+              });
 
     file.deleteFile();
 }
@@ -260,25 +281,27 @@ TEST (StateFuzz, MutatedPatternFilesKeepThePatternsValid)
     Mutator mutator (4711);
     const TensionParameters tensions { 0.25, -0.5, 0.5, true };
 
-    runCases (10000, 300, std::chrono::seconds (3), [&] (int n)
-    {
-        std::ofstream (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc) << mutator.mutate (valid, 0);
-        p.patternManager.readPatternFile (file, tensions);
+    runCases (10000, 300, std::chrono::seconds (3),
+              [&] (int n)
+              {
+                  std::ofstream (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc)
+                      << mutator.mutate (valid, 0);
+                  p.patternManager.readPatternFile (file, tensions);
 
-        for (auto& pattern : p.patterns)
-        {
-            const auto points = pattern->getPoints();
-            for (size_t k = 0; k < points.size(); ++k)
-            {
-                const auto& point = points[k];
-                ASSERT_TRUE (point.x >= 0.0 && point.x <= 1.0 && point.y >= 0.0 && point.y <= 1.0) << "case " << n;
-                ASSERT_TRUE (point.tension >= -1.0 && point.tension <= 1.0) << "case " << n;
-                ASSERT_TRUE (k == 0 || points[k - 1].x <= point.x) << "case " << n;
-            }
-        }
+                  for (auto& pattern : p.patterns)
+                  {
+                      const auto points = pattern->getPoints();
+                      for (size_t k = 0; k < points.size(); ++k)
+                      {
+                          const auto& point = points[k];
+                          ASSERT_TRUE (point.x >= 0.0 && point.x <= 1.0 && point.y >= 0.0 && point.y <= 1.0) << "case " << n;
+                          ASSERT_TRUE (point.tension >= -1.0 && point.tension <= 1.0) << "case " << n;
+                          ASSERT_TRUE (k == 0 || points[k - 1].x <= point.x) << "case " << n;
+                      }
+                  }
 
-        ASSERT_TRUE (instance.processIsFinite()) << "case " << n;
-    });
+                  ASSERT_TRUE (instance.processIsFinite()) << "case " << n;
+              });
 
     file.deleteFile();
 }

@@ -61,11 +61,12 @@ TEST_F (Rich, AttributesInOrderThenTheParameterTree)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "PluginState");
 
-    std::vector<std::string> expected { "version", "currentProgram", "alwaysPlaying", "dualSmooth", "dualTension",
-                                        "triggerChn", "useMonitor", "useSidechain", "outputCC", "outputCCChan",
-                                        "outputCV", "outputATMIDI", "bipolarCC", "paintTool", "paintPage", "pointMode",
-                                        "anoise", "audioIgnoreHitsWhilePlaying", "linkSeqToGrid", "currpattern",
-                                        "midiTriggerChn" };
+    std::vector<std::string> expected {
+        "version",       "currentProgram", "alwaysPlaying", "dualSmooth",   "dualTension", "triggerChn",
+        "useMonitor",    "useSidechain",   "outputCC",      "outputCCChan", "outputCV",    "outputATMIDI",
+        "bipolarCC",     "paintTool",      "paintPage",     "pointMode",    "anoise",      "audioIgnoreHitsWhilePlaying",
+        "linkSeqToGrid", "currpattern",    "midiTriggerChn"
+    };
     for (int i = 0; i < 12; ++i)
         expected.push_back ("pattern" + std::to_string (i));
     expected.push_back ("seqcells");
@@ -86,14 +87,27 @@ TEST_F (Rich, OptionsPatternsAndCellsAreWrittenAsText)
     const auto xml = xmlOf (stateOf (source));
 
     const std::pair<const char*, const char*> written[] = {
-        { "version", "1.1.8" }, { "currentProgram", "7" }, { "alwaysPlaying", "1" }, { "dualSmooth", "0" },
-        { "dualTension", "1" }, { "triggerChn", "3" }, { "outputCC", "12" }, { "outputCCChan", "4" },
-        { "outputATMIDI", "61" }, { "paintTool", "5" }, { "paintPage", "2" }, { "pointMode", "6" },
-        { "anoise", "3" }, { "linkSeqToGrid", "0" }, { "currpattern", "1" }, { "midiTriggerChn", "16" },
+        { "version", "1.1.8" },
+        { "currentProgram", "7" },
+        { "alwaysPlaying", "1" },
+        { "dualSmooth", "0" },
+        { "dualTension", "1" },
+        { "triggerChn", "3" },
+        { "outputCC", "12" },
+        { "outputCCChan", "4" },
+        { "outputATMIDI", "61" },
+        { "paintTool", "5" },
+        { "paintPage", "2" },
+        { "pointMode", "6" },
+        { "anoise", "3" },
+        { "linkSeqToGrid", "0" },
+        { "currpattern", "1" },
+        { "midiTriggerChn", "16" },
         { "pattern0", "0 0 0 0 0.25 0.5 -0.3 1 1 0.75 0.206 6 " },
         { "pattern1", "0 0 0 0 0.5 0.75 0 2 0.5 0.25 0.1 0 1 0 0 0 " },
         { "pattern2", "" },
-        { "seqcells", "7 7 0 0 0 0.0625 0 1 0 0 0\n8 8 5 1 0.25 0.3125 0.125 0.875 0.5 -0.25 0.3\n2 2 0 0 0.5 0.75 0.2 0.6 0 0 0\n" },
+        { "seqcells",
+          "7 7 0 0 0 0.0625 0 1 0 0 0\n8 8 5 1 0.25 0.3125 0.125 0.875 0.5 -0.25 0.3\n2 2 0 0 0.5 0.75 0.2 0.6 0 0 0\n" },
     };
 
     for (const auto& [name, text] : written)
@@ -135,7 +149,7 @@ TEST_F (Rich, RestoreGivesBackEveryOptionPatternAndCell)
         EXPECT_DOUBLE_EQ (pattern.tension.load(), 0.25);
     }
     EXPECT_TRUE (restored.patterns[2]->getPoints().empty());
-    EXPECT_EQ (restored.patterns[1]->getPoints()[1].y, 0.75);   // the equal-x pair keeps its order
+    EXPECT_EQ (restored.patterns[1]->getPoints()[1].y, 0.75); // the equal-x pair keeps its order
 
     const auto cells = restored.sequencer->cells;
     const auto expected = richCells();
@@ -158,7 +172,7 @@ TEST_F (Rich, OpenSequencerSavesThePatternsOwnPoints)
     source.patterns.pattern = source.patterns[2];
     source.patterns[2]->loadText ("0 0.5 0 0 1 0.5 0 0 ");
     source.sequencer->open();
-    ASSERT_NE (Pattern::toText (source.patterns[2]->getPoints()), "0 0.5 0 0 1 0.5 0 0 ");   // the built points
+    ASSERT_NE (Pattern::toText (source.patterns[2]->getPoints()), "0 0.5 0 0 1 0.5 0 0 "); // the built points
 
     const auto xml = xmlOf (stateOf (source));
     EXPECT_EQ (xml->getStringAttribute ("pattern2"), "0 0.5 0 0 1 0.5 0 0 ");
@@ -189,12 +203,13 @@ TEST (State, RecordsThePatternChosenLastAndRestoringPlaysIt)
     const std::pair<const char*, std::function<void (EngineHarness&)>> choices[] = {
         { "the parameter, before any block", [] (EngineHarness& h) { h.set (ParamId::pattern, 7.0f); } },
         { "a pattern button, before any block", [] (EngineHarness& h) { h.processor.queuePattern (7); } },
-        { "a note, waiting for the next four beats", [&] (EngineHarness& h)
+        { "a note, waiting for the next four beats",
+          [&] (EngineHarness& h)
           {
               h.set (ParamId::patsync, 5.0f);
               h.play (120.0, 0.5);
               juce::MidiBuffer midi;
-              midi.addEvent (juce::MidiMessage::noteOn (10, 66, (juce::uint8) 100), 0);   // 66 % 12 + 1
+              midi.addEvent (juce::MidiMessage::noteOn (10, 66, (juce::uint8) 100), 0); // 66 % 12 + 1
               block (h, midi);
           } },
     };
@@ -204,7 +219,7 @@ TEST (State, RecordsThePatternChosenLastAndRestoringPlaysIt)
         EngineHarness source;
         source.prepare();
         choose (source);
-        ASSERT_EQ (source.processor.patterns.pattern->index, 0) << how;   // the switch still waits
+        ASSERT_EQ (source.processor.patterns.pattern->index, 0) << how; // the switch still waits
 
         const auto state = stateOf (source.processor);
         EXPECT_EQ (xmlOf (state)->getIntAttribute ("currpattern"), 7) << how;
@@ -252,13 +267,13 @@ TEST (State, MissingAttributesReadAsTheirDefaults)
     EXPECT_EQ (restored.options.outputCC, 0);
     EXPECT_EQ (restored.options.paintTool, 0);
     EXPECT_EQ (restored.options.pointMode, Hold);
-    EXPECT_EQ (restored.options.antiNoise, (int) AntiNoiseMode::High);   // kept
+    EXPECT_EQ (restored.options.antiNoise, (int) AntiNoiseMode::High); // kept
     EXPECT_EQ (restored.options.linkSeqToGrid, 1);
     EXPECT_EQ (restored.options.midiTriggerChn, 0);
     for (const auto& pattern : restored.patterns)
         EXPECT_TRUE (pattern->getPoints().empty());
-    EXPECT_EQ (restored.sequencer->cells.size(), richCells().size());   // kept
-    EXPECT_FLOAT_EQ (restored.getParam (ParamId::mix), 1.0f);                   // the source's
+    EXPECT_EQ (restored.sequencer->cells.size(), richCells().size()); // kept
+    EXPECT_FLOAT_EQ (restored.getParam (ParamId::mix), 1.0f);         // the source's
 }
 
 TEST (State, ProgramNeverLoadedRestoresAsNone)
@@ -297,7 +312,12 @@ TEST (State, WithoutVersionRestoresTheParametersOnly)
 
 TEST (State, AntiNoiseLengthFollowsModeAndSampleRate)
 {
-    struct Case { double rate; int mode; int samples; };
+    struct Case
+    {
+        double rate;
+        int mode;
+        int samples;
+    };
     const Case cases[] = {
         { 48000.0, 0, 0 }, { 48000.0, 1, 72 }, { 48000.0, 2, 192 }, { 48000.0, 3, 72 },
         { 44100.0, 0, 0 }, { 44100.0, 1, 66 }, { 44100.0, 2, 176 }, { 44100.0, 3, 66 },
@@ -347,11 +367,13 @@ TEST (State, BadBlocksChangeNothing)
         { "truncated", truncated },
         { "random bytes", random },
         { "not XML", wrap ("just some text") },
-        { "no parameter tree", wrap (std::string (header) + "<PluginState version=\"1.1.8\" currpattern=\"4\" triggerChn=\"2\"/>") },
+        { "no parameter tree",
+          wrap (std::string (header) + "<PluginState version=\"1.1.8\" currpattern=\"4\" triggerChn=\"2\"/>") },
         { "other parameter tree", wrap (std::string (header) + "<PluginState version=\"1.1.8\"><OTHER/></PluginState>") },
         { "nested too deep for the parser", wrap (std::string (header) + "<PluginState version=\"1.1.8\"><PARAMETERS/>" + deep) },
         { "UTF-8 cut short", wrap (xmlText (valid) + "\xf0\x9f") },
-        { "UTF-8 lead byte without its sequence", wrap (std::string (header) + "<PluginState version=\"\xe2\"><PARAMETERS/></PluginState>") },
+        { "UTF-8 lead byte without its sequence",
+          wrap (std::string (header) + "<PluginState version=\"\xe2\"><PARAMETERS/></PluginState>") },
     };
 
     KOLVEXAudioProcessor target;
@@ -392,7 +414,7 @@ TEST (State, DamagedParameterValuesKeepTheCurrentOnes)
     tree->getChildByAttribute ("id", ParamId::phase)->setAttribute ("value", "0.75");
     tree->removeChildElement (tree->getChildByAttribute ("id", ParamId::rate), true);
     tree->getChildByAttribute ("id", ParamId::smooth)->removeAttribute ("value");
-    tree->createNewChildElement ("PARAM")->setAttribute ("id", ParamId::phase);   // a second "phase"
+    tree->createNewChildElement ("PARAM")->setAttribute ("id", ParamId::phase); // a second "phase"
 
     KOLVEXAudioProcessor restored;
     setParameter (restored, ParamId::mix, 0.3f);
@@ -420,7 +442,12 @@ TEST (State, DamagedParameterValuesKeepTheCurrentOnes)
 // the restored instance writes the value it holds into its own next state.
 TEST (State, OutOfRangeOptionsAreMended)
 {
-    struct Case { const char* attribute; const char* text; int expected; };
+    struct Case
+    {
+        const char* attribute;
+        const char* text;
+        int expected;
+    };
     const Case cases[] = {
         { "paintTool", "99", 31 },
         { "paintTool", "-4", 0 },
@@ -434,7 +461,7 @@ TEST (State, OutOfRangeOptionsAreMended)
         { "outputCCChan", "20", 15 },
         { "outputATMIDI", "-9", 0 },
         { "currentProgram", "500", -1 },
-        { "triggerChn", "99999999999999999999", 0 },   // unreadable: as missing
+        { "triggerChn", "99999999999999999999", 0 }, // unreadable: as missing
         { "triggerChn", "12abc", 12 },
     };
 
@@ -470,12 +497,16 @@ TEST (State, OutOfRangeCurrpatternFallsBackToTheParameter)
 
 TEST (State, CellTextIsReadToTheFirstBadValueAndHeldToRanges)
 {
-    struct Case { const char* text; size_t count; };
+    struct Case
+    {
+        const char* text;
+        size_t count;
+    };
     const Case cases[] = {
         { "", 0 },
-        { "7 7 0 0 0 0.0625 0 1 0 0 0\n7 7 0 0 0.0625 0.125", 1 },            // second cell incomplete
-        { "7 7 0 0 0 0.0625 0 1 0 0 0\n7 7 0 0 nan 0.125 0 1 0 0 0\n", 1 },    // non-finite number
-        { "7 7 0 0 0 0.0625 0 1 0 0 0 7 7 0 0 0.0625 0.125 0 1 0 0 0", 2 },    // line ends are only blanks
+        { "7 7 0 0 0 0.0625 0 1 0 0 0\n7 7 0 0 0.0625 0.125", 1 },          // second cell incomplete
+        { "7 7 0 0 0 0.0625 0 1 0 0 0\n7 7 0 0 nan 0.125 0 1 0 0 0\n", 1 }, // non-finite number
+        { "7 7 0 0 0 0.0625 0 1 0 0 0 7 7 0 0 0.0625 0.125 0 1 0 0 0", 2 }, // line ends are only blanks
         { "x 7 0 0 0 0.0625 0 1 0 0 0\n", 0 },
     };
 
@@ -504,7 +535,7 @@ TEST (State, CellTextIsReadToTheFirstBadValueAndHeldToRanges)
     EXPECT_TRUE (c.invertX);
     EXPECT_EQ (std::tie (c.minX, c.maxX, c.minY, c.maxY), std::make_tuple (-1.0, 2.0, 0.0, 1.0));
     EXPECT_EQ (std::tie (c.tensionAtk, c.tensionRel, c.skew), std::make_tuple (1.0, -1.0, 1.0));
-    EXPECT_EQ (restored.sequencer->cells[1].shape, (int) CellShape::Flat);   // unknown shapes build as Flat
+    EXPECT_EQ (restored.sequencer->cells[1].shape, (int) CellShape::Flat); // unknown shapes build as Flat
     EXPECT_EQ (restored.sequencer->cells[1].paintTool, 0);
 }
 
@@ -555,6 +586,6 @@ TEST_F (Rich, LoadingClosesAnOpenSequencer)
     source.sequencer->open();
     load (source, stateOf (other));
     EXPECT_FALSE (source.sequencer->isOpen);
-    EXPECT_TRUE (source.sequencer->cells.empty());   // the restored ones
+    EXPECT_TRUE (source.sequencer->cells.empty()); // the restored ones
     EXPECT_TRUE (samePoints (source.patterns[0]->getPoints(), other.patterns[0]->getPoints()));
 }

@@ -9,14 +9,22 @@
 // reads it, and the readers of its numbers and cells.
 TEST (StateText, Utf8IsValidOnlyWithEverySequenceComplete)
 {
-    struct Case { const char* name; std::string text; bool valid; };
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool valid;
+    };
     const Case cases[] = {
         { "empty", "", true },
         { "ASCII", "<PluginState a=\"1\"/>", true },
         { "two, three and four bytes", "\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb5", true },
         { "lead byte cut short by the end", "ab\xc3", false },
         { "three-byte sequence cut short", "\xe2\x82", false },
-        { "continuation byte without lead", "a\x80" "b", false },
+        { "continuation byte without lead",
+          "a\x80"
+          "b",
+          false },
         { "lead byte followed by ASCII", "\xc3(", false },
         { "byte no sequence starts with", "\xf8\x88\x80\x80\x80", false },
     };

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "EngineHarness.h"
-#include "UiTestSupport.h"
 #include "PatternEditing.h"
+#include "UiTestSupport.h"
 
 #include <cstring>
 #include <new>
@@ -14,7 +14,9 @@ class UIState : public testing::Test
 protected:
     UIState()
     {
-        PatternEditing::setPoints (*processor.patterns[0], { { 901, 0.0, 0.3, 0.1, Curve }, { 902, 0.5, 0.9, -0.2, SCurve }, { 903, 1.0, 0.3, 0.0, Hold } });
+        PatternEditing::setPoints (
+            *processor.patterns[0],
+            { { 901, 0.0, 0.3, 0.1, Curve }, { 902, 0.5, 0.9, -0.2, SCurve }, { 903, 1.0, 0.3, 0.0, Hold } });
         ownPoints = processor.patterns[0]->getPoints();
         processor.sequencer->cells = { flatCell (0.0, 0.25, 0.6), flatCell (0.5, 0.75, 0.2) };
     }
@@ -47,7 +49,7 @@ TEST_F (UIState, SeqThenNormalGivesThePatternItsOwnPointsBack)
 
     setMode (UIMode::Seq);
     EXPECT_TRUE (processor.sequencer->isOpen);
-    EXPECT_EQ (playing().getPoints().size(), 4u);   // two flat cells of two points each
+    EXPECT_EQ (playing().getPoints().size(), 4u); // two flat cells of two points each
     EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns[0]);
     EXPECT_TRUE (processor.windowState.showsSequencer());
     EXPECT_FALSE (processor.windowState.showsPaintWidget());
@@ -73,7 +75,7 @@ TEST_F (UIState, SeqAgainClosesAndReopens)
 
     // the second open read the pattern's own points, not the built ones
     EXPECT_TRUE (samePoints (processor.sequencer->backup, ownPoints));
-    EXPECT_EQ (playing().getPoints().size(), 6u);   // built again, now from three cells
+    EXPECT_EQ (playing().getPoints().size(), 6u); // built again, now from three cells
     EXPECT_EQ (processor.windowState.previousMode(), UIMode::Seq);
 
     setMode (UIMode::Normal);
@@ -119,7 +121,7 @@ TEST_F (UIState, ModeChangesTakeEffectLaterAndInPostingOrder)
 {
     processor.setUIMode (UIMode::Paint);
     processor.setUIMode (UIMode::Seq);
-    EXPECT_EQ (processor.windowState.mode(), UIMode::Normal);   // nothing happens before the bodies run
+    EXPECT_EQ (processor.windowState.mode(), UIMode::Normal); // nothing happens before the bodies run
 
     pumpMessages();
     EXPECT_EQ (processor.windowState.mode(), UIMode::Seq);
@@ -138,11 +140,11 @@ TEST_F (UIState, AnUnchangedSnapshotRecordsNothing)
 {
     Pattern& shown = *processor.patterns.viewPattern.load();
     PatternEditing::addPointWithUndo (shown);
-    shown.undo();   // one redo step
+    shown.undo(); // one redo step
     ChangeCounter changes (processor);
 
     Pattern::UndoStep step (shown);
-    shown.edit ([] (std::vector<PPoint>& points) { points[1].y = 0.9; });   // as it was
+    shown.edit ([] (std::vector<PPoint>& points) { points[1].y = 0.9; }); // as it was
     processor.createUndoPointFromSnapshot (step);
     pumpMessages();
 
@@ -175,7 +177,7 @@ TEST_F (UIState, AChangedSnapshotRecordsOneStepAndLeavesThePointsAlone)
     {
         shown.clearUndoHistory();
         PatternEditing::addPointWithUndo (shown);
-        shown.undo();   // one redo step, which a new step empties
+        shown.undo(); // one redo step, which a new step empties
 
         // points handed over from before they were exchanged, as the sequencer's apply does
         Pattern::UndoStep step (shown, c.snapshot);
@@ -217,16 +219,16 @@ TEST_F (UIState, ThePatternParameterQueuesOnlyANewNumber)
 
     processor.patterns.queuedPattern = 3;
     processor.patterns.queuedPatternCountdown = 777;
-    setRawParameter (processor, ParamId::pattern, 3.0f);   // already queued: the countdown runs on
+    setRawParameter (processor, ParamId::pattern, 3.0f); // already queued: the countdown runs on
     EXPECT_EQ (processor.patterns.queuedPattern.load(), 3);
     EXPECT_EQ (processor.patterns.queuedPatternCountdown.load(), 777);
 
-    setRawParameter (processor, ParamId::pattern, 4.0f);   // replaces the queued one, countdown restarted
+    setRawParameter (processor, ParamId::pattern, 4.0f); // replaces the queued one, countdown restarted
     EXPECT_EQ (processor.patterns.queuedPattern.load(), 4);
     EXPECT_NE (processor.patterns.queuedPatternCountdown.load(), 777);
 
     processor.patterns.queuedPattern = 0;
-    setRawParameter (processor, ParamId::pattern, 1.0f);   // the one that plays
+    setRawParameter (processor, ParamId::pattern, 1.0f); // the one that plays
     EXPECT_EQ (processor.patterns.queuedPattern.load(), 0);
 }
 
@@ -296,7 +298,7 @@ TEST_F (UIState, ToggleShowKnobsFlipsAndHidesTheAudioKnobsWithIt)
     pumpMessages();
     EXPECT_EQ (changes.count, 1);
 
-    processor.windowState.toggleAudioKnobs();   // the audio knobs open as well
+    processor.windowState.toggleAudioKnobs(); // the audio knobs open as well
     processor.toggleShowKnobs();
     EXPECT_FALSE (processor.windowState.showsKnobs());
     EXPECT_FALSE (processor.windowState.showsAudioKnobs());
@@ -314,19 +316,18 @@ TEST (UIStateKnobs, TheKnobRowFollowsSyncAtTheNextBlock)
 
     struct Step
     {
-        float sync;          // 0 is "Rate Hz", 3 is "1/4"
-        bool audioKnobs;     // the audio knobs shown before the block
+        float sync;      // 0 is "Rate Hz", 3 is "1/4"
+        bool audioKnobs; // the audio knobs shown before the block
         bool knobsAfter;
-        int messages;        // change messages the step sends
+        int messages; // change messages the step sends
     };
 
     const Step steps[] = {
-        { 3.0f, false, false, 0 },   // a note value while hidden: nothing
-        { 0.0f, false, true, 1 },    // "Rate Hz" shows the row
-        { 3.0f, false, false, 1 },   // back to "1/4" hides it
-        { 0.0f, false, true, 1 },
-        { 3.0f, true, true, 0 },     // the audio knobs keep it open
-        { 0.0f, true, true, 0 },     // already shown
+        { 3.0f, false, false, 0 },                          // a note value while hidden: nothing
+        { 0.0f, false, true, 1 },                           // "Rate Hz" shows the row
+        { 3.0f, false, false, 1 },                          // back to "1/4" hides it
+        { 0.0f, false, true, 1 },  { 3.0f, true, true, 0 }, // the audio knobs keep it open
+        { 0.0f, true, true, 0 },                            // already shown
     };
 
     juce::AudioBuffer<float> buffer (h.bufferChannels(), 64);
@@ -357,7 +358,7 @@ TEST (UIStateLifetime, PostedFunctionsDoNotRunAfterDestruction)
 
     processor->setUIMode (UIMode::Seq);
     processor->toggleShowKnobs();
-    processor->sequencer->createUndo ({});   // posts a change message
+    processor->sequencer->createUndo ({}); // posts a change message
 
     processor->~KOLVEXAudioProcessor();
     std::memset (storage, 0xab, sizeof (storage));

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PluginProcessor.h"
 #include "PatternEditing.h"
+#include "PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -93,10 +93,11 @@ inline std::vector<double> sampleIndexes (size_t length)
 class EngineHarness
 {
 public:
-    using Point = std::tuple<double, double, double, int>;   // x, y, tension, type
+    using Point = std::tuple<double, double, double, int>; // x, y, tension, type
 
     explicit EngineHarness (double sampleRate = 48000.0, int blockSize = 512, bool mono = false)
-        : rate (sampleRate), maxBlock (blockSize)
+        : rate (sampleRate),
+          maxBlock (blockSize)
     {
         if (mono)
         {

@@ -1,4 +1,4 @@
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1   // JUCE's X window system
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1 // JUCE's X window system
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "JuceDisplay.h"

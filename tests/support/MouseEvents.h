@@ -11,9 +11,8 @@ struct Mouse
     juce::MouseEvent at (juce::Point<float> position, juce::ModifierKeys mods = {}, int clicks = 1, bool dragged = false) const
     {
         return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &component, &component, juce::Time::getCurrentTime(),
-                                 downPosition, juce::Time::getCurrentTime(), clicks, dragged);
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &component, &component,
+                                 juce::Time::getCurrentTime(), downPosition, juce::Time::getCurrentTime(), clicks, dragged);
     }
 
     void move (float x, float y, juce::ModifierKeys mods = {}) { component.mouseMove (at ({ x, y }, mods)); }

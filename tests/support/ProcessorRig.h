@@ -21,7 +21,7 @@ public:
 
     struct Output
     {
-        std::vector<std::vector<float>> audio;   // per output channel
+        std::vector<std::vector<float>> audio; // per output channel
         std::vector<TimedMessage> midi;
     };
 

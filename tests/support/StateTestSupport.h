@@ -127,9 +127,8 @@ inline void makeRich (KOLVEXAudioProcessor& processor)
 
 inline bool samePoints (const std::vector<PPoint>& a, const std::vector<PPoint>& b)
 {
-    return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const PPoint& p, const PPoint& q)
-    {
-        return p.x == q.x && p.y == q.y && p.tension == q.tension && p.type == q.type;
-    });
+    return std::equal (a.begin(), a.end(), b.begin(), b.end(),
+                       [] (const PPoint& p, const PPoint& q)
+                       { return p.x == q.x && p.y == q.y && p.tension == q.tension && p.type == q.type; });
 }
 } // namespace statetest

@@ -33,8 +33,7 @@ struct ChangeCounter : juce::ChangeListener
 
 inline bool samePoints (const std::vector<PPoint>& a, const std::vector<PPoint>& b)
 {
-    return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const PPoint& p, const PPoint& q)
-    {
-        return p.id == q.id && p.x == q.x && p.y == q.y && p.tension == q.tension && p.type == q.type;
-    });
+    return std::equal (a.begin(), a.end(), b.begin(), b.end(),
+                       [] (const PPoint& p, const PPoint& q)
+                       { return p.id == q.id && p.x == q.x && p.y == q.y && p.tension == q.tension && p.type == q.type; });
 }

@@ -9,7 +9,10 @@
 
 namespace
 {
-Display* asDisplay (void* d) { return static_cast<Display*> (d); }
+Display* asDisplay (void* d)
+{
+    return static_cast<Display*> (d);
+}
 }
 
 XWindows::XWindows() : display (XOpenDisplay (nullptr)) {}
@@ -177,7 +180,8 @@ juce::Image XWindows::capture (std::uintptr_t window)
     if (XGetWindowAttributes (d, (Window) window, &attributes) == 0 || attributes.map_state != IsViewable)
         return {};
 
-    auto* pixels = XGetImage (d, (Window) window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
+    auto* pixels =
+        XGetImage (d, (Window) window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height, AllPlanes, ZPixmap);
 
     if (pixels == nullptr)
         return {};
@@ -193,7 +197,8 @@ juce::Image XWindows::capture (std::uintptr_t window)
         for (int x = 0; x < attributes.width; ++x)
         {
             const auto p = XGetPixel (pixels, x, y);
-            data.setPixelColour (x, y, juce::Colour (level (p, pixels->red_mask), level (p, pixels->green_mask), level (p, pixels->blue_mask)));
+            data.setPixelColour (
+                x, y, juce::Colour (level (p, pixels->red_mask), level (p, pixels->green_mask), level (p, pixels->blue_mask)));
         }
 
     XDestroyImage (pixels);

@@ -6,8 +6,14 @@
 
 namespace
 {
-bool isWhite (juce::Colour c) { return c.getRed() > 160 && c.getGreen() > 160 && c.getBlue() > 160; }
-bool isGreen (juce::Colour c) { return c.getGreen() > 120 && c.getRed() < 80 && c.getBlue() > 40 && c.getBlue() < 160; }
+bool isWhite (juce::Colour c)
+{
+    return c.getRed() > 160 && c.getGreen() > 160 && c.getBlue() > 160;
+}
+bool isGreen (juce::Colour c)
+{
+    return c.getGreen() > 120 && c.getRed() < 80 && c.getBlue() > 40 && c.getBlue() < 160;
+}
 
 // Pixels of `image` inside `area` that `test` accepts.
 int countPixels (const juce::Image& image, juce::Rectangle<int> area, bool (*test) (juce::Colour))
@@ -48,9 +54,16 @@ TEST (About, RowsFillTheirBandsAt640By640)
     EXPECT_EQ (image.getPixelAt (10, 10).getAlpha(), 0xdd);
     EXPECT_EQ (image.getPixelAt (10, 10).getRed(), 0);
 
-    struct Band { int top, bottom; bool white, green; };
-    const Band bands[] = { { 50, 85, true, false }, { 85, 110, true, false }, { 110, 135, true, false },
-                           { 135, 160, false, true }, { 160, 200, false, false } };
+    struct Band
+    {
+        int top, bottom;
+        bool white, green;
+    };
+    const Band bands[] = { { 50, 85, true, false },
+                           { 85, 110, true, false },
+                           { 110, 135, true, false },
+                           { 135, 160, false, true },
+                           { 160, 200, false, false } };
     for (const auto& b : bands)
     {
         const juce::Rectangle<int> area (0, b.top + 1, 640, b.bottom - b.top - 2);

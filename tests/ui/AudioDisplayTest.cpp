@@ -6,26 +6,32 @@
 
 namespace
 {
-    // A display 200 x 50 whose ring's write position is 5: column c shows ring entry (5 + c) % 200.
-    struct AudioDisplayTest : testing::Test
+// A display 200 x 50 whose ring's write position is 5: column c shows ring entry (5 + c) % 200.
+struct AudioDisplayTest : testing::Test
+{
+    void SetUp() override
     {
-        void SetUp() override
-        {
-            display.setBounds (0, 0, 200, 50);
-            processor.detector.audioHistoryPos = 5.3;
-            setRawParameter (processor, ParamId::threshold, 0.5f);
-        }
+        display.setBounds (0, 0, 200, 50);
+        processor.detector.audioHistoryPos = 5.3;
+        setRawParameter (processor, ParamId::threshold, 0.5f);
+    }
 
-        void TearDown() override { pumpMessages (10); }
+    void TearDown() override { pumpMessages (10); }
 
-        void setColumn (int column, double v) { processor.detector.audioHistory.store ((size_t) ((5 + column) % 200), v); }
+    void setColumn (int column, double v) { processor.detector.audioHistory.store ((size_t) ((5 + column) % 200), v); }
 
-        static bool isYellow (juce::Colour c) { return c.getAlpha() > 60 && c.getRed() > 200 && c.getGreen() > 170 && c.getBlue() < 90; }
-        static bool isGrey (juce::Colour c) { return c.getAlpha() > 60 && std::abs (c.getRed() - 0x7f) < 8 && c.getRed() == c.getBlue(); }
+    static bool isYellow (juce::Colour c)
+    {
+        return c.getAlpha() > 60 && c.getRed() > 200 && c.getGreen() > 170 && c.getBlue() < 90;
+    }
+    static bool isGrey (juce::Colour c)
+    {
+        return c.getAlpha() > 60 && std::abs (c.getRed() - 0x7f) < 8 && c.getRed() == c.getBlue();
+    }
 
-        KOLVEXAudioProcessor processor;
-        AudioDisplay display { processor };
-    };
+    KOLVEXAudioProcessor processor;
+    AudioDisplay display { processor };
+};
 }
 
 TEST_F (AudioDisplayTest, AnEmptyRingShowsTheFrameAndTheThreshold)
@@ -46,11 +52,11 @@ TEST_F (AudioDisplayTest, AnEmptyRingShowsTheFrameAndTheThreshold)
 
 TEST_F (AudioDisplayTest, LevelsHitsAndTheWritePosition)
 {
-    setColumn (0, 0.9);     // still being filled: not drawn
-    setColumn (50, 10.5);   // a hit at half height
-    setColumn (100, 10.0);  // a hit at level 0: only its dot, on the bottom edge
-    setColumn (150, 0.8);   // a level
-    setColumn (199, 1.7);   // the newest entry, limited to the full height
+    setColumn (0, 0.9);    // still being filled: not drawn
+    setColumn (50, 10.5);  // a hit at half height
+    setColumn (100, 10.0); // a hit at level 0: only its dot, on the bottom edge
+    setColumn (150, 0.8);  // a level
+    setColumn (199, 1.7);  // the newest entry, limited to the full height
 
     const auto image = snapshotOf (display);
     writeEnlargedPng (display, "audio-display");

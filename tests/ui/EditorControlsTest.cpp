@@ -3,36 +3,41 @@
 
 namespace
 {
-    // Three points with distinct heights, none at the ends of the cycle.
-    std::vector<PPoint> knownPoints (Pattern& pattern)
-    {
-        pattern.clear();
-        for (auto [x, y] : { std::pair { 0.1, 0.2 }, { 0.5, 0.6 }, { 0.95, 0.9 } })
-            pattern.insertPoint (x, y, 0.0, Curve, true);
-        PatternEditing::rebuild (pattern);
-        pattern.clearUndoHistory();
-        return pattern.getPoints();
-    }
+// Three points with distinct heights, none at the ends of the cycle.
+std::vector<PPoint> knownPoints (Pattern& pattern)
+{
+    pattern.clear();
+    for (auto [x, y] : { std::pair { 0.1, 0.2 }, { 0.5, 0.6 }, { 0.95, 0.9 } })
+        pattern.insertPoint (x, y, 0.0, Curve, true);
+    PatternEditing::rebuild (pattern);
+    pattern.clearUndoHistory();
+    return pattern.getPoints();
+}
 
-    double wrapped (double x)
-    {
-        return x < 0.0 ? x + 1.0 : x > 1.0 ? x - 1.0 : x;
-    }
+double wrapped (double x)
+{
+    return x < 0.0 ? x + 1.0 : x > 1.0 ? x - 1.0 : x;
+}
 
-    Cell cellAt (double minX, double maxX)
-    {
-        Cell cell;
-        cell.minX = minX;
-        cell.maxX = maxX;
-        cell.maxY = 1.0;
-        return cell;
-    }
+Cell cellAt (double minX, double maxX)
+{
+    Cell cell;
+    cell.minX = minX;
+    cell.maxX = maxX;
+    cell.maxY = 1.0;
+    return cell;
+}
 }
 
 // One click shifts every point by one grid cell around the cycle, as one undo step.
 TEST (EditorControls, RotateByOneGridCell)
 {
-    struct Case { int gridIndex; const char* button; double d; };
+    struct Case
+    {
+        int gridIndex;
+        const char* button;
+        double d;
+    };
 
     for (auto c : { Case { 2, "rotRightButton", 1.0 / 16.0 }, Case { 6, "rotRightButton", 1.0 / 12.0 },
                     Case { 6, "rotLeftButton", -1.0 / 12.0 } })
@@ -65,11 +70,15 @@ TEST (EditorControls, RotateByOneGridCell)
 
 TEST (EditorControls, RotateInSeqModeMovesCellsAcrossTheCycleEnd)
 {
-    struct Case { const char* button; double minX, maxX, newMinX, newMaxX; };
+    struct Case
+    {
+        const char* button;
+        double minX, maxX, newMinX, newMaxX;
+    };
 
-    for (auto c : { Case { "rotRightButton", 15.0 / 16.0, 1.0, 0.0, 1.0 / 16.0 },
-                    Case { "rotLeftButton", 0.0, 1.0 / 16.0, 15.0 / 16.0, 1.0 },
-                    Case { "rotRightButton", 0.25, 0.5, 0.3125, 0.5625 } })
+    for (auto c :
+         { Case { "rotRightButton", 15.0 / 16.0, 1.0, 0.0, 1.0 / 16.0 },
+           Case { "rotLeftButton", 0.0, 1.0 / 16.0, 15.0 / 16.0, 1.0 }, Case { "rotRightButton", 0.25, 0.5, 0.3125, 0.5625 } })
     {
         OpenEditor w;
         auto probe = w.probe();
@@ -110,7 +119,7 @@ TEST (EditorControls, ModeButtons)
 {
     struct Case
     {
-        std::vector<UIMode> modes;   // set before the click
+        std::vector<UIMode> modes; // set before the click
         const char* button;
         UIMode result;
         bool paintLit, seqLit;
@@ -176,11 +185,15 @@ TEST (EditorControls, AudioKnobsIconTwiceRestoresTheState)
 // Each option button flips its processor field; the re-layout shows it as the toggle.
 TEST (EditorControls, OptionButtons)
 {
-    struct Case { const char* button; RelaxedAtomic<bool> Options::*field; bool showsToggle; };
+    struct Case
+    {
+        const char* button;
+        RelaxedAtomic<bool> Options::*field;
+        bool showsToggle;
+    };
 
     for (auto c : { Case { "sidechainButton", &Options::useSidechain, true },
-                    Case { "monitorButton", &Options::useMonitor, true },
-                    Case { "loopButton", &Options::alwaysPlaying, false } })
+                    Case { "monitorButton", &Options::useMonitor, true }, Case { "loopButton", &Options::alwaysPlaying, false } })
     {
         OpenEditor w;
         auto probe = w.probe();
@@ -226,7 +239,12 @@ TEST (EditorControls, MenusHoldTheirItems)
     OpenEditor w;
     auto probe = w.probe();
 
-    struct Case { const char* menu; int items; std::vector<std::pair<int, const char*>> probes; };
+    struct Case
+    {
+        const char* menu;
+        int items;
+        std::vector<std::pair<int, const char*>> probes;
+    };
     const Case cases[] = {
         { "syncMenu", 18, { { 1, "Rate Hz" }, { 6, "1 Bar" }, { 13, "1/1T" }, { 18, "1/1." } } },
         { "triggerMenu", 3, { { 1, "Sync" }, { 2, "MIDI" }, { 3, "Audio" } } },
@@ -254,7 +272,8 @@ TEST (EditorControls, TextsAndTooltips)
     OpenEditor w;
     auto probe = w.probe();
 
-    const auto tip = [&probe] (const char* name) { return dynamic_cast<juce::SettableTooltipClient&> (probe[name]).getTooltip(); };
+    const auto tip = [&probe] (const char* name)
+    { return dynamic_cast<juce::SettableTooltipClient&> (probe[name]).getTooltip(); };
     EXPECT_EQ (tip ("snapButton"), "Toggle snap by using shift key");
     EXPECT_EQ (tip ("triggerMenu"), "Envelope trigger:\nSync - song playback\nMIDI - midi notes\nAudio - audio input");
     EXPECT_EQ (tip ("gridSelector"), "Grid size can also be set using mouse wheel on view");
@@ -298,7 +317,7 @@ TEST (EditorControls, PostedActionsDoNothingOnceTheWindowIsGone)
 
     probe.button ("rotRightButton").onClick();
     probe.button ("sidechainButton").onClick();
-    setRawParameter (w.processor, ParamId::trigger, 1.0f);   // its listener posts a re-layout
+    setRawParameter (w.processor, ParamId::trigger, 1.0f); // its listener posts a re-layout
     w.editor.reset();
     pumpMessages();
 
@@ -317,9 +336,15 @@ TEST (EditorControls, KeysAtTheTopOfTheWindowReachThePatternView)
 {
     ASSERT_TRUE (keepXErrorsNonFatal());
 
-    struct Case { const char* name; juce::KeyPress key; bool used, taken; };
+    struct Case
+    {
+        const char* name;
+        juce::KeyPress key;
+        bool used, taken;
+    };
     const Case cases[] { { "Delete", juce::KeyPress (juce::KeyPress::deleteKey), true, true },
-                         { "Shift-Delete", juce::KeyPress (juce::KeyPress::deleteKey, juce::ModifierKeys::shiftModifier, 0), false, true },
+                         { "Shift-Delete", juce::KeyPress (juce::KeyPress::deleteKey, juce::ModifierKeys::shiftModifier, 0),
+                           false, true },
                          { "another key", juce::KeyPress ('a'), false, false } };
 
     for (const auto& c : cases)

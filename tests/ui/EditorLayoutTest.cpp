@@ -287,8 +287,8 @@ struct Panels
     bool& operator[] (char c) { return c == 'a' ? audio : c == 'p' ? paint : c == 's' ? sequencer : rate; }
     std::string toString() const
     {
-        return std::string (audio ? "audio " : "") + (paint ? "paint " : "") + (sequencer ? "sequencer " : "") +
-               (rate ? ParamId::rate : "");
+        return std::string (audio ? "audio " : "") + (paint ? "paint " : "") + (sequencer ? "sequencer " : "")
+               + (rate ? ParamId::rate : "");
     }
     auto key() const { return std::make_tuple (audio, paint, sequencer, rate); }
 };

@@ -8,15 +8,15 @@
 
 namespace
 {
-    float windowScale (const juce::Component& c)
-    {
-        return c.getTransform().mat00;
-    }
+float windowScale (const juce::Component& c)
+{
+    return c.getTransform().mat00;
+}
 
-    juce::LookAndFeel* defaultLook()
-    {
-        return &juce::LookAndFeel::getDefaultLookAndFeel();
-    }
+juce::LookAndFeel* defaultLook()
+{
+    return &juce::LookAndFeel::getDefaultLookAndFeel();
+}
 }
 
 // JUCE's VST3 layer hands the editor the host's scale; the user's scale from the
@@ -27,7 +27,11 @@ TEST (EditorLifecycle, HostScaleMultipliesTheUsersScale)
     auto& editor = *w.editor;
     EXPECT_FLOAT_EQ (windowScale (editor), 1.5f) << "opens at the stored scale";
 
-    struct Step { float host, user, expected; const char* what; };
+    struct Step
+    {
+        float host, user, expected;
+        const char* what;
+    };
     for (auto s : { Step { 1.0f, 1.5f, 1.5f, "host 1 after construction" }, Step { 2.0f, 1.5f, 3.0f, "host 2" },
                     Step { 2.0f, 1.25f, 2.5f, "user changes the scale" }, Step { 1.0f, 1.25f, 1.25f, "host back to 1" } })
     {
@@ -50,7 +54,7 @@ TEST (EditorLifecycle, ReopenedWindowTakesTheSavedScale)
     float savedScale;
     {
         OpenEditor w;
-        w.processor.windowState.setScale (1.75f);   // as the settings menu leaves it
+        w.processor.windowState.setScale (1.75f); // as the settings menu leaves it
         w.editor.reset();
         KOLVEXAudioProcessor next;
         savedScale = next.windowState.scale();
@@ -98,14 +102,15 @@ TEST (EditorLifecycle, AutomationWhileTheWindowOpensAndCloses)
     KOLVEXAudioProcessor processor;
     std::atomic<bool> running { true };
 
-    std::thread automation ([&]
-    {
-        for (int i = 0; running; ++i)
+    std::thread automation (
+        [&]
         {
-            setRawParameter (processor, i % 2 == 0 ? ParamId::sync : ParamId::trigger, (float) (i % 3));
-            std::this_thread::sleep_for (std::chrono::microseconds (200));
-        }
-    });
+            for (int i = 0; running; ++i)
+            {
+                setRawParameter (processor, i % 2 == 0 ? ParamId::sync : ParamId::trigger, (float) (i % 3));
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+        });
 
     for (int i = 0; i < 5; ++i)
     {

@@ -11,21 +11,22 @@
 TEST (EditorLifetime, OpensAndClosesTwentyTimesWhileAudioRuns)
 {
     EngineHarness h;
-    h.set (ParamId::sync, 3.0f);   // "1/4": a cycle a beat, so the play position keeps moving
+    h.set (ParamId::sync, 3.0f); // "1/4": a cycle a beat, so the play position keeps moving
     h.prepare();
     h.play (120.0);
 
     const auto input = noise ((size_t) h.maxBlock);
     juce::AudioBuffer<float> block (h.bufferChannels(), h.maxBlock);
 
-    BackgroundLoop audio ([&]
-    {
-        for (int c = 0; c < block.getNumChannels(); ++c)
-            for (int i = 0; i < block.getNumSamples(); ++i)
-                block.setSample (c, i, (float) input[(size_t) i]);
+    BackgroundLoop audio (
+        [&]
+        {
+            for (int c = 0; c < block.getNumChannels(); ++c)
+                for (int i = 0; i < block.getNumSamples(); ++i)
+                    block.setSample (c, i, (float) input[(size_t) i]);
 
-        h.process (block);
-    });
+            h.process (block);
+        });
 
     for (int i = 0; i < 20; ++i)
     {

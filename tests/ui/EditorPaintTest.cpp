@@ -4,40 +4,47 @@
 
 namespace
 {
-    const juce::Colour grey { 0xff666666 };
-    const juce::Colour playGreen { 0xff00ff00 };
+const juce::Colour grey { 0xff666666 };
+const juce::Colour playGreen { 0xff00ff00 };
 
-    ::testing::AssertionResult colourNear (juce::Colour actual, juce::Colour expected, int tolerance = 8)
-    {
-        const int d = std::max ({ std::abs (actual.getRed() - expected.getRed()), std::abs (actual.getGreen() - expected.getGreen()),
-                                  std::abs (actual.getBlue() - expected.getBlue()) });
-        if (d <= tolerance)
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not " << expected.toDisplayString (true);
-    }
+::testing::AssertionResult colourNear (juce::Colour actual, juce::Colour expected, int tolerance = 8)
+{
+    const int d = std::max ({ std::abs (actual.getRed() - expected.getRed()), std::abs (actual.getGreen() - expected.getGreen()),
+                              std::abs (actual.getBlue() - expected.getBlue()) });
+    if (d <= tolerance)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual.toDisplayString (true) << " is not " << expected.toDisplayString (true);
+}
 
-    struct Probe
-    {
-        int x, y;
-        juce::Colour colour;
-        const char* what;
-    };
+struct Probe
+{
+    int x, y;
+    juce::Colour colour;
+    const char* what;
+};
 
-    void expectPixels (const juce::Image& image, std::initializer_list<Probe> probes, const std::string& where)
-    {
-        for (const auto& p : probes)
-            EXPECT_TRUE (colourNear (image.getPixelAt (p.x, p.y), p.colour)) << p.what << " at (" << p.x << ", " << p.y << "), " << where;
-    }
+void expectPixels (const juce::Image& image, std::initializer_list<Probe> probes, const std::string& where)
+{
+    for (const auto& p : probes)
+        EXPECT_TRUE (colourNear (image.getPixelAt (p.x, p.y), p.colour))
+            << p.what << " at (" << p.x << ", " << p.y << "), " << where;
+}
 
-    // Pixel positions of the icons at 640 x 640 with the tool row at y 85 and sync not "Rate Hz"
-    constexpr int loopX = 308, loopPauseGapX = 313, iconRowY = 97;
-    constexpr int dialCentreX = 477, dialRingX = 483, dialY = 27;
-    constexpr int undoShaftX = 400, redoShaftX = 435;
+// Pixel positions of the icons at 640 x 640 with the tool row at y 85 and sync not "Rate Hz"
+constexpr int loopX = 308, loopPauseGapX = 313, iconRowY = 97;
+constexpr int dialCentreX = 477, dialRingX = 483, dialY = 27;
+constexpr int undoShaftX = 400, redoShaftX = 435;
 }
 
 TEST (EditorPaint, IconsFollowTheTriggerMode)
 {
-    struct Case { int trigger; bool alwaysPlaying; juce::Colour loop, loopGap, dialRing; const char* name; };
+    struct Case
+    {
+        int trigger;
+        bool alwaysPlaying;
+        juce::Colour loop, loopGap, dialRing;
+        const char* name;
+    };
     const Case cases[] = {
         { 0, false, globals::COLOR_BG, globals::COLOR_BG, globals::COLOR_BG, "Sync: no sign, no dial" },
         { 1, false, playGreen, playGreen, globals::COLOR_BG, "MIDI: play sign" },
@@ -52,10 +59,14 @@ TEST (EditorPaint, IconsFollowTheTriggerMode)
         w.setParameter (ParamId::trigger, (float) c.trigger);
         const auto image = w.probe().ownPaint();
 
-        expectPixels (image, { { loopX, iconRowY, c.loop, "loop sign" }, { loopPauseGapX, iconRowY, c.loopGap, "loop sign middle" },
-                               { dialRingX, dialY, c.dialRing, "dial disc" }, { 630, 630, globals::COLOR_BG, "background" },
-                               { 195, iconRowY, grey, "point-mode dot" }, { 466, iconRowY, globals::COLOR_ACTIVE, "rotate left" },
-                               { 483, iconRowY, globals::COLOR_ACTIVE, "rotate right" } },
+        expectPixels (image,
+                      { { loopX, iconRowY, c.loop, "loop sign" },
+                        { loopPauseGapX, iconRowY, c.loopGap, "loop sign middle" },
+                        { dialRingX, dialY, c.dialRing, "dial disc" },
+                        { 630, 630, globals::COLOR_BG, "background" },
+                        { 195, iconRowY, grey, "point-mode dot" },
+                        { 466, iconRowY, globals::COLOR_ACTIVE, "rotate left" },
+                        { 483, iconRowY, globals::COLOR_ACTIVE, "rotate right" } },
                       c.name);
     }
 }
@@ -67,16 +78,22 @@ TEST (EditorPaint, AudioKnobsDialOpenAndClosed)
     w.setParameter (ParamId::trigger, 2.0f);
 
     auto image = probe.ownPaint();
-    expectPixels (image, { { dialCentreX, dialY, globals::COLOR_BG, "centre dot" }, { dialRingX, dialY, globals::COLOR_AUDIO, "disc" },
-                           { 467, 17, globals::COLOR_BG, "outside the disc" }, { 195, iconRowY, grey, "point-mode dot at 85" } },
+    expectPixels (image,
+                  { { dialCentreX, dialY, globals::COLOR_BG, "centre dot" },
+                    { dialRingX, dialY, globals::COLOR_AUDIO, "disc" },
+                    { 467, 17, globals::COLOR_BG, "outside the disc" },
+                    { 195, iconRowY, grey, "point-mode dot at 85" } },
                   "closed");
 
     probe.click ("audioKnobsButton");
     image = probe.ownPaint();
     writePng (image, juce::File ("/tmp/kolvex-editor-knobs-open.png"));
-    expectPixels (image, { { dialCentreX, dialY, globals::COLOR_AUDIO, "centre dot" }, { dialRingX, dialY, globals::COLOR_BG, "disc" },
-                           { 467, 17, globals::COLOR_AUDIO, "box behind the disc" }, { 195, 172, grey, "point-mode dot at 160" },
-                           { 195, iconRowY, globals::COLOR_BG, "nothing left at 85" } },
+    expectPixels (image,
+                  { { dialCentreX, dialY, globals::COLOR_AUDIO, "centre dot" },
+                    { dialRingX, dialY, globals::COLOR_BG, "disc" },
+                    { 467, 17, globals::COLOR_AUDIO, "box behind the disc" },
+                    { 195, 172, grey, "point-mode dot at 160" },
+                    { 195, iconRowY, globals::COLOR_BG, "nothing left at 85" } },
                   "open");
 }
 
@@ -127,14 +144,22 @@ TEST (EditorPaint, UndoArrowIsTheMirrorOfRedo)
     OpenEditor w;
     const auto image = w.probe().ownPaint();
     // the heads' barbs reach 4 pixels above the shaft near the pointing end
-    expectPixels (image, { { 393, iconRowY - 2, grey, "undo head" }, { 407, iconRowY - 2, globals::COLOR_BG, "undo tail" },
-                           { 441, iconRowY - 2, grey, "redo head" }, { 428, iconRowY - 2, globals::COLOR_BG, "redo tail" } },
+    expectPixels (image,
+                  { { 393, iconRowY - 2, grey, "undo head" },
+                    { 407, iconRowY - 2, globals::COLOR_BG, "undo tail" },
+                    { 441, iconRowY - 2, grey, "redo head" },
+                    { 428, iconRowY - 2, globals::COLOR_BG, "redo tail" } },
                   "arrows");
 }
 
 TEST (EditorPaint, ShadowUnderTheViewsTopEdge)
 {
-    struct Case { UIMode mode; int shadowY; const char* name; };
+    struct Case
+    {
+        UIMode mode;
+        int shadowY;
+        const char* name;
+    };
 
     for (auto c : { Case { UIMode::Normal, 120, "Normal" }, Case { UIMode::Seq, 190, "Seq" } })
     {

@@ -52,8 +52,16 @@ struct EditorProbe
 
     // A click through the button's own click path (a synthesised mouse-up does not
     // count as a click: JUCE asks the real pointer whether it is over the button).
-    void click (const std::string& name) const { button (name).triggerClick(); pumpMessages(); }
-    void clickPattern (int i) const { patternButton (i).triggerClick(); pumpMessages(); }
+    void click (const std::string& name) const
+    {
+        button (name).triggerClick();
+        pumpMessages();
+    }
+    void clickPattern (int i) const
+    {
+        patternButton (i).triggerClick();
+        pumpMessages();
+    }
 
     // Only what the editor paints itself, without its children.
     juce::Image ownPaint() const
@@ -127,7 +135,8 @@ struct OpenEditor
             processor.prepareToPlay (48000.0, 512);
         prepared = true;
 
-        juce::AudioBuffer<float> buffer (std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()), 512);
+        juce::AudioBuffer<float> buffer (std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()),
+                                         512);
         buffer.clear();
         juce::MidiBuffer midi;
         processor.processBlock (buffer, midi);

@@ -7,15 +7,15 @@
 
 namespace
 {
-    struct GridSelectorTest : testing::Test
-    {
-        void TearDown() override { pumpMessages (10); }
+struct GridSelectorTest : testing::Test
+{
+    void TearDown() override { pumpMessages (10); }
 
-        float raw (const char* id) { return processor.getParam (id); }
-        juce::AudioProcessorParameter& param (const char* id) { return *processor.params.getParameter (id); }
+    float raw (const char* id) { return processor.getParam (id); }
+    juce::AudioProcessorParameter& param (const char* id) { return *processor.params.getParameter (id); }
 
-        KOLVEXAudioProcessor processor;
-    };
+    KOLVEXAudioProcessor processor;
+};
 }
 
 TEST_F (GridSelectorTest, WritesTheSizeOfItsOwnParameter)
@@ -29,13 +29,14 @@ TEST_F (GridSelectorTest, WritesTheSizeOfItsOwnParameter)
 
     auto written = [] (const char* text)
     {
-        return drawnImage (80, 20, [&] (juce::Graphics& g)
-        {
-            g.fillAll (globals::COLOR_BG);
-            g.setFont (juce::Font (16.0f));
-            g.setColour (globals::COLOR_ACTIVE);
-            g.drawFittedText (text, 0, 0, 80, 20, juce::Justification::centredLeft, 1);
-        });
+        return drawnImage (80, 20,
+                           [&] (juce::Graphics& g)
+                           {
+                               g.fillAll (globals::COLOR_BG);
+                               g.setFont (juce::Font (16.0f));
+                               g.setColour (globals::COLOR_ACTIVE);
+                               g.drawFittedText (text, 0, 0, 80, 20, juce::Justification::centredLeft, 1);
+                           });
     };
 
     EXPECT_TRUE (samePixels (snapshotOf (grid), written ("Grid 16")));
@@ -45,11 +46,16 @@ TEST_F (GridSelectorTest, WritesTheSizeOfItsOwnParameter)
 
 TEST_F (GridSelectorTest, MenuOffersTheNineSizesUnderTwoHeaders)
 {
-    struct Row { bool header; const char* text; int id; };
+    struct Row
+    {
+        bool header;
+        const char* text;
+        int id;
+    };
     const std::vector<Row> expected {
-        { true, "Straight", 0 }, { false, "4", 1 }, { false, "8", 2 }, { false, "16", 3 }, { false, "32", 4 },
-        { false, "64", 5 }, { true, "Triplet", 0 }, { false, "6", 6 }, { false, "12", 7 }, { false, "24", 8 },
-        { false, "48", 9 },
+        { true, "Straight", 0 }, { false, "4", 1 },  { false, "8", 2 },      { false, "16", 3 },
+        { false, "32", 4 },      { false, "64", 5 }, { true, "Triplet", 0 }, { false, "6", 6 },
+        { false, "12", 7 },      { false, "24", 8 }, { false, "48", 9 },
     };
 
     const auto menu = GridSelector::createMenu();
@@ -104,8 +110,15 @@ TEST_F (GridSelectorTest, LinkCopiesOnceEitherWay)
     GridSelector grid (processor, false), step (processor, true);
     ParameterWatch gridWatch (param (ParamId::grid)), stepWatch (param (ParamId::seqstep));
 
-    struct Change { const char* id; float index; const char* other; } changes[] = {
-        { ParamId::grid, 7, ParamId::seqstep }, { ParamId::seqstep, 0, ParamId::grid }, { ParamId::grid, 4, ParamId::seqstep },
+    struct Change
+    {
+        const char* id;
+        float index;
+        const char* other;
+    } changes[] = {
+        { ParamId::grid, 7, ParamId::seqstep },
+        { ParamId::seqstep, 0, ParamId::grid },
+        { ParamId::grid, 4, ParamId::seqstep },
     };
 
     for (const auto& change : changes)

@@ -13,10 +13,13 @@ namespace
 // the audio thread.
 void automate (KOLVEXAudioProcessor& processor, std::initializer_list<std::pair<const char*, float>> values)
 {
-    std::thread ([&] {
-        for (const auto& [id, value] : values)
-            setRawParameter (processor, id, value);
-    }).join();
+    std::thread (
+        [&]
+        {
+            for (const auto& [id, value] : values)
+                setRawParameter (processor, id, value);
+        })
+        .join();
 }
 
 // Whether an object's own timer runs, and so calls it back every period. The
@@ -67,11 +70,12 @@ TEST (HiddenWindow, NoTimerOfTheWindowRunsWhileItCannotBeSeen)
     {
         const char* name;
         bool embedded; // in a window of the host's, as a plug-in editor is
-        std::function<void (juce::Component& editor, std::uintptr_t host)> hide, show;
+        std::function<void (juce::Component&editor, std::uintptr_t host)> hide, show;
     };
 
     const Way ways[] {
-        { "the host's window unmapped", true, [&] (auto&, auto host) { x.unmap (host); }, [&] (auto&, auto host) { x.map (host); } },
+        { "the host's window unmapped", true, [&] (auto&, auto host) { x.unmap (host); },
+          [&] (auto&, auto host) { x.map (host); } },
         { "its own window unmapped", false, [&] (auto& e, auto) { x.unmap (peerWindow (e)); },
           [&] (auto& e, auto) { x.map (peerWindow (e)); } },
         { "the editor hidden", false, [] (auto& e, auto) { e.setVisible (false); }, [] (auto& e, auto) { e.setVisible (true); } },
@@ -120,7 +124,7 @@ TEST (HiddenWindow, NoTimerOfTheWindowRunsWhileItCannotBeSeen)
         };
 
         const float syncs[] { (float) Choice::sync1_4, (float) Choice::syncRateHz }, thresholds[] { 0.2f, 0.6f },
-                    grids[] { (float) Choice::grid16, (float) Choice::grid64 };
+            grids[] { (float) Choice::grid16, (float) Choice::grid64 };
         const auto asked = [] (RepaintRecorder& r) { return [&r] (int) { return ! r.take().isEmpty(); }; };
         const auto nothing = [] (int) {};
 
@@ -131,10 +135,16 @@ TEST (HiddenWindow, NoTimerOfTheWindowRunsWhileItCannotBeSeen)
             { "the paint strip's tick", nothing, asked (strip), [&] { return timerRuns (stripComponent); } },
             { "the link icon's tick (the link turned)", [&] (int r) { processor.options.linkSeqToGrid = r; }, asked (toolBar),
               [&] { return timerRuns (toolBarComponent); } },
-            { "the re-layout's poll (\"sync\" automated)", [&] (int r) { automate (processor, { { ParamId::sync, syncs[r] } }); },
+            { "the re-layout's poll (\"sync\" automated)",
+              [&] (int r) {
+                  automate (processor, { { ParamId::sync, syncs[r] } });
+              },
               [&] (int r) { return probe["rateDial"].isVisible() == (syncs[r] == (float) Choice::syncRateHz); } },
             { "a knob's repaint poll (\"threshold\" automated)",
-              [&] (int r) { automate (processor, { { ParamId::threshold, thresholds[r] } }); }, asked (knob) },
+              [&] (int r) {
+                  automate (processor, { { ParamId::threshold, thresholds[r] } });
+              },
+              asked (knob) },
             { "the link's copy poll (\"grid\" automated while linked)",
               [&] (int r)
               {

@@ -63,7 +63,7 @@ TEST (HostKeys, KeysTheWindowDoesNotUseGoOnAndItsOwnStay)
         { "ctrl+s", { "press ctrl+s", "release ctrl+s" } },
         { "shift+F5", { "press shift+F5", "release shift+F5" } },
         { "Return", { "press Return", "release Return" } },
-        { "Delete", {} },   // with nothing selected, unused by the view
+        { "Delete", {} }, // with nothing selected, unused by the view
         { "shift+Delete", {} },
         { "BackSpace", {} },
         { "ctrl+z", {} },

@@ -11,51 +11,54 @@
 
 namespace
 {
-    struct Control
+struct Control
+{
+    const char* what;
+    const char* paramId;
+    std::function<std::unique_ptr<juce::Component> (KOLVEXAudioProcessor&)> make;
+    float pixelsForRange; // upward drag over the whole range, without Shift
+};
+
+const Control controls[] = {
+    { "threshold knob", ParamId::threshold,
+      [] (KOLVEXAudioProcessor& p)
+      { return std::make_unique<Rotary> (p, ParamId::threshold, "Thres", RotaryLabel::GainDb, false, true); },
+      400.0f },
+    { "mix dial", ParamId::mix,
+      [] (KOLVEXAudioProcessor& p)
+      { return std::make_unique<TextDial> (p, ParamId::mix, "Mix ", TextDialMode::Percent, 14.0f, juce::Colour (0x99999999)); },
+      800.0f },
+    { "rate dial", ParamId::rate,
+      [] (KOLVEXAudioProcessor& p)
+      { return std::make_unique<TextDial> (p, ParamId::rate, "", TextDialMode::Frequency, 16.0f, juce::Colours::white); },
+      2000.0f },
+};
+
+struct KnobAndDial : testing::TestWithParam<Control>
+{
+    void SetUp() override
     {
-        const char* what;
-        const char* paramId;
-        std::function<std::unique_ptr<juce::Component> (KOLVEXAudioProcessor&)> make;
-        float pixelsForRange;   // upward drag over the whole range, without Shift
-    };
+        control = GetParam().make (processor);
+        control->setBounds (0, 0, 80, 65);
+        mouse = std::make_unique<Mouse> (*control);
+    }
 
-    const Control controls[] = {
-        { "threshold knob", ParamId::threshold,
-          [] (KOLVEXAudioProcessor& p) { return std::make_unique<Rotary> (p, ParamId::threshold, "Thres", RotaryLabel::GainDb, false, true); },
-          400.0f },
-        { "mix dial", ParamId::mix,
-          [] (KOLVEXAudioProcessor& p) { return std::make_unique<TextDial> (p, ParamId::mix, "Mix ", TextDialMode::Percent, 14.0f, juce::Colour (0x99999999)); },
-          800.0f },
-        { "rate dial", ParamId::rate,
-          [] (KOLVEXAudioProcessor& p) { return std::make_unique<TextDial> (p, ParamId::rate, "", TextDialMode::Frequency, 16.0f, juce::Colours::white); },
-          2000.0f },
-    };
-
-    struct KnobAndDial : testing::TestWithParam<Control>
+    void TearDown() override
     {
-        void SetUp() override
-        {
-            control = GetParam().make (processor);
-            control->setBounds (0, 0, 80, 65);
-            mouse = std::make_unique<Mouse> (*control);
-        }
+        control.reset();
+        pumpMessages (10);
+    }
 
-        void TearDown() override
-        {
-            control.reset();
-            pumpMessages (10);
-        }
+    juce::RangedAudioParameter& parameter() { return *processor.params.getParameter (GetParam().paramId); }
+    float value() { return parameter().getValue(); }
+    void setValue (float v) { parameter().setValueNotifyingHost (v); }
 
-        juce::RangedAudioParameter& parameter() { return *processor.params.getParameter (GetParam().paramId); }
-        float value() { return parameter().getValue(); }
-        void setValue (float v) { parameter().setValueNotifyingHost (v); }
+    KOLVEXAudioProcessor processor;
+    std::unique_ptr<juce::Component> control;
+    std::unique_ptr<Mouse> mouse;
+};
 
-        KOLVEXAudioProcessor processor;
-        std::unique_ptr<juce::Component> control;
-        std::unique_ptr<Mouse> mouse;
-    };
-
-    constexpr float tolerance = 1.0e-4f;   // "rate" keeps its values on a 0.01 Hz grid
+constexpr float tolerance = 1.0e-4f; // "rate" keeps its values on a 0.01 Hz grid
 }
 
 TEST_P (KnobAndDial, DragMovesTheValueInOneGesture)
@@ -101,7 +104,13 @@ TEST_P (KnobAndDial, WheelStepsInOneGestureEachAndNotWithAButtonHeld)
     setValue (0.5f);
     ParameterWatch watch (parameter());
 
-    struct Turn { float delta; juce::ModifierKeys mods; float expected; int gestures; } turns[] = {
+    struct Turn
+    {
+        float delta;
+        juce::ModifierKeys mods;
+        float expected;
+        int gestures;
+    } turns[] = {
         { 1.0f, {}, 0.55f, 1 },
         { 0.3f, juce::ModifierKeys::shiftModifier, 0.56f, 2 },
         { -2.0f, {}, 0.51f, 3 },
@@ -171,11 +180,11 @@ TEST_P (KnobAndDial, PointerReturnsToThePressAtAnyScale)
 
 namespace
 {
-    struct PaintCounter : juce::Component
-    {
-        void paint (juce::Graphics&) override { ++paints; }
-        int paints = 0;
-    };
+struct PaintCounter : juce::Component
+{
+    void paint (juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
 }
 
 // A parameter change posts a repaint; one that arrives after the control has
@@ -202,9 +211,7 @@ TEST_P (KnobAndDial, ParameterChangeRepaintsAndNothingAfterTheControlIsGone)
 
 INSTANTIATE_TEST_SUITE_P (Controls, KnobAndDial, testing::ValuesIn (controls),
                           [] (const testing::TestParamInfo<Control>& control)
-                          {
-                              return juce::String (control.param.what).removeCharacters (" ").toStdString();
-                          });
+                          { return juce::String (control.param.what).removeCharacters (" ").toStdString(); });
 
 // A parameter whose legal values round a small step back to 0 still moves up.
 TEST (KnobWheel, LargerStepsUntilAnIntegerParameterMovesUp)

@@ -9,82 +9,82 @@
 
 namespace
 {
-    juce::Image drawnButton (juce::LookAndFeel& look, const juce::String& id, bool on, bool highlighted, bool down,
-                             bool ownColour = false)
-    {
-        juce::TextButton button;
-        button.setComponentID (id);
-        if (ownColour)
-            button.setColour (juce::TextButton::buttonColourId, globals::COLOR_ACTIVE);
-        button.setSize (40, 20);
-        button.setToggleState (on, juce::dontSendNotification);
+juce::Image drawnButton (juce::LookAndFeel& look, const juce::String& id, bool on, bool highlighted, bool down,
+                         bool ownColour = false)
+{
+    juce::TextButton button;
+    button.setComponentID (id);
+    if (ownColour)
+        button.setColour (juce::TextButton::buttonColourId, globals::COLOR_ACTIVE);
+    button.setSize (40, 20);
+    button.setToggleState (on, juce::dontSendNotification);
 
-        juce::Image image (juce::Image::ARGB, 40, 20, true);
-        juce::Graphics g (image);
-        look.drawButtonBackground (g, button, globals::COLOR_ACTIVE, highlighted, down);
-        return image;
-    }
+    juce::Image image (juce::Image::ARGB, 40, 20, true);
+    juce::Graphics g (image);
+    look.drawButtonBackground (g, button, globals::COLOR_ACTIVE, highlighted, down);
+    return image;
+}
 
-    bool sameImage (const juce::Image& a, const juce::Image& b)
-    {
-        for (int y = 0; y < a.getHeight(); ++y)
-            for (int x = 0; x < a.getWidth(); ++x)
-                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
-                    return false;
-        return true;
-    }
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
 
-    // WCAG's contrast ratio of two colours, 1 (none) to 21 (black on white).
-    double contrast (juce::Colour a, juce::Colour b)
+// WCAG's contrast ratio of two colours, 1 (none) to 21 (black on white).
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
     {
-        const auto luminance = [] (juce::Colour c)
+        const auto linear = [] (juce::uint8 v)
         {
-            const auto linear = [] (juce::uint8 v)
-            {
-                const double s = v / 255.0;
-                return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
-            };
-            return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
         };
-        const auto la = luminance (a), lb = luminance (b);
-        return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
-    }
+        return 0.2126 * linear (c.getRed()) + 0.7152 * linear (c.getGreen()) + 0.0722 * linear (c.getBlue());
+    };
+    const auto la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
 
-    // How well a button's label or icon stands out from its box: the box's colour
-    // under the top edge against the pixel of the middle half that differs most.
-    double labelContrast (juce::Component& button)
+// How well a button's label or icon stands out from its box: the box's colour
+// under the top edge against the pixel of the middle half that differs most.
+double labelContrast (juce::Component& button)
+{
+    const auto image = button.createComponentSnapshot (button.getLocalBounds());
+    const auto box = image.getPixelAt (image.getWidth() / 2, 3);
+    double best = 1.0;
+
+    for (int y = image.getHeight() / 4; y < image.getHeight() * 3 / 4; ++y)
+        for (int x = image.getWidth() / 4; x < image.getWidth() * 3 / 4; ++x)
+            best = std::max (best, contrast (box, image.getPixelAt (x, y)));
+
+    return best;
+}
+
+std::vector<juce::Button*> buttonsIn (juce::Component& c)
+{
+    std::vector<juce::Button*> found;
+    for (auto* child : c.getChildren())
     {
-        const auto image = button.createComponentSnapshot (button.getLocalBounds());
-        const auto box = image.getPixelAt (image.getWidth() / 2, 3);
-        double best = 1.0;
-
-        for (int y = image.getHeight() / 4; y < image.getHeight() * 3 / 4; ++y)
-            for (int x = image.getWidth() / 4; x < image.getWidth() * 3 / 4; ++x)
-                best = std::max (best, contrast (box, image.getPixelAt (x, y)));
-
-        return best;
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->isVisible())
+            found.push_back (button);
+        auto inner = buttonsIn (*child);
+        found.insert (found.end(), inner.begin(), inner.end());
     }
+    return found;
+}
 
-    std::vector<juce::Button*> buttonsIn (juce::Component& c)
-    {
-        std::vector<juce::Button*> found;
-        for (auto* child : c.getChildren())
-        {
-            if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->isVisible())
-                found.push_back (button);
-            auto inner = buttonsIn (*child);
-            found.insert (found.end(), inner.begin(), inner.end());
-        }
-        return found;
-    }
-
-    juce::Label* textOf (juce::ComboBox& box)
-    {
-        for (auto* child : box.getChildren())
-            if (auto* label = dynamic_cast<juce::Label*> (child))
-                return label;
-        return nullptr;
-    }
+juce::Label* textOf (juce::ComboBox& box)
+{
+    for (auto* child : box.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return label;
+    return nullptr;
+}
 }
 
 TEST (LookAndFeel, EveryFontGetsTheEmbeddedTypeface)
@@ -125,7 +125,12 @@ TEST (LookAndFeel, EmbeddedFontResource)
     const unsigned char trueTypeTag[] = { 0, 1, 0, 0 };
     EXPECT_EQ (std::memcmp (BinaryData::UbuntuMedium_ttf, trueTypeTag, 4), 0);
 
-    struct Case { const char* name; int size; const char* originalFile; };
+    struct Case
+    {
+        const char* name;
+        int size;
+        const char* originalFile;
+    };
     for (auto c : { Case { "UbuntuMedium_ttf", 285136, "Ubuntu-Medium.ttf" }, Case { "Ubuntu-Medium.ttf", 0, nullptr },
                     Case { "", 0, nullptr }, Case { "ubuntumedium_ttf", 0, nullptr }, Case { nullptr, 0, nullptr } })
     {
@@ -151,14 +156,18 @@ TEST (LookAndFeel, ColourTable)
 {
     CustomLookAndFeel look;
 
-    struct Case { int id; juce::uint32 argb; };
-    for (auto c : { Case { juce::ComboBox::backgroundColourId, 0xff181818 }, Case { juce::ComboBox::textColourId, 0xff00e672 },
-                    Case { juce::ComboBox::arrowColourId, 0xff00e672 }, Case { juce::ComboBox::outlineColourId, 0xff00e672 },
-                    Case { juce::TooltipWindow::backgroundColourId, 0xff363636 },
-                    Case { juce::PopupMenu::backgroundColourId, 0xfc00994c },
-                    Case { juce::PopupMenu::highlightedBackgroundColourId, 0xff007f3f },
-                    Case { juce::TextButton::buttonColourId, 0xff00e672 }, Case { juce::TextButton::buttonOnColourId, 0xff00e672 },
-                    Case { juce::TextButton::textColourOnId, 0xff181818 }, Case { juce::TextButton::textColourOffId, 0xff00e672 } })
+    struct Case
+    {
+        int id;
+        juce::uint32 argb;
+    };
+    for (auto c :
+         { Case { juce::ComboBox::backgroundColourId, 0xff181818 }, Case { juce::ComboBox::textColourId, 0xff00e672 },
+           Case { juce::ComboBox::arrowColourId, 0xff00e672 }, Case { juce::ComboBox::outlineColourId, 0xff00e672 },
+           Case { juce::TooltipWindow::backgroundColourId, 0xff363636 }, Case { juce::PopupMenu::backgroundColourId, 0xfc00994c },
+           Case { juce::PopupMenu::highlightedBackgroundColourId, 0xff007f3f },
+           Case { juce::TextButton::buttonColourId, 0xff00e672 }, Case { juce::TextButton::buttonOnColourId, 0xff00e672 },
+           Case { juce::TextButton::textColourOnId, 0xff181818 }, Case { juce::TextButton::textColourOffId, 0xff00e672 } })
         EXPECT_EQ (look.findColour (c.id).getARGB(), c.argb) << std::hex << c.id;
 
     EXPECT_EQ (look.getPopupMenuBorderSize(), 5);
@@ -182,7 +191,11 @@ TEST (LookAndFeel, ButtonBoxesByComponentId)
     EXPECT_LT (pressed.getBrightness(), hovered.getBrightness() - 0.1f);
 
     // the pattern bar: rounded outer corners only, and no hover shading
-    struct Case { const char* id; bool leftRounded, rightRounded; };
+    struct Case
+    {
+        const char* id;
+        bool leftRounded, rightRounded;
+    };
     for (auto c : { Case { "leftPattern", true, false }, Case { "rightPattern", false, true }, Case { "pattern", false, false } })
     {
         const auto bar = drawnButton (look, c.id, false, true, true);
@@ -193,7 +206,8 @@ TEST (LookAndFeel, ButtonBoxesByComponentId)
     }
 
     juce::LookAndFeel_V4 plain;
-    EXPECT_TRUE (sameImage (drawnButton (look, "other", false, true, false, true), drawnButton (plain, "other", false, true, false, true)))
+    EXPECT_TRUE (
+        sameImage (drawnButton (look, "other", false, true, false, true), drawnButton (plain, "other", false, true, false, true)))
         << "other ids with colours of their own draw as JUCE's own look";
 }
 
@@ -235,20 +249,20 @@ TEST (LookAndFeel, ComboBoxBodyArrowAndText)
 // Standalone's "Options" and "Settings...". Each label stands out from its box.
 TEST (LookAndFeel, ButtonsOfJucesOwnWindowsAreReadable)
 {
-    ASSERT_TRUE (keepXErrorsNonFatal());   // the message box is a window on the display
+    ASSERT_TRUE (keepXErrorsNonFatal()); // the message box is a window on the display
     CustomLookAndFeel look;
 
-    std::unique_ptr<juce::AlertWindow> box (look.createAlertWindow ("Export Successful", "Patterns exported successfully to:\n/a/b.kvpat",
-                                                                    "OK", {}, {}, juce::MessageBoxIconType::InfoIcon, 1, nullptr));
+    std::unique_ptr<juce::AlertWindow> box (look.createAlertWindow ("Export Successful",
+                                                                    "Patterns exported successfully to:\n/a/b.kvpat", "OK", {},
+                                                                    {}, juce::MessageBoxIconType::InfoIcon, 1, nullptr));
     box->setLookAndFeel (&look);
 
     // on the heap: JUCE stops the browser's folder-reading thread without a join,
     // and ThreadSanitizer would take the stack it leaves for a race
-    auto browser = std::make_unique<juce::FileBrowserComponent> (juce::FileBrowserComponent::saveMode
-                                                                     | juce::FileBrowserComponent::canSelectFiles,
-                                                                 juce::File::getSpecialLocation (juce::File::userHomeDirectory),
-                                                                 nullptr, nullptr);
-    juce::Component dialog;   // the file dialog's content, without a window of its own
+    auto browser = std::make_unique<juce::FileBrowserComponent> (
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory), nullptr, nullptr);
+    juce::Component dialog; // the file dialog's content, without a window of its own
     dialog.setLookAndFeel (&look);
     dialog.addAndMakeVisible (*browser);
     browser->setBounds (0, 0, 600, 400);
@@ -278,7 +292,7 @@ TEST (LookAndFeel, ButtonsOfJucesOwnWindowsAreReadable)
     {
         EXPECT_GT (labelContrast (*b), 4.5) << b->getName() << " " << b->getButtonText();
 
-        if (dynamic_cast<juce::TextButton*> (b) != nullptr)   // the icon of the folder-up button has no "on" colour
+        if (dynamic_cast<juce::TextButton*> (b) != nullptr) // the icon of the folder-up button has no "on" colour
         {
             b->setToggleState (true, juce::dontSendNotification);
             EXPECT_GT (labelContrast (*b), 4.5) << b->getButtonText() << " on";

@@ -22,7 +22,7 @@ TEST (OnScreenWatch, ToldOfEveryTurnOfWhetherTheComponentCanBeSeen)
     component.setBounds (10, 10, 100, 100);
     front.setBounds (0, 0, 150, 150);
     window.addAndMakeVisible (component);
-    window.addChildComponent (front);   // in front of the component, hidden
+    window.addChildComponent (front); // in front of the component, hidden
     window.setVisible (true);
 
     std::vector<bool> told;

@@ -12,13 +12,14 @@ struct PaintToolTest : ToolFixture<PaintTool>
 
     PaintToolTest()
     {
-        setRawParameter (processor, ParamId::grid, 0.0f);   // 4: cells of 100 x 50 px
+        setRawParameter (processor, ParamId::grid, 0.0f); // 4: cells of 100 x 50 px
         processor.options.paintTool = 0;
         loadPositions (paint, { { 0.0, 0.2 }, { 0.5, 1.0 }, { 1.0, 0.4 } });
         loadPositions (shown, { { 0.0, 0.0 }, { 0.6, 0.5 }, { 1.0, 0.0 } });
     }
 
-    void gesture (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    void gesture (juce::Point<float> from, juce::Point<float> to,
+                  juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
         hoverPressDragRelease (mouse, from, to, mods);
     }
@@ -46,12 +47,17 @@ TEST_F (PaintToolTest, DraggingLeftAndUpMirrorsTheStamp)
 
 TEST_F (PaintToolTest, StampSlidesInAtItsAnchorsSideAndIsCutAtTheOther)
 {
-    struct Row { int anchorX; bool inverted; double x, w; };
+    struct Row
+    {
+        int anchorX;
+        bool inverted;
+        double x, w;
+    };
     const Row rows[] = {
-        { 0, false, 15, 100 },     // left of the window: pushed in, full width
-        { 380, false, 380, 35 },   // past the right edge: cut
-        { 430, true, 315, 100 },   // mirrored past the right edge: pushed back
-        { 50, true, 15, 35 },      // mirrored past the left edge: cut
+        { 0, false, 15, 100 },   // left of the window: pushed in, full width
+        { 380, false, 380, 35 }, // past the right edge: cut
+        { 430, true, 315, 100 }, // mirrored past the right edge: pushed back
+        { 50, true, 15, 35 },    // mirrored past the left edge: cut
     };
 
     for (const auto& row : rows)
@@ -68,14 +74,20 @@ TEST_F (PaintToolTest, StampSlidesInAtItsAnchorsSideAndIsCutAtTheOther)
 TEST_F (PaintToolTest, SnappedSizesUnderHalfACellKeepOnlyTheEndPoints)
 {
     setRawParameter (processor, ParamId::snap, 1.0f);
-    struct Row { const char* what; juce::Point<float> drag; std::vector<std::pair<double, double>> expected; };
+    struct Row
+    {
+        const char* what;
+        juce::Point<float> drag;
+        std::vector<std::pair<double, double>> expected;
+    };
     const Row rows[] = {
-        { "zero width: first and last, both at x 0.25", { -80, 0 },
+        { "zero width: first and last, both at x 0.25",
+          { -80, 0 },
           { { 0.0, 0.0 }, { 0.25, 0.4 }, { 0.25, 0.55 }, { 0.6, 0.5 }, { 1.0, 0.0 } } },
-        { "zero height: first and last on one line", { 0, -130 },
+        { "zero height: first and last on one line",
+          { 0, -130 },
           { { 0.0, 0.0 }, { 0.25, 0.25 }, { 0.5, 0.25 }, { 0.6, 0.5 }, { 1.0, 0.0 } } },
-        { "both zero: the first only", { -80, -130 },
-          { { 0.0, 0.0 }, { 0.25, 0.25 }, { 0.6, 0.5 }, { 1.0, 0.0 } } },
+        { "both zero: the first only", { -80, -130 }, { { 0.0, 0.0 }, { 0.25, 0.25 }, { 0.6, 0.5 }, { 1.0, 0.0 } } },
     };
 
     for (const auto& row : rows)
@@ -96,7 +108,7 @@ TEST_F (PaintToolTest, ClickReplacesTheCoveredRangeAsOneUndoStep)
     loadPositions (shown, { { 0.0, 0.0 }, { 0.3, 0.5 }, { 0.5, 1.0 }, { 1.0, 0.0 } });
     const auto loaded = shown.getPoints();
 
-    click (115, 75);   // 100 x 150 from (115, 75): x 0.25 .. 0.5, y 0.25 .. 1
+    click (115, 75); // 100 x 150 from (115, 75): x 0.25 .. 0.5, y 0.25 .. 1
     expectPositions (shown.getPoints(), { { 0.0, 0.0 }, { 0.25, 0.4 }, { 0.375, 1.0 }, { 0.5, 0.55 }, { 1.0, 0.0 } });
     EXPECT_EQ (shown.history().undoSteps(), steps + 1);
 
@@ -104,7 +116,7 @@ TEST_F (PaintToolTest, ClickReplacesTheCoveredRangeAsOneUndoStep)
     EXPECT_TRUE (samePoints (shown.getPoints(), loaded));
 
     const auto afterUndo = shown.history().undoSteps();
-    gesture ({ 115, 75 }, { 135, 95 });   // a resize changes no point
+    gesture ({ 115, 75 }, { 135, 95 }); // a resize changes no point
     EXPECT_EQ (shown.history().undoSteps(), afterUndo);
 }
 
@@ -113,16 +125,34 @@ TEST_F (PaintToolTest, MirroredStampsGoInReversedOrUpsideDown)
     PatternEditing::setPoints (paint, { { 1, 0.0, 0.2, 0.1, Curve }, { 2, 0.5, 1.0, 0.3, SCurve }, { 3, 1.0, 0.4, -0.5, Hold } });
     stamp.stampWidth = stamp.stampHeight = 100;
 
-    struct Point { double x, y, tension; int type; };
-    struct Row { bool invertX, invertY; std::vector<Point> expected; };
+    struct Point
+    {
+        double x, y, tension;
+        int type;
+    };
+    struct Row
+    {
+        bool invertX, invertY;
+        std::vector<Point> expected;
+    };
     const Row rows[] = {
         // x 0.25 .. 0.5, y 0.5 .. 1: reversed, each point taking the negated tension
         // and the type of the point after it
-        { true, false, { { 0.0, 0.0, 0.0, Hold }, { 0.25, 0.7, -0.3, SCurve }, { 0.375, 1.0, -0.1, Curve },
-                         { 0.5, 0.6, 0.5, Hold }, { 1.0, 0.0, 0.0, Hold } } },
+        { true,
+          false,
+          { { 0.0, 0.0, 0.0, Hold },
+            { 0.25, 0.7, -0.3, SCurve },
+            { 0.375, 1.0, -0.1, Curve },
+            { 0.5, 0.6, 0.5, Hold },
+            { 1.0, 0.0, 0.0, Hold } } },
         // x 0.5 .. 0.75, y 0 .. 0.5: upside down
-        { false, true, { { 0.0, 0.0, 0.0, Hold }, { 0.5, 0.4, 0.1, Curve }, { 0.625, 0.0, 0.3, SCurve },
-                         { 0.75, 0.3, -0.5, Hold }, { 1.0, 0.0, 0.0, Hold } } },
+        { false,
+          true,
+          { { 0.0, 0.0, 0.0, Hold },
+            { 0.5, 0.4, 0.1, Curve },
+            { 0.625, 0.0, 0.3, SCurve },
+            { 0.75, 0.3, -0.5, Hold },
+            { 1.0, 0.0, 0.0, Hold } } },
     };
 
     for (const auto& row : rows)
@@ -158,7 +188,13 @@ TEST_F (PaintToolTest, RightDragChangesThePaintPatternsTensions)
 {
     const auto shownBefore = shown.getPoints();
     const auto shiftRight = juce::ModifierKeys (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::rightButtonModifier);
-    struct Row { const char* what; juce::ModifierKeys mods; juce::Point<float> to; double start, expected; };
+    struct Row
+    {
+        const char* what;
+        juce::ModifierKeys mods;
+        juce::Point<float> to;
+        double start, expected;
+    };
     const Row rows[] = {
         { "right raises", rightButton, { 140, 100 }, 0.0, 0.1 },
         { "down lowers", rightButton, { 100, 140 }, 0.0, -0.1 },
@@ -169,13 +205,15 @@ TEST_F (PaintToolTest, RightDragChangesThePaintPatternsTensions)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        paint.edit ([&row] (std::vector<PPoint>& points)
-        {
-            for (auto& p : points)
-                p.tension = row.start;
-        }, Pattern::Order::keep);
+        paint.edit (
+            [&row] (std::vector<PPoint>& points)
+            {
+                for (auto& p : points)
+                    p.tension = row.start;
+            },
+            Pattern::Order::keep);
         mouse.down (100, 100, row.mods);
-        mouse.drag ((100 + row.to.x) / 2, (100 + row.to.y) / 2);   // in two steps: each adds its own share
+        mouse.drag ((100 + row.to.x) / 2, (100 + row.to.y) / 2); // in two steps: each adds its own share
         mouse.drag (row.to.x, row.to.y);
         mouse.up (row.to.x, row.to.y);
 
@@ -205,12 +243,12 @@ TEST_F (PaintToolTest, APatternReplacedOrSwitchedMidGestureIsNotWritten)
     const auto otherBefore = other.getPoints();
 
     mouse.down (115, 75);
-    processor.patterns.viewPattern = &other;   // a pattern switch
+    processor.patterns.viewPattern = &other; // a pattern switch
     mouse.up (115, 75);
 
     processor.patterns.viewPattern = &shown;
     mouse.down (115, 75);
-    shown.replacePoints (shownBefore);   // an undo or a load
+    shown.replacePoints (shownBefore); // an undo or a load
     mouse.up (115, 75);
 
     EXPECT_TRUE (samePoints (shown.getPoints(), shownBefore));
@@ -231,7 +269,7 @@ TEST_F (PaintToolTest, PaintNumberOutOfRangeUsesTheLastPaintPattern)
 {
     processor.options.paintTool = 99;
     EXPECT_EQ (&stamp.selectedPaintPattern(), processor.patterns.paintPatterns[31]);
-    click (115, 75);   // no crash, stamps paint pattern 32
+    click (115, 75); // no crash, stamps paint pattern 32
 }
 
 // The pointer itself is shared by every test on the display, so the warp target is
@@ -242,7 +280,11 @@ TEST_F (PaintToolTest, PointerReturnsToThePressPointThroughTheWindowScale)
     window.setBounds (100, 50, 800, 600);
     window.addAndMakeVisible (surface);
     surface.setTopLeftPosition (10, 20);
-    const auto pressAt = [this] { gesture ({ 40, 30 }, { 140, 30 }); return PaintTool::screenPositionOfPress (mouse.at ({ 140, 30 })); };
+    const auto pressAt = [this]
+    {
+        gesture ({ 40, 30 }, { 140, 30 });
+        return PaintTool::screenPositionOfPress (mouse.at ({ 140, 30 }));
+    };
 
     // (100, 50) + scale * ((10, 20) + (40, 30))
     EXPECT_EQ (pressAt(), juce::Point<int> (150, 100));
@@ -254,8 +296,8 @@ TEST_F (PaintToolTest, PointerReturnsToThePressPointThroughTheWindowScale)
 
 TEST_F (PaintToolTest, PreviewDrawsTheMirroredStamp)
 {
-    loadPositions (paint, { { 0.0, 0.0 }, { 1.0, 1.0 } });   // a rising line
-    stamp.invertX = true;   // mirrored: falls from the left
+    loadPositions (paint, { { 0.0, 0.0 }, { 1.0, 1.0 } }); // a rising line
+    stamp.invertX = true;                                  // mirrored: falls from the left
     mouse.move (215, 25);
     juce::Image image (juce::Image::RGB, surface.getWidth(), surface.getHeight(), true);
     {

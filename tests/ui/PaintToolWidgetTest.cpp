@@ -14,7 +14,7 @@
 static bool nearColour (juce::Colour a, juce::Colour b)
 {
     return std::abs (a.getRed() - b.getRed()) <= 2 && std::abs (a.getGreen() - b.getGreen()) <= 2
-        && std::abs (a.getBlue() - b.getBlue()) <= 2;
+           && std::abs (a.getBlue() - b.getBlue()) <= 2;
 }
 
 struct PaintStripTest : ::testing::Test
@@ -71,7 +71,12 @@ TEST_F (PaintStripTest, PagesShowPaintPatternsOneToEightUpToTwentyFiveToThirtyTw
 TEST_F (PaintStripTest, ArrowsWrapAroundAndSendAChangeMessage)
 {
     ChangeCounter changes (processor);
-    const auto press = [this] (juce::Button& b) { b.triggerClick(); pumpMessages(); return processor.options.paintPage; };
+    const auto press = [this] (juce::Button& b)
+    {
+        b.triggerClick();
+        pumpMessages();
+        return processor.options.paintPage;
+    };
 
     EXPECT_EQ (press (strip->prevButton), 3);
     EXPECT_EQ (press (strip->nextButton), 0);
@@ -109,7 +114,7 @@ TEST_F (PaintStripTest, ThumbnailPicksTheStampAndInPaintEditShowsIt)
     EXPECT_EQ (processor.options.paintTool, 13);
     EXPECT_EQ (processor.patterns.viewPattern.load(), processor.patterns.paintPatterns[13]);
     pumpMessages();
-    EXPECT_EQ (changes.count, 2);   // the mode change and the choice
+    EXPECT_EQ (changes.count, 2); // the mode change and the choice
 }
 
 TEST_F (PaintStripTest, EditButtonEntersAndLeavesPaintEdit)
@@ -139,7 +144,7 @@ TEST_F (PaintStripTest, EditButtonEntersAndLeavesPaintEdit)
 
 TEST_F (PaintStripTest, TensionDragOnThePaintPatternBendsItsThumbnail)
 {
-    loadPositions (*processor.patterns.paintPatterns[0], { { 0.0, 0.0 }, { 1.0, 1.0 } });   // a straight line
+    loadPositions (*processor.patterns.paintPatterns[0], { { 0.0, 0.0 }, { 1.0, 1.0 } }); // a straight line
     // the row of the thumbnail curve in the middle column of thumbnail 0 (x 115 .. 173)
     const auto curveRow = [this]
     {
@@ -190,7 +195,8 @@ TEST_F (PaintStripTest, DrawsThumbnailsSelectionAndArrows)
     // the 1 px curve at y = 4 straddles two pixel rows
     EXPECT_EQ (image.getPixelAt (200, 3), image.getPixelAt (200, 4)) << "its curve";
     EXPECT_GT (image.getPixelAt (200, 4).getGreen(), 0x80) << "its curve";
-    EXPECT_TRUE (nearColour (image.getPixelAt (200, 30), globals::COLOR_BG.overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 0x1a))))
+    EXPECT_TRUE (nearColour (image.getPixelAt (200, 30),
+                             globals::COLOR_BG.overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 0x1a))))
         << "selected outside PaintEdit: dark";
     EXPECT_EQ (image.getPixelAt (98, 12), globals::COLOR_ACTIVE) << "next arrow";
     EXPECT_EQ (image.getPixelAt (77, 12), globals::COLOR_ACTIVE) << "previous arrow";
@@ -198,9 +204,11 @@ TEST_F (PaintStripTest, DrawsThumbnailsSelectionAndArrows)
 
     image = probe (UIMode::PaintEdit);
     writePng (image, juce::File ("/tmp/kolvex-paintstrip-edit.png"));
-    EXPECT_TRUE (nearColour (image.getPixelAt (200, 30), globals::COLOR_BG.overlaidWith (juce::Colours::blue.withAlpha ((juce::uint8) 0x0d))))
+    EXPECT_TRUE (nearColour (image.getPixelAt (200, 30),
+                             globals::COLOR_BG.overlaidWith (juce::Colours::blue.withAlpha ((juce::uint8) 0x0d))))
         << "selected in PaintEdit: blue";
-    EXPECT_TRUE (nearColour (image.getPixelAt (250, 30), globals::COLOR_BG.overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 0x1a))));
+    EXPECT_TRUE (nearColour (image.getPixelAt (250, 30),
+                             globals::COLOR_BG.overlaidWith (juce::Colours::black.withAlpha ((juce::uint8) 0x1a))));
 }
 
 // On screen, the strip repaints only the thumbnails whose drawing changes, and
@@ -236,9 +244,13 @@ TEST (PaintStripRepaint, OnlyTheThumbnailsThatChangeRepaint)
     {
         return [&processor, k]
         {
-            processor.patterns.paintPatterns[(size_t) k]->edit ([] (std::vector<PPoint>& points)
-                                                                { for (auto& p : points) p.tension = 0.7; },
-                                                                Pattern::Order::keep);
+            processor.patterns.paintPatterns[(size_t) k]->edit (
+                [] (std::vector<PPoint>& points)
+                {
+                    for (auto& p : points)
+                        p.tension = 0.7;
+                },
+                Pattern::Order::keep);
         };
     };
 

@@ -33,7 +33,10 @@ struct PatternFileBoxes : testing::Test
     juce::AlertWindow* box() { return manager().getMessageBox(); }
 
     // The box's title and its message, as the box describes itself.
-    juce::String boxText() { return box() == nullptr ? juce::String ("no box") : box()->getName() + ": " + box()->getDescription(); }
+    juce::String boxText()
+    {
+        return box() == nullptr ? juce::String ("no box") : box()->getName() + ": " + box()->getDescription();
+    }
 
     void press (const juce::String& buttonName)
     {
@@ -68,10 +71,10 @@ TEST_F (PatternFileBoxes, ExportReportsWhereItWroteOrThatItFailed)
     EXPECT_TRUE (boxText().contains ("Failed to write pattern file:\n" + nowhere.getFullPathName())) << boxText();
     EXPECT_EQ (box()->getAlertType(), juce::MessageBoxIconType::WarningIcon);
 
-    manager().exportPatternsWriter (file);   // the next result replaces a box still shown
+    manager().exportPatternsWriter (file); // the next result replaces a box still shown
     EXPECT_TRUE (boxText().startsWith ("Export Successful")) << boxText();
 
-    manager().exportPatternsWriter (juce::File());   // cancelled
+    manager().exportPatternsWriter (juce::File()); // cancelled
     EXPECT_TRUE (boxText().startsWith ("Export Successful")) << boxText();
 }
 
@@ -149,13 +152,12 @@ TEST_F (PatternFileBoxes, BoxesGoWithTheWindowAndTheProcessor)
     EXPECT_FALSE (manager().isChooserOpen());
     pumpMessages();
 
-    manager().exportPatternsWriter (folder.getChildFile ("b.kvpat"));   // no window: a box of the processor's own
+    manager().exportPatternsWriter (folder.getChildFile ("b.kvpat")); // no window: a box of the processor's own
     shown = box();
     processor.reset();
     EXPECT_EQ (shown, nullptr);
     pumpMessages();
 }
-
 
 // Both dialogs, JUCE's own where no zenity or kdialog is installed, open in one
 // folder; when the window manager gives the new dialog the focus (done here by
@@ -180,7 +182,8 @@ TEST_F (PatternFileBoxes, DialogsOpenInOneFolderWithTheFocusInTheNameBox)
             {
                 if (auto* b = dynamic_cast<juce::FileBrowserComponent*> (child))
                     browser = b;
-                if (auto* e = dynamic_cast<juce::TextEditor*> (child); e != nullptr && browser != nullptr && browser->isParentOf (e))
+                if (auto* e = dynamic_cast<juce::TextEditor*> (child);
+                    e != nullptr && browser != nullptr && browser->isParentOf (e))
                     nameBox = e;
                 find (*child);
             }
@@ -295,7 +298,8 @@ protected:
     }
 
     OpenEditor w { 640, 640, GetParam() };
-    juce::File folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("kvpat-dialog", "");
+    juce::File folder =
+        juce::File::getSpecialLocation (juce::File::userHomeDirectory).getNonexistentChildFile ("kvpat-dialog", "");
 };
 
 TEST_P (PatternFileDialogs, OpenInsideTheWindowAtItsScaleAndCloseWithIt)
@@ -308,14 +312,14 @@ TEST_P (PatternFileDialogs, OpenInsideTheWindowAtItsScaleAndCloseWithIt)
     auto& exportDialog = openDialog (1002);
     expectShown ("Export Patterns to a file");
     choose (exportDialog, "old.kvpat");
-    expectShown ("File already exists");   // the dialog's own question
+    expectShown ("File already exists"); // the dialog's own question
     writePng (w.editor->createComponentSnapshot (w.editor->getLocalBounds(), true, GetParam()),
               juce::File ("/tmp/kolvex-file-dialog-" + juce::String (GetParam()) + ".png"));
     answer ("Overwrite");
     expectShown ("Export Successful");
     answer ("OK");
 
-    choose (openDialog (1002), "mine");   // the extension is added, and the file of that name is asked about
+    choose (openDialog (1002), "mine"); // the extension is added, and the file of that name is asked about
     expectShown ("Replace File?");
     answer ("Cancel");
 

@@ -27,7 +27,7 @@ TEST (QueuedXEvents, AKeyLeftQueuedByARepaintReachesTheStillWindow)
     ASSERT_TRUE (w.putOnScreen());
     KeyCounter keys;
     w.editor->addKeyListener (&keys);
-    pumpMessages (200);   // the window has painted and is still
+    pumpMessages (200); // the window has painted and is still
 
     const auto window = (std::uintptr_t) w.editor->getPeer()->getNativeHandle();
 

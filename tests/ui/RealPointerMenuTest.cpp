@@ -14,7 +14,7 @@
 // is the display's only one, so these run alone (see tests/CMakeLists.txt).
 namespace
 {
-constexpr int waitMs = 1000;   // far beyond what a menu takes to answer here
+constexpr int waitMs = 1000; // far beyond what a menu takes to answer here
 
 bool waitFor (const std::function<bool()>& condition)
 {
@@ -97,13 +97,13 @@ TEST (RealPointer, SettingsMenuTakesNestedChoicesAndOpensAgainRoundAfterRound)
     window.addAndMakeVisible (editor);
     window.addToDesktop (0);
     window.setVisible (true);
-    window.toFront (true);   // no window manager here: the window takes the X focus itself
+    window.toFront (true); // no window manager here: the window takes the X focus itself
     pumpMessages (200);
 
     const auto rest = [&x] (juce::Point<int> at)
     {
         x.movePointer (at.x, at.y);
-        pumpMessages (250);   // a menu opens a submenu, or highlights a row, on its own timer
+        pumpMessages (250); // a menu opens a submenu, or highlights a row, on its own timer
     };
 
     // The rows down to the choice, and the value it leaves stored, from the one before.
@@ -153,7 +153,7 @@ TEST (RealPointer, SettingsMenuTakesNestedChoicesAndOpensAgainRoundAfterRound)
         EXPECT_TRUE (waitFor ([&] { return sameColour (x.pixel (probe.x, probe.y), windowColour); }))
             << "the screen still shows the menu";
 
-        juce::PopupMenu::dismissAllActiveMenus();   // whatever a failed round left open
+        juce::PopupMenu::dismissAllActiveMenus(); // whatever a failed round left open
         pumpMessages (50);
     }
 }

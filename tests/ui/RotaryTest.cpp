@@ -9,73 +9,76 @@
 
 TEST (RotaryText, EveryLabelFormat)
 {
-    struct Row { RotaryLabel label; float v; const char* text; } rows[] = {
-        { RotaryLabel::Hz, 440.7f, "440 Hz" },
-        { RotaryLabel::Hz, -3.7f, "-3 Hz" },
-        { RotaryLabel::HzHighCut, 20000.0f, "Off" },
-        { RotaryLabel::HzHighCut, 19999.9f, "19999 Hz" },
-        { RotaryLabel::HzLowCut, 20.0f, "Off" },
-        { RotaryLabel::HzLowCut, 21.0f, "21 Hz" },
-        { RotaryLabel::GainDb, 0.0f, "-Inf" },
-        { RotaryLabel::GainDb, 1.0f, "0.0 dB" },
-        { RotaryLabel::GainDb, 0.5f, "-6.0 dB" },
-        { RotaryLabel::GainDb, 0.1f, "-20.0 dB" },
-        { RotaryLabel::HzFine, 2.26f, "2.3 Hz" },
-        { RotaryLabel::HzFine, 1000.0f, "1000.0 Hz" },
-        { RotaryLabel::Percent, 0.125f, "13 %" },
-        { RotaryLabel::Percent, -0.125f, "-13 %" },
-        { RotaryLabel::Percent, 1.0f, "100 %" },
-        { RotaryLabel::PercentPlain, 0.125f, "13" },
-        { RotaryLabel::PercentPlain, 0.004f, "0" },
-        { RotaryLabel::Decimal1, 0.26f, "0.3" },
-        { RotaryLabel::Decimal1, -1.0f, "-1.0" },
-        { RotaryLabel::Decimal2, 0.126f, "0.13" },
-        { RotaryLabel::Decimal2, 3.0f, "3.00" },
-        { RotaryLabel::PercentFine, 0.123f, "12.30" },
-        { RotaryLabel::PercentFine, 1.0f, "100.00" },
-        { RotaryLabel::OffsetMs, -1.0f, "-5.0 ms" },
-        { RotaryLabel::OffsetMs, 0.5f, "2.5 ms" },
-        { RotaryLabel::OffsetMs, 0.0f, "0.0 ms" },
+    struct Row
+    {
+        RotaryLabel label;
+        float v;
+        const char* text;
+    } rows[] = {
+        { RotaryLabel::Hz, 440.7f, "440 Hz" },        { RotaryLabel::Hz, -3.7f, "-3 Hz" },
+        { RotaryLabel::HzHighCut, 20000.0f, "Off" },  { RotaryLabel::HzHighCut, 19999.9f, "19999 Hz" },
+        { RotaryLabel::HzLowCut, 20.0f, "Off" },      { RotaryLabel::HzLowCut, 21.0f, "21 Hz" },
+        { RotaryLabel::GainDb, 0.0f, "-Inf" },        { RotaryLabel::GainDb, 1.0f, "0.0 dB" },
+        { RotaryLabel::GainDb, 0.5f, "-6.0 dB" },     { RotaryLabel::GainDb, 0.1f, "-20.0 dB" },
+        { RotaryLabel::HzFine, 2.26f, "2.3 Hz" },     { RotaryLabel::HzFine, 1000.0f, "1000.0 Hz" },
+        { RotaryLabel::Percent, 0.125f, "13 %" },     { RotaryLabel::Percent, -0.125f, "-13 %" },
+        { RotaryLabel::Percent, 1.0f, "100 %" },      { RotaryLabel::PercentPlain, 0.125f, "13" },
+        { RotaryLabel::PercentPlain, 0.004f, "0" },   { RotaryLabel::Decimal1, 0.26f, "0.3" },
+        { RotaryLabel::Decimal1, -1.0f, "-1.0" },     { RotaryLabel::Decimal2, 0.126f, "0.13" },
+        { RotaryLabel::Decimal2, 3.0f, "3.00" },      { RotaryLabel::PercentFine, 0.123f, "12.30" },
+        { RotaryLabel::PercentFine, 1.0f, "100.00" }, { RotaryLabel::OffsetMs, -1.0f, "-5.0 ms" },
+        { RotaryLabel::OffsetMs, 0.5f, "2.5 ms" },    { RotaryLabel::OffsetMs, 0.0f, "0.0 ms" },
     };
 
     for (const auto& row : rows)
-        EXPECT_EQ (Rotary::valueText (row.label, row.v), juce::String (row.text)) << "label " << (int) row.label << ", v " << row.v;
+        EXPECT_EQ (Rotary::valueText (row.label, row.v), juce::String (row.text))
+            << "label " << (int) row.label << ", v " << row.v;
 }
 
 namespace
 {
-    struct RotaryDrawing : testing::Test
+struct RotaryDrawing : testing::Test
+{
+    // A knob 80 x 65 as the editor builds them; its centre lies at (40, 24.5).
+    std::unique_ptr<Rotary> knob (const char* id, bool symmetric, float normalised)
     {
-        // A knob 80 x 65 as the editor builds them; its centre lies at (40, 24.5).
-        std::unique_ptr<Rotary> knob (const char* id, bool symmetric, float normalised)
-        {
-            auto k = std::make_unique<Rotary> (processor, id, id, RotaryLabel::Decimal2, symmetric, true);
-            k->setBounds (0, 0, 80, 65);
-            processor.params.getParameter (id)->setValueNotifyingHost (normalised);
-            return k;
-        }
+        auto k = std::make_unique<Rotary> (processor, id, id, RotaryLabel::Decimal2, symmetric, true);
+        k->setBounds (0, 0, 80, 65);
+        processor.params.getParameter (id)->setValueNotifyingHost (normalised);
+        return k;
+    }
 
-        // The pixel at `radius` from the centre, at an angle clockwise from 12 o'clock.
-        static juce::Colour at (const juce::Image& image, float degrees, float radius)
-        {
-            const float a = juce::degreesToRadians (degrees);
-            return image.getPixelAt ((int) std::floor (40.0f + radius * std::sin (a)),
-                                     (int) std::floor (24.5f - radius * std::cos (a)));
-        }
+    // The pixel at `radius` from the centre, at an angle clockwise from 12 o'clock.
+    static juce::Colour at (const juce::Image& image, float degrees, float radius)
+    {
+        const float a = juce::degreesToRadians (degrees);
+        return image.getPixelAt ((int) std::floor (40.0f + radius * std::sin (a)),
+                                 (int) std::floor (24.5f - radius * std::cos (a)));
+    }
 
-        static bool isYellow (juce::Colour c) { return c.getRed() > 200 && c.getGreen() > 170 && c.getBlue() < 90 && c.getAlpha() > 200; }
-        static bool isTrack (juce::Colour c) { return c.getRed() < 0x40 && c.getAlpha() > 200; }
-        static bool isWhite (juce::Colour c) { return c.getRed() > 200 && c.getBlue() > 200 && c.getAlpha() > 200; }
+    static bool isYellow (juce::Colour c)
+    {
+        return c.getRed() > 200 && c.getGreen() > 170 && c.getBlue() < 90 && c.getAlpha() > 200;
+    }
+    static bool isTrack (juce::Colour c) { return c.getRed() < 0x40 && c.getAlpha() > 200; }
+    static bool isWhite (juce::Colour c) { return c.getRed() > 200 && c.getBlue() > 200 && c.getAlpha() > 200; }
 
-        void TearDown() override { pumpMessages (10); }
+    void TearDown() override { pumpMessages (10); }
 
-        KOLVEXAudioProcessor processor;
-    };
+    KOLVEXAudioProcessor processor;
+};
 }
 
 TEST_F (RotaryDrawing, ValueArcAndPointer)
 {
-    struct Case { const char* id; bool symmetric; float n; std::vector<float> yellowAt, trackAt; float pointer; } cases[] = {
+    struct Case
+    {
+        const char* id;
+        bool symmetric;
+        float n;
+        std::vector<float> yellowAt, trackAt;
+        float pointer;
+    } cases[] = {
         // A plain knob's arc runs from -130 degrees; at 0 there is none.
         { ParamId::threshold, false, 0.0f, {}, { -129.0f, 90.0f }, -130.0f },
         { ParamId::threshold, false, 1.0f, { -120.0f, 120.0f }, {}, 130.0f },
@@ -119,12 +122,15 @@ TEST_F (RotaryDrawing, LabelShowsTheValueOnlyWhileDragged)
     // written in the same area comes out alike.
     auto written = [&] (const juce::String& text)
     {
-        return drawnImage (80, 65, [&] (juce::Graphics& g)
-        {
-            g.setColour (juce::Colours::white);
-            g.setFont (juce::Font (16.0f));
-            g.drawText (text, labelArea.toFloat(), juce::Justification::centred, true);
-        }).getClippedImage (labelArea).createCopy();
+        return drawnImage (80, 65,
+                           [&] (juce::Graphics& g)
+                           {
+                               g.setColour (juce::Colours::white);
+                               g.setFont (juce::Font (16.0f));
+                               g.drawText (text, labelArea.toFloat(), juce::Justification::centred, true);
+                           })
+            .getClippedImage (labelArea)
+            .createCopy();
     };
 
     EXPECT_TRUE (samePixels (labelOf(), written ("Thres")));

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "CellMaking.h"
-#include "MouseEvents.h"
-#include "UiTestSupport.h"
 #include "CustomLookAndFeel.h"
+#include "MouseEvents.h"
 #include "SequencerWidget.h"
+#include "UiTestSupport.h"
 #include "View.h"
 #include "XErrors.h"
 #include "globals.h"
@@ -66,9 +66,13 @@ const std::vector<Cell> twoCells { makeCell (CellShape::Flat, 0.0, 0.25, 0.1, 0.
 
 TEST_F (SequencerWidgetTest, ToolButtonsChooseTheModeAndTheLitOneAgainLeavesNoTool)
 {
-    struct Step { juce::TextButton SequencerWidget::* button; SeqEditMode mode; };
+    struct Step
+    {
+        juce::TextButton SequencerWidget::*button;
+        SeqEditMode mode;
+    };
     const Step steps[] = {
-        { &SequencerWidget::paintModeButton, SeqEditMode::EditAuto },   // lit at the start
+        { &SequencerWidget::paintModeButton, SeqEditMode::EditAuto }, // lit at the start
         { &SequencerWidget::tensionModeButton, SeqEditMode::Tension },
         { &SequencerWidget::skewModeButton, SeqEditMode::Skew },
         { &SequencerWidget::flipXModeButton, SeqEditMode::FlipX },
@@ -91,7 +95,11 @@ TEST_F (SequencerWidgetTest, ToolButtonsChooseTheModeAndTheLitOneAgainLeavesNoTo
 
 TEST_F (SequencerWidgetTest, ShapesLightPaintAndOnlyThePaintPatternShowsTheStrip)
 {
-    struct Case { juce::TextButton SequencerWidget::* button; CellShape shape; };
+    struct Case
+    {
+        juce::TextButton SequencerWidget::*button;
+        CellShape shape;
+    };
     const Case cases[] = {
         { &SequencerWidget::paintPatternShapeButton, CellShape::PaintPattern },
         { &SequencerWidget::emptyShapeButton, CellShape::Empty },
@@ -118,7 +126,11 @@ TEST_F (SequencerWidgetTest, ShapesLightPaintAndOnlyThePaintPatternShowsTheStrip
 
 TEST_F (SequencerWidgetTest, DieDotsAndClearTakeTheToolsColour)
 {
-    struct Case { SeqEditMode mode; juce::Colour colour; };
+    struct Case
+    {
+        SeqEditMode mode;
+        juce::Colour colour;
+    };
     const Case cases[] = {
         { SeqEditMode::EditAuto, white },
         { SeqEditMode::EditMax, white },
@@ -171,25 +183,22 @@ TEST_F (SequencerWidgetTest, ShapeIconsAndLinkAreDrawnAsTheStateSays)
 
 TEST_F (SequencerWidgetTest, ChildPositionsFollowTheWidth)
 {
-    struct Case { int width; juce::Component* child; juce::Rectangle<int> bounds; };
+    struct Case
+    {
+        int width;
+        juce::Component* child;
+        juce::Rectangle<int> bounds;
+    };
     auto& w = *widget;
     const Case cases[] = {
-        { 610, &w.resetButton, { 550, 0, 60, 25 } },
-        { 610, &w.applyButton, { 480, 0, 60, 25 } },
-        { 610, &w.linkButton, { 385, 0, 25, 25 } },
-        { 610, &w.clearButton, { 550, 35, 60, 25 } },
-        { 610, &w.flipXModeButton, { 0, 0, 60, 25 } },
-        { 610, &w.paintModeButton, { 70, 0, 60, 25 } },
-        { 610, &w.skewModeButton, { 0, 35, 60, 25 } },
-        { 610, &w.tensionModeButton, { 70, 35, 60, 25 } },
-        { 610, &w.emptyShapeButton, { 155, 0, 25, 25 } },
-        { 610, &w.paintPatternShapeButton, { 255, 0, 25, 25 } },
-        { 610, &w.randomButton, { 155, 35, 25, 25 } },
-        { 610, &w.randomMenuButton, { 180, 35, 25, 25 } },
-        { 610, &w.randomRangeSlider, { 205, 35, 75, 25 } },
-        { 1890, &w.resetButton, { 1830, 0, 60, 25 } },
-        { 1890, &w.linkButton, { 1665, 0, 25, 25 } },
-        { 1890, &w.clearButton, { 1830, 35, 60, 25 } },
+        { 610, &w.resetButton, { 550, 0, 60, 25 } },        { 610, &w.applyButton, { 480, 0, 60, 25 } },
+        { 610, &w.linkButton, { 385, 0, 25, 25 } },         { 610, &w.clearButton, { 550, 35, 60, 25 } },
+        { 610, &w.flipXModeButton, { 0, 0, 60, 25 } },      { 610, &w.paintModeButton, { 70, 0, 60, 25 } },
+        { 610, &w.skewModeButton, { 0, 35, 60, 25 } },      { 610, &w.tensionModeButton, { 70, 35, 60, 25 } },
+        { 610, &w.emptyShapeButton, { 155, 0, 25, 25 } },   { 610, &w.paintPatternShapeButton, { 255, 0, 25, 25 } },
+        { 610, &w.randomButton, { 155, 35, 25, 25 } },      { 610, &w.randomMenuButton, { 180, 35, 25, 25 } },
+        { 610, &w.randomRangeSlider, { 205, 35, 75, 25 } }, { 1890, &w.resetButton, { 1830, 0, 60, 25 } },
+        { 1890, &w.linkButton, { 1665, 0, 25, 25 } },       { 1890, &w.clearButton, { 1830, 35, 60, 25 } },
     };
 
     for (const auto& c : cases)
@@ -230,7 +239,7 @@ TEST_F (SequencerWidgetTest, TheDieRandomisesTheToolsValueWithinTheRangeInOneSte
 
     for (const auto& c : seq().cells)
     {
-        EXPECT_GE (c.tensionAtk, -0.2 - 1e-12);   // -(2o - 1) for o in 0.2..0.6
+        EXPECT_GE (c.tensionAtk, -0.2 - 1e-12); // -(2o - 1) for o in 0.2..0.6
         EXPECT_LE (c.tensionAtk, 0.6 + 1e-12);
         EXPECT_EQ (c.tensionAtk, c.tensionRel);
     }
@@ -356,7 +365,11 @@ TEST (SequencerWidgetLink, IconIsDrawnAgainWhenTheLinkChanges)
         std::vector<int> iconPaints;
     };
 
-    struct Case { const char* name; std::function<void (KOLVEXAudioProcessor&, View&)> unlink; };
+    struct Case
+    {
+        const char* name;
+        std::function<void (KOLVEXAudioProcessor&, View&)> unlink;
+    };
     // the view takes input once its timer has seen the shown pattern
     const auto shiftWheel = [] (KOLVEXAudioProcessor& p, View& view)
     {

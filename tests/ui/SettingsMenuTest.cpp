@@ -60,7 +60,10 @@ std::vector<int> tickedIds (const juce::PopupMenu& menu)
     return ids;
 }
 
-bool hasTicked (const juce::PopupMenu& menu, int id) { return findItem (menu, id).ticked; }
+bool hasTicked (const juce::PopupMenu& menu, int id)
+{
+    return findItem (menu, id).ticked;
+}
 
 struct SettingsMenu : testing::Test
 {
@@ -109,9 +112,16 @@ TEST_F (SettingsMenu, TopLevelAndLoadMenuHoldTheirRowsInOrder)
     EXPECT_EQ (rowsOf (subMenu (menu, "Options/Output/CC Channel")).size(), 16);
     EXPECT_EQ (rowsOf (subMenu (menu, "Options/MIDI trigger chn")).size(), 18);
 
-    const std::pair<int, const char*> named[] = { { 1, "100%" }, { 5, "200%" }, { 2001, "Empty" }, { 2002, "Stutter 1" },
-                                                  { 2077, "Chaos 12" }, { 2063, "Complex 11" }, { 150, "Restore paint patterns" },
-                                                  { 32, "Ignore hits while playing" }, { 3027, "Any" }, { 27, "Any" } };
+    const std::pair<int, const char*> named[] = { { 1, "100%" },
+                                                  { 5, "200%" },
+                                                  { 2001, "Empty" },
+                                                  { 2002, "Stutter 1" },
+                                                  { 2077, "Chaos 12" },
+                                                  { 2063, "Complex 11" },
+                                                  { 150, "Restore paint patterns" },
+                                                  { 32, "Ignore hits while playing" },
+                                                  { 3027, "Any" },
+                                                  { 27, "Any" } };
     for (const auto& [id, text] : named)
         EXPECT_EQ (findItem (menu, id).text, text) << id;
 }
@@ -141,20 +151,26 @@ TEST_F (SettingsMenu, SeqGreysThePointCommandsAndItsResetAndDoubleWorkOnCells)
     choose (57);
     EXPECT_EQ (processor.sequencer->cells.size(), 2u);
     EXPECT_EQ (processor.sequencer->cells[0].maxX, 0.125);
-    EXPECT_TRUE (samePoints (processor.sequencer->backup, ownPoints));   // the pattern's own points stay
+    EXPECT_TRUE (samePoints (processor.sequencer->backup, ownPoints)); // the pattern's own points stay
 
     const auto undoSteps = processor.sequencer->history.undoSteps();
     choose (52);
     EXPECT_TRUE (processor.sequencer->cells.empty());
     EXPECT_EQ (processor.sequencer->history.undoSteps(), undoSteps + 1);
-    choose (52);   // nothing left to reset: no step
+    choose (52); // nothing left to reset: no step
     EXPECT_EQ (processor.sequencer->history.undoSteps(), undoSteps + 1);
     EXPECT_TRUE (processor.sequencer->isOpen);
 }
 
 TEST_F (SettingsMenu, ChannelControllerAndNoteItemsTickAndStoreTheirValues)
 {
-    struct Tick { const char* what; std::function<void()> set; int id; const char* text; };
+    struct Tick
+    {
+        const char* what;
+        std::function<void()> set;
+        int id;
+        const char* text;
+    };
     const Tick ticks[] = {
         { "MIDI trigger off", [&] { processor.options.midiTriggerChn = -1; }, 3010, "Off" },
         { "MIDI trigger any", [&] { processor.options.midiTriggerChn = 16; }, 3027, "Any" },
@@ -179,13 +195,18 @@ TEST_F (SettingsMenu, ChannelControllerAndNoteItemsTickAndStoreTheirValues)
         EXPECT_EQ (item.text, t.text) << t.what;
     }
 
-    struct Choice { int id; RelaxedAtomic<int>* member; int stored; };
+    struct Choice
+    {
+        int id;
+        RelaxedAtomic<int>* member;
+        int stored;
+    };
     const Choice choices[] = { { 3010, &processor.options.midiTriggerChn, -1 }, { 3027, &processor.options.midiTriggerChn, 16 },
-                               { 3016, &processor.options.midiTriggerChn, 5 }, { 10, &processor.options.triggerChn, -1 },
-                               { 11, &processor.options.triggerChn, 0 }, { 27, &processor.options.triggerChn, 16 },
-                               { 428, &processor.options.outputCC, 128 }, { 300, &processor.options.outputCC, 0 },
-                               { 450, &processor.options.outputCCChan, 0 }, { 465, &processor.options.outputCCChan, 15 },
-                               { 561, &processor.options.outputATMIDI, 61 }, { 500, &processor.options.outputATMIDI, 0 } };
+                               { 3016, &processor.options.midiTriggerChn, 5 },  { 10, &processor.options.triggerChn, -1 },
+                               { 11, &processor.options.triggerChn, 0 },        { 27, &processor.options.triggerChn, 16 },
+                               { 428, &processor.options.outputCC, 128 },       { 300, &processor.options.outputCC, 0 },
+                               { 450, &processor.options.outputCCChan, 0 },     { 465, &processor.options.outputCCChan, 15 },
+                               { 561, &processor.options.outputATMIDI, 61 },    { 500, &processor.options.outputATMIDI, 0 } };
     for (const auto& c : choices)
     {
         choose (c.id, 0);
@@ -196,7 +217,13 @@ TEST_F (SettingsMenu, ChannelControllerAndNoteItemsTickAndStoreTheirValues)
 
 TEST_F (SettingsMenu, AntiNoiseLengthsFollowTheSampleRate)
 {
-    struct Case { double rate; int id; int mode; int samples; };
+    struct Case
+    {
+        double rate;
+        int id;
+        int mode;
+        int samples;
+    };
     const Case cases[] = { { 44100.0, 711, 1, 66 }, { 44100.0, 713, 3, 66 }, { 44100.0, 712, 2, 176 }, { 44100.0, 710, 0, 0 },
                            { 48000.0, 711, 1, 72 }, { 48000.0, 713, 3, 72 }, { 48000.0, 712, 2, 192 }, { 48000.0, 710, 0, 0 } };
 
@@ -238,7 +265,7 @@ TEST_F (SettingsMenu, InvertTwiceRestoresThePointsWithTwoUndoSteps)
     view().clear();
     view().clearUndoHistory();
     const auto emptyVersion = view().versionID;
-    choose (55, 0);   // nothing to invert: no step, but a new version
+    choose (55, 0); // nothing to invert: no step, but a new version
     EXPECT_FALSE (view().history().canUndo());
     EXPECT_NE (view().versionID, emptyVersion);
 }
@@ -250,16 +277,22 @@ TEST_F (SettingsMenu, PointCommandsEditTheShownPatternWithOneUndoStep)
     view().loadText ("0 0.25 0 1 0.5 1 0 1 ");
     view().clearUndoHistory();
 
-    choose (54, 0);   // empty clipboard
+    choose (54, 0); // empty clipboard
     EXPECT_FALSE (view().history().canUndo());
 
     choose (53, 0);
     EXPECT_FALSE (view().history().canUndo());
     EXPECT_EQ (Pattern::copy_pattern.size(), 2u);
 
-    struct Case { int id; const char* after; };
-    const Case cases[] = { { 56, "0.5 1 -0 1 1 0.25 -0 1 " }, { 57, "0.25 1 -0 1 0.5 0.25 -0 1 0.75 1 -0 1 1 0.25 -0 1 " },
-                           { 54, "0 0.25 0 1 0.5 1 0 1 " }, { 52, "" } };
+    struct Case
+    {
+        int id;
+        const char* after;
+    };
+    const Case cases[] = { { 56, "0.5 1 -0 1 1 0.25 -0 1 " },
+                           { 57, "0.25 1 -0 1 0.5 0.25 -0 1 0.75 1 -0 1 1 0.25 -0 1 " },
+                           { 54, "0 0.25 0 1 0.5 1 0 1 " },
+                           { 52, "" } };
     size_t steps = 0;
     for (const auto& c : cases)
     {
@@ -268,7 +301,7 @@ TEST_F (SettingsMenu, PointCommandsEditTheShownPatternWithOneUndoStep)
         EXPECT_EQ (view().history().undoSteps(), ++steps) << c.id;
     }
 
-    choose (52, 0);   // clearing an empty pattern records nothing
+    choose (52, 0); // clearing an empty pattern records nothing
     EXPECT_EQ (view().history().undoSteps(), steps);
 }
 
@@ -326,10 +359,10 @@ TEST_F (SettingsMenu, TogglesFlipTheirOptionAndCallBack)
 
     button.handleMenuResult (31);
     button.handleMenuResult (32);
-    EXPECT_FALSE (processor.options.dualTension);   // posted
+    EXPECT_FALSE (processor.options.dualTension); // posted
     pumpMessages();
     EXPECT_TRUE (processor.options.dualTension);
-    EXPECT_TRUE (processor.patterns.pattern->dualTension.load());   // the tensions were handed on
+    EXPECT_TRUE (processor.patterns.pattern->dualTension.load()); // the tensions were handed on
     EXPECT_TRUE (processor.options.audioIgnoreHitsWhilePlaying);
     EXPECT_EQ (uiToggles, 2);
 
@@ -429,7 +462,7 @@ TEST_F (SettingsMenu, PatternFileItemsOpenADialogThatClosesWithTheWindow)
         EXPECT_EQ (processor.windowState.mode(), UIMode::Normal) << id;
         EXPECT_TRUE (processor.patternManager.isChooserOpen()) << id;
 
-        owned.reset();   // the button itself was the window it found
+        owned.reset(); // the button itself was the window it found
         EXPECT_FALSE (processor.patternManager.isChooserOpen()) << id;
         pumpMessages();
     }
@@ -449,8 +482,8 @@ TEST_F (SettingsMenu, APressOpensTheRealMenuBelowTheButton)
     pumpMessages();
 
     const int before = juce::Desktop::getInstance().getNumComponents();
-    Mouse (button).down (5, 5);   // the menu window opens at once; the loop would let JUCE dismiss it,
-                                  // since no real button is held on the display
+    Mouse (button).down (5, 5); // the menu window opens at once; the loop would let JUCE dismiss it,
+                                // since no real button is held on the display
     ASSERT_EQ (juce::Desktop::getInstance().getNumComponents(), before + 1);
 
     auto* menuWindow = juce::Desktop::getInstance().getComponent (before);
@@ -498,7 +531,11 @@ TEST_F (SettingsMenu, MenusOfAScaledWindowFollowItsScale)
         return desktop.getNumComponents() > before ? desktop.getComponent (desktop.getNumComponents() - 1) : nullptr;
     };
 
-    struct Opener { const char* name; std::function<void()> open; };
+    struct Opener
+    {
+        const char* name;
+        std::function<void()> open;
+    };
     const Opener openers[] = { { "settings", [this] { Mouse (button).down (5, 5); } },
                                { ParamId::grid, [&grid] { Mouse (grid).down (5, 5); } },
                                { "random", [&sequencer] { sequencer.onRandomMenuButton(); } } };
@@ -520,11 +557,12 @@ TEST_F (SettingsMenu, MenusOfAScaledWindowFollowItsScale)
     EXPECT_NEAR (menuCorner.y, expected.y, 3);
 
     // the keys open the first item's submenu, "UI Scale"
-    auto* scaleMenu = opened ([menu]
-    {
-        menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
-        menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
-    });
+    auto* scaleMenu = opened (
+        [menu]
+        {
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+            menu->keyPressed (juce::KeyPress (juce::KeyPress::rightKey));
+        });
     ASSERT_NE (scaleMenu, nullptr);
     EXPECT_FLOAT_EQ (scaleMenu->getDesktopScaleFactor(), 1.5f);
     writePng (snapshotOf (*scaleMenu), juce::File ("/tmp/kolvex-scale-submenu.png"));

@@ -26,7 +26,7 @@ struct ToolSurface : juce::Component
 {
     ToolSurface (KOLVEXAudioProcessor& p, Tool& t) : processor (p), tool (t)
     {
-        setSize (430, 240);   // toolSurfaceMapping() is its tool's
+        setSize (430, 240); // toolSurfaceMapping() is its tool's
     }
 
     void mouseMove (const juce::MouseEvent& e) override { tool.mouseMove (e); }
@@ -53,7 +53,7 @@ struct ToolSurface : juce::Component
 
     KOLVEXAudioProcessor& processor;
     Tool& tool;
-    std::optional<Pattern::UndoStep> snapshot;   // the gesture's, as the View keeps it
+    std::optional<Pattern::UndoStep> snapshot; // the gesture's, as the View keeps it
 };
 
 // A processor, one tool on a surface with the drawing window (15, 25, 400, 200), so
@@ -67,10 +67,7 @@ struct ToolFixture : ::testing::Test
     Mouse mouse { surface };
     Pattern& shown = *processor.patterns.viewPattern.load();
 
-    ToolFixture()
-    {
-        setRawParameter (processor, ParamId::snap, 0.0f);
-    }
+    ToolFixture() { setRawParameter (processor, ParamId::snap, 0.0f); }
 };
 
 // One gesture as the view receives it: hover at from, press, one drag to to, release there.

@@ -114,23 +114,32 @@ struct Action
 {
     const char* name;
     std::function<void (Session&)> setUp, act;
-    int told;   // how often the host hears of it
+    int told; // how often the host hears of it
 };
 
 void none (Session&) {}
 
 const Action actions[] {
     // the pattern view
-    { "a point dragged", none, [] (Session& s) { s.drag ({ s.px (0.5), s.py (0.2) }, { s.px (0.6), s.py (0.5) }); }, 1 },
-    { "a tension handle dragged", none,
+    { "a point dragged", none,
       [] (Session& s) {
+          s.drag ({ s.px (0.5), s.py (0.2) }, { s.px (0.6), s.py (0.5) });
+      },
+      1 },
+    { "a tension handle dragged", none,
+      [] (Session& s)
+      {
           const float y = s.py (s.shown().get_y_at (0.75));
           s.drag ({ s.px (0.75), y }, { s.px (0.75), y + 60.0f });
-      }, 1 },
+      },
+      1 },
     { "a point inserted with Alt", none, [] (Session& s) { s.mouse.click (s.px (0.25), s.py (0.95), altLeft); }, 1 },
     { "a point removed by a double click", none, [] (Session& s) { s.mouse.doubleClick (s.px (0.5), s.py (0.2)); }, 1 },
     { "a selection moved", [] (Session& s) { s.selectMiddlePoint(); },
-      [] (Session& s) { s.drag ({ s.px (0.5), s.py (0.2) }, { s.px (0.5), s.py (0.6) }); }, 1 },
+      [] (Session& s) {
+          s.drag ({ s.px (0.5), s.py (0.2) }, { s.px (0.5), s.py (0.6) });
+      },
+      1 },
     { "a selection deleted with Delete", [] (Session& s) { s.selectMiddlePoint(); },
       [] (Session& s) { EXPECT_TRUE (s.view().keyPressed (juce::KeyPress (juce::KeyPress::deleteKey))); }, 1 },
     { "a selection deleted from the background menu", [] (Session& s) { s.selectMiddlePoint(); },
@@ -145,18 +154,25 @@ const Action actions[] {
     { "a paint pattern edited", [] (Session& s) { s.setMode (UIMode::PaintEdit); },
       [] (Session& s) { s.mouse.doubleClick (s.px (0.5), s.py (0.9)); }, 0 },
     { "the stamp's tensions dragged", [] (Session& s) { s.setMode (UIMode::Paint); },
-      [] (Session& s) { s.drag ({ s.px (0.3), s.py (0.6) }, { s.px (0.5), s.py (0.6) }, rightButton); }, 0 },
+      [] (Session& s) {
+          s.drag ({ s.px (0.3), s.py (0.6) }, { s.px (0.5), s.py (0.6) }, rightButton);
+      },
+      0 },
     { "the grid stepped with the wheel", none, [] (Session& s) { s.mouse.wheel (s.px (0.3), s.py (0.6), 1.0f); }, 0 },
     { "the sequencer's link cut with the wheel", [] (Session& s) { s.paintCells(); },
       [] (Session& s) { s.mouse.wheel (s.px (0.3), s.py (0.6), 1.0f, juce::ModifierKeys::shiftModifier); }, 1 },
 
     // the sequencer
     { "a cell painted", [] (Session& s) { s.setMode (UIMode::Seq); },
-      [] (Session& s) { s.drag ({ s.px (0.3), s.py (0.6) }, { s.px (0.45), s.py (0.5) }); }, 1 },
+      [] (Session& s) {
+          s.drag ({ s.px (0.3), s.py (0.6) }, { s.px (0.45), s.py (0.5) });
+      },
+      1 },
     // JUCE delivers a double click after its two clicks: here the clicks set the
     // cell's lower value, the double click (a drag) its upper one
     { "a cell edited by a double click",
-      [] (Session& s) {
+      [] (Session& s)
+      {
           s.setMode (UIMode::Seq);
           s.seq().cells = { makeCell (CellShape::Flat, 0.25, 0.3125, 0.0, 0.5) };
           s.seq().selectedShape = CellShape::PaintPattern;
@@ -173,30 +189,35 @@ const Action actions[] {
     { "Apply", [] (Session& s) { s.paintCells(); }, [] (Session& s) { s.sequencerWidget().onApplySequencer(); }, 1 },
     { "the link", [] (Session& s) { s.paintCells(); }, [] (Session& s) { s.sequencerWidget().onLinkButton(); }, 1 },
     { "a tool and a shape chosen", [] (Session& s) { s.paintCells(); },
-      [] (Session& s) {
+      [] (Session& s)
+      {
           s.sequencerWidget().onEditModeButton (SeqEditMode::Tension);
           s.sequencerWidget().onShapeButton (CellShape::PaintPattern);
-      }, 0 },
+      },
+      0 },
 
     // the window's own controls
     { "rotated", none, [] (Session& s) { s.probe().click ("rotRightButton"); }, 1 },
     { "cells rotated", [] (Session& s) { s.paintCells(); }, [] (Session& s) { s.probe().click ("rotLeftButton"); }, 1 },
     { "undo", [] (Session& s) { s.probe().click ("rotRightButton"); }, [] (Session& s) { s.probe().click ("undoButton"); }, 1 },
     { "redo",
-      [] (Session& s) {
+      [] (Session& s)
+      {
           s.probe().click ("rotRightButton");
           s.probe().click ("undoButton");
       },
       [] (Session& s) { s.probe().click ("redoButton"); }, 1 },
     { "undo with nothing to undo", none, [] (Session& s) { s.probe().click ("undoButton"); }, 0 },
     { "undo of cells",
-      [] (Session& s) {
+      [] (Session& s)
+      {
           s.paintCells();
           s.probe().click ("rotRightButton");
       },
       [] (Session& s) { s.probe().click ("undoButton"); }, 1 },
     { "undo in a paint pattern",
-      [] (Session& s) {
+      [] (Session& s)
+      {
           s.setMode (UIMode::PaintEdit);
           s.probe().click ("rotRightButton");
       },
@@ -204,15 +225,18 @@ const Action actions[] {
     { "another pattern chosen", none, [] (Session& s) { s.probe().clickPattern (2); }, 1 },
     { "the playing pattern chosen again", none, [] (Session& s) { s.probe().clickPattern (0); }, 0 },
     { "the point mode", none,
-      [] (Session& s) {
+      [] (Session& s)
+      {
           s.probe().combo ("pointMenu").setSelectedId (Stairs + 1);
           pumpMessages();
-      }, 1 },
+      },
+      1 },
     { "continuous play", none, [] (Session& s) { s.probe().click ("loopButton"); }, 1 },
     { "the sidechain", none, [] (Session& s) { s.probe().click ("sidechainButton"); }, 1 },
     { "the monitor", none, [] (Session& s) { s.probe().click ("monitorButton"); }, 1 },
     { "the audio knobs and the modes", none,
-      [] (Session& s) {
+      [] (Session& s)
+      {
           s.probe().click ("audioKnobsButton");
           s.probe().click ("paintButton");
           s.settle();
@@ -220,19 +244,24 @@ const Action actions[] {
           s.settle();
           s.probe().click ("seqButton");
           s.settle();
-      }, 0 },
+      },
+      0 },
 
     // the paint strip
     { "another paint pattern", [] (Session& s) { s.setMode (UIMode::Paint); },
-      [] (Session& s) {
+      [] (Session& s)
+      {
           const auto c = s.probe().paintWidget().getPatRects()[3].getCentre().toFloat();
           Mouse (s.probe().paintWidget()).click (c.x, c.y);
-      }, 1 },
+      },
+      1 },
     { "the chosen paint pattern again", [] (Session& s) { s.setMode (UIMode::Paint); },
-      [] (Session& s) {
+      [] (Session& s)
+      {
           const auto c = s.probe().paintWidget().getPatRects()[0].getCentre().toFloat();
           Mouse (s.probe().paintWidget()).click (c.x, c.y);
-      }, 0 },
+      },
+      0 },
     { "the next page", none, [] (Session& s) { s.probe().paintWidget().onNextPageButton(); }, 1 },
     { "the previous page", none, [] (Session& s) { s.probe().paintWidget().onPrevPageButton(); }, 1 },
 
@@ -262,16 +291,20 @@ const Action actions[] {
     { "a bank's program", none, [] (Session& s) { s.choose (2003); }, 1 },
     { "a bank's Load All", none, [] (Session& s) { s.choose (2013); }, 1 },
     { "UI Scale, Copy, About and Restore paint patterns", none,
-      [] (Session& s) {
+      [] (Session& s)
+      {
           for (int id : { 2, 53, 1000, 150 })
               s.choose (id);
-      }, 0 },
+      },
+      0 },
     { "a pattern file imported", none,
-      [] (Session& s) {
+      [] (Session& s)
+      {
           juce::TemporaryFile file (".kvpat");
           ASSERT_TRUE (file.getFile().replaceWithText ("0 0.5 0 1 1 0.25 0 1 \r\n"));
           s.w.processor.patternManager.importPatternsReader (file.getFile(), {});
-      }, 1 },
+      },
+      1 },
 };
 } // namespace
 

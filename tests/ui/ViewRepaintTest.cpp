@@ -15,16 +15,22 @@
 
 namespace
 {
-constexpr int samplesPerTick = 768;   // 16 ms at 48 kHz
+constexpr int samplesPerTick = 768; // 16 ms at 48 kHz
 
 // The sync choices: "1/4" is a 0.5 s cycle at 120 bpm, "1 Bar" 2 s, "4 Bars" 8 s.
 constexpr float quarter = 3.0f, oneBar = 5.0f, fourBars = 7.0f;
 
-float tone (int, juce::int64 sample) { return 0.6f * (float) std::sin ((double) sample * 0.01); }
+float tone (int, juce::int64 sample)
+{
+    return 0.6f * (float) std::sin ((double) sample * 0.01);
+}
 
 // A quiet tone with a single-sample click every 150 ms, loud enough to restart the
 // cycle in the Audio trigger mode (which clears the level columns).
-float clicks (int channel, juce::int64 sample) { return sample % 7200 == 100 ? 0.9f : 0.5f * tone (channel, sample); }
+float clicks (int channel, juce::int64 sample)
+{
+    return sample % 7200 == 100 ? 0.9f : 0.5f * tone (channel, sample);
+}
 
 // A pattern view of a processor that plays, in a window of its own. Each tick
 // runs 16 ms of audio and the View's tick, and paints what that tick asked to
@@ -43,7 +49,7 @@ struct ScreenView
         while (! isOnScreen (*view) && juce::Time::getMillisecondCounter() < end)
             pumpMessages (5);
 
-        pumpMessages (20);   // the drawing width reaches the processor
+        pumpMessages (20); // the drawing width reaches the processor
     }
 
     void setPoints (const std::vector<std::tuple<double, double, int, double>>& points)
@@ -62,7 +68,7 @@ struct ScreenView
         if (signal)
             rig.run (samplesPerTick, signal);
 
-        pumpMessages (1);   // the hand-offs of that audio
+        pumpMessages (1); // the hand-offs of that audio
         ViewProbe::tick (*view);
         auto stale = recorder.take();
         RepaintRecorder::paintArea (*view, picture, stale);
@@ -103,15 +109,15 @@ double areaOf (const juce::RectangleList<int>& list)
 // every other change.
 TEST (ViewRepaint, EachTickLeavesThePictureOfAFullPaint)
 {
-    constexpr int width = 800, height = 500;   // drawing window (15, 25, 770, 460)
+    constexpr int width = 800, height = 500; // drawing window (15, 25, 770, 460)
     using Step = std::function<void (ScreenView&, int tick)>;
 
     struct Case
     {
         const char* name;
         std::function<void (ScreenView&)> setUp;
-        Step during;               // before each tick
-        double largestMeanStale;   // of the View's area per tick, from the tenth on
+        Step during;             // before each tick
+        double largestMeanStale; // of the View's area per tick, from the tenth on
     };
 
     // Mouse positions in pattern units
@@ -139,7 +145,11 @@ TEST (ViewRepaint, EachTickLeavesThePictureOfAFullPaint)
     };
     const auto steps = [] (std::vector<Step> list)
     {
-        return [list] (ScreenView& s, int t) { for (const auto& step : list) step (s, t); };
+        return [list] (ScreenView& s, int t)
+        {
+            for (const auto& step : list)
+                step (s, t);
+        };
     };
 
     const auto play = [] (float sync, ProcessorRig::Signal signal = tone)
@@ -151,7 +161,14 @@ TEST (ViewRepaint, EachTickLeavesThePictureOfAFullPaint)
             s.signal = signal;
         };
     };
-    const auto both = [] (auto first, auto second) { return [=] (ScreenView& s) { first (s); second (s); }; };
+    const auto both = [] (auto first, auto second)
+    {
+        return [=] (ScreenView& s)
+        {
+            first (s);
+            second (s);
+        };
+    };
     const auto inMode = [] (UIMode mode)
     {
         return [mode] (ScreenView& s)
@@ -165,36 +182,53 @@ TEST (ViewRepaint, EachTickLeavesThePictureOfAFullPaint)
         { "resting", {}, {}, 0.0 },
         { "playing a 0.5 s cycle", play (quarter), {}, 0.1 },
         { "playing an 8 s cycle", play (fourBars), {}, 0.03 },
-        { "Audio mode with hits", both (play (quarter, clicks), [] (ScreenView& s)
-          {
-              s.rig.set (ParamId::trigger, 2.0f);
-              s.rig.set (ParamId::threshold, 0.5f);
-              s.rig.set (ParamId::sense, 0.5f);
-          }), {}, 0.1 },
+        { "Audio mode with hits",
+          both (play (quarter, clicks),
+                [] (ScreenView& s)
+                {
+                    s.rig.set (ParamId::trigger, 2.0f);
+                    s.rig.set (ParamId::threshold, 0.5f);
+                    s.rig.set (ParamId::sense, 0.5f);
+                }),
+          {},
+          0.1 },
         { "paint mode, a stamp sized and applied", both (play (quarter), inMode (UIMode::Paint)),
           steps ({ gesture (5, 40, { 0.1, 0.1 }, { 0.3, 0.4 }), gesture (50, 51, { 0.5, 0.2 }, { 0.5, 0.2 }) }), 1.0 },
         { "sequencer open, cells painted, tool modes", both (play (oneBar), inMode (UIMode::Seq)),
-          steps ({ gesture (10, 30, { 0.1, 0.5 }, { 0.6, 0.2 }), [] (ScreenView& s, int t)
-          {
-              if (t == 40) s.rig.processor.sequencer->editMode = SeqEditMode::Tension;
-              if (t == 50) s.rig.processor.sequencer->editMode = SeqEditMode::FlipX;
-          } }), 1.0 },
+          steps ({ gesture (10, 30, { 0.1, 0.5 }, { 0.6, 0.2 }),
+                   [] (ScreenView& s, int t)
+                   {
+                       if (t == 40)
+                           s.rig.processor.sequencer->editMode = SeqEditMode::Tension;
+                       if (t == 50)
+                           s.rig.processor.sequencer->editMode = SeqEditMode::FlipX;
+                   } }),
+          1.0 },
         { "a selection made and dragged, all selected, a point hovered", play (oneBar),
           steps ({ gesture (5, 20, { 0.62, 0.05 }, { 0.95, 0.85 }), gesture (22, 35, { 0.75, 0.7 }, { 0.65, 0.5 }),
                    [&] (ScreenView& s, int t)
                    {
-                       if (t == 40) s.view->handleContextMenuResult (1);   // "Select all"
-                       if (t == 50) s.mouse.move (px (0.0), py (0.6));
-                   } }), 1.0 },
+                       if (t == 40)
+                           s.view->handleContextMenuResult (1); // "Select all"
+                       if (t == 50)
+                           s.mouse.move (px (0.0), py (0.6));
+                   } }),
+          1.0 },
         { "a point and a tension handle dragged", play (fourBars),
           steps ({ gesture (5, 25, { 0.25, 0.3 }, { 0.3, 0.45 }), gesture (30, 50, { 0.5, 0.5 }, { 0.5, 0.2 }) }), 0.6 },
-        { "the host changes grid, tension, pattern and program", play (quarter), [] (ScreenView& s, int t)
+        { "the host changes grid, tension, pattern and program", play (quarter),
+          [] (ScreenView& s, int t)
           {
-              if (t == 10) s.rig.set (ParamId::grid, 3.0f);
-              if (t == 20) s.rig.set (ParamId::tension, 0.5f);
-              if (t == 30) s.rig.processor.queuePattern (3);
-              if (t == 45) s.rig.processor.setCurrentProgram (5);
-          }, 1.0 },
+              if (t == 10)
+                  s.rig.set (ParamId::grid, 3.0f);
+              if (t == 20)
+                  s.rig.set (ParamId::tension, 0.5f);
+              if (t == 30)
+                  s.rig.processor.queuePattern (3);
+              if (t == 45)
+                  s.rig.processor.setCurrentProgram (5);
+          },
+          1.0 },
     };
 
     for (const auto& c : cases)
@@ -202,7 +236,8 @@ TEST (ViewRepaint, EachTickLeavesThePictureOfAFullPaint)
         SCOPED_TRACE (c.name);
         ScreenView s (width, height);
         ASSERT_TRUE (isOnScreen (*s.view));
-        s.setPoints ({ { 0.0, 0.6, Curve, 0.0 }, { 0.25, 0.3, Pulse, 0.0 }, { 0.75, 0.7, Curve, 0.4 }, { 1.0, 0.5, SCurve, 0.0 } });
+        s.setPoints (
+            { { 0.0, 0.6, Curve, 0.0 }, { 0.25, 0.3, Pulse, 0.0 }, { 0.75, 0.7, Curve, 0.4 }, { 1.0, 0.5, SCurve, 0.0 } });
 
         if (c.setUp)
             c.setUp (s);
@@ -220,7 +255,7 @@ TEST (ViewRepaint, EachTickLeavesThePictureOfAFullPaint)
             if (t >= 10)
                 stale += areaOf (area) / (width * height) / 50.0;
 
-            if (t % 10 == 9)   // a few ticks after each change of the cases
+            if (t % 10 == 9) // a few ticks after each change of the cases
             {
                 const auto d = comparePictures (s.picture, s.fullPaint());
                 EXPECT_LE (d.largest, 3) << "tick " << t;
@@ -231,8 +266,8 @@ TEST (ViewRepaint, EachTickLeavesThePictureOfAFullPaint)
 
         EXPECT_LE (stale, c.largestMeanStale);
         writePng (s.picture, juce::File ("/tmp/kolvex-view-repaint-" + juce::String (&c - cases) + ".png"));
-        std::printf ("%s: %.4f of the View repainted per tick, up to %d pixels off a full paint, by up to %d\n",
-                     c.name, stale, worst.pixels, worst.largest);
+        std::printf ("%s: %.4f of the View repainted per tick, up to %d pixels off a full paint, by up to %d\n", c.name, stale,
+                     worst.pixels, worst.largest);
     }
 }
 
@@ -250,7 +285,7 @@ TEST (ViewRepaint, AnEditorThatCannotBeSeenPaintsNothing)
     struct Case
     {
         const char* name;
-        bool embedded;   // in a window of the host's, as a plug-in editor is
+        bool embedded; // in a window of the host's, as a plug-in editor is
         // The About overlay is translucent: whenever the window paints it (an
         // expose, however late), what lies under it is painted too. Only the
         // repaints the editor asks for itself are its own cost there.
@@ -261,9 +296,12 @@ TEST (ViewRepaint, AnEditorThatCannotBeSeenPaintsNothing)
     const auto peerWindow = [] (juce::Component& c) { return (std::uintptr_t) c.getPeer()->getNativeHandle(); };
 
     const Case cases[] {
-        { "the host's window unmapped", true, false, [&] (auto&, auto host) { x.unmap (host); }, [&] (auto&, auto host) { x.map (host); } },
-        { "its own window unmapped", false, false, [&] (auto& e, auto) { x.unmap (peerWindow (e)); }, [&] (auto& e, auto) { x.map (peerWindow (e)); } },
-        { "the editor hidden", false, false, [] (auto& e, auto) { e.setVisible (false); }, [] (auto& e, auto) { e.setVisible (true); } },
+        { "the host's window unmapped", true, false, [&] (auto&, auto host) { x.unmap (host); },
+          [&] (auto&, auto host) { x.map (host); } },
+        { "its own window unmapped", false, false, [&] (auto& e, auto) { x.unmap (peerWindow (e)); },
+          [&] (auto& e, auto) { x.map (peerWindow (e)); } },
+        { "the editor hidden", false, false, [] (auto& e, auto) { e.setVisible (false); },
+          [] (auto& e, auto) { e.setVisible (true); } },
         { "the About overlay over it", false, true, [] (auto& e, auto) { EditorProbe { e }["about"].setVisible (true); },
           [] (auto& e, auto) { EditorProbe { e }["about"].setVisible (false); } },
     };
@@ -273,7 +311,7 @@ TEST (ViewRepaint, AnEditorThatCannotBeSeenPaintsNothing)
         SCOPED_TRACE (c.name);
         OpenEditor w;
         w.openAudioKnobs();
-        w.processor.setUIMode (UIMode::Paint);   // the paint strip shows, and the View draws the cursor
+        w.processor.setUIMode (UIMode::Paint); // the paint strip shows, and the View draws the cursor
         pumpMessages();
 
         auto& editor = *w.editor;
@@ -321,9 +359,7 @@ TEST (ViewRepaint, AnEditorThatCannotBeSeenPaintsNothing)
             return result;
         };
         const auto all = [] (const std::vector<Activity>& list, bool Activity::*what, bool value)
-        {
-            return std::all_of (list.begin(), list.end(), [&] (const Activity& a) { return a.*what == value; });
-        };
+        { return std::all_of (list.begin(), list.end(), [&] (const Activity& a) { return a.*what == value; }); };
 
         play (10);
         const auto shown = take();

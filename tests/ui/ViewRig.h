@@ -72,12 +72,13 @@ struct ViewRig
     void tick()
     {
         ViewProbe::tick (*view);
-        waitUntil ([this]
-        {
-            const bool queued = processor.patterns.queuedPattern.load() != 0;
-            return view->patternVersion == pattern().versionID && view->lastUIMode == (int) processor.windowState.mode()
-                && std::abs (view->getAlpha() - (queued ? 0.5f : 1.0f)) < 0.01f;
-        });
+        waitUntil (
+            [this]
+            {
+                const bool queued = processor.patterns.queuedPattern.load() != 0;
+                return view->patternVersion == pattern().versionID && view->lastUIMode == (int) processor.windowState.mode()
+                       && std::abs (view->getAlpha() - (queued ? 0.5f : 1.0f)) < 0.01f;
+            });
         pumpMessages (20);
     }
 

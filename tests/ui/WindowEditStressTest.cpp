@@ -28,7 +28,7 @@ namespace
 {
 constexpr int blockSize = 128;
 const auto runTime = std::chrono::milliseconds (1200);
-constexpr int minimumRounds = 20;                              // on a slow or busy machine the run takes longer instead
+constexpr int minimumRounds = 20; // on a slow or busy machine the run takes longer instead
 const juce::Rectangle<int> drawingWindow = toolSurfaceMapping().bounds();
 
 // The settings menu's options, one group of item ids per option: a submenu of
@@ -110,7 +110,8 @@ void audioBlock (EngineHarness& h, juce::AudioBuffer<float>& buffer, juce::Rando
         midi.addEvent (juce::MidiMessage::noteOn (10, 60 + random.nextInt (12), (juce::uint8) 100), random.nextInt (blockSize));
 
     if (block % 2 == 0)
-        setRawParameter (h.processor, block % 6 == 0 ? ParamId::tensionatk : ParamId::tension, (float) (random.nextDouble() * 2.0 - 1.0));
+        setRawParameter (h.processor, block % 6 == 0 ? ParamId::tensionatk : ParamId::tension,
+                         (float) (random.nextDouble() * 2.0 - 1.0));
 
     h.process (buffer, midi);
     ++figures.blocks;

@@ -1,5 +1,5 @@
-#include "EditorProbe.h"
 #include "WindowSizing.h"
+#include "EditorProbe.h"
 
 // What a new UI scale asks the host for: the user's size where the screen has
 // room for it at that scale, else the largest in its proportions that fits.
@@ -24,7 +24,8 @@ TEST (WindowSizing, AScaleAsksForNoWindowLargerThanTheRoomOnScreen)
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (WindowSizing::fitting (c.size, c.scale, c.room, WindowState::minSize, WindowState::maxSize), c.asked) << c.what;
+        EXPECT_EQ (WindowSizing::fitting (c.size, c.scale, c.room, WindowState::minSize, WindowState::maxSize), c.asked)
+            << c.what;
 }
 
 namespace
@@ -61,7 +62,7 @@ TEST (WindowSizing, AScaleChosenInTheMenuKeepsTheWindowOnTheScreen)
     const auto& display = *juce::Desktop::getInstance().getDisplays().getDisplayForRect (host.getScreenBounds());
     ASSERT_EQ (display.userArea.getHeight(), 2048) << "the screen the test's display has";
 
-    w.probe().settings().handleMenuResult (2);   // 125 %
+    w.probe().settings().handleMenuResult (2); // 125 %
     pumpMessages();
 
     EXPECT_EQ (w.processor.windowState.scale(), 1.25f);
@@ -69,7 +70,7 @@ TEST (WindowSizing, AScaleChosenInTheMenuKeepsTheWindowOnTheScreen)
     EXPECT_TRUE (display.userArea.contains (host.getScreenBounds())) << host.getScreenBounds().toString();
     EXPECT_EQ (w.processor.windowState.width(), 1638) << "the window's own size, which the screen chose";
 
-    w.probe().settings().handleMenuResult (1);   // 100 %
+    w.probe().settings().handleMenuResult (1); // 100 %
     pumpMessages();
     EXPECT_EQ (host.getScreenBounds().getHeight(), 1638) << "room enough at 100 %";
     w.editor.reset();

@@ -1,6 +1,6 @@
+#include "XErrorGuard.h"
 #include "EditorProbe.h"
 #include "JuceDisplay.h"
-#include "XErrorGuard.h"
 #include "XWindows.h"
 
 // After JUCE: the X headers define macros (None, Bool, KeyPress...) that JUCE's own names use.
@@ -19,7 +19,10 @@
 // every other connection must, as before.
 namespace
 {
-Display* jucesConnection() { return static_cast<Display*> (JuceDisplay::connection()); }
+Display* jucesConnection()
+{
+    return static_cast<Display*> (JuceDisplay::connection());
+}
 
 // A window id the server no longer knows.
 Window goneWindow (Display* display)
@@ -186,10 +189,24 @@ TEST (XErrorGuard, AHandlerInstalledOverTheGuardsKeepsItsChain)
     };
 
     const Step steps[] {
-        { "a later handler over a guard's", [&] { first = std::make_unique<XErrorGuard>(); underLater = XSetErrorHandler (noteAndPassOn); },
-          { 0, 2 }, { 2, 2 } },
+        { "a later handler over a guard's",
+          [&]
+          {
+              first = std::make_unique<XErrorGuard>();
+              underLater = XSetErrorHandler (noteAndPassOn);
+          },
+          { 0, 2 },
+          { 2, 2 } },
         { "a second guard over it", [&] { second = std::make_unique<XErrorGuard>(); }, { 0, 0 }, { 2, 2 } },
-        { "both guards gone", [&] { first.reset(); second.reset(); pumpMessages(); }, { 0, 2 }, { 2, 2 } },
+        { "both guards gone",
+          [&]
+          {
+              first.reset();
+              second.reset();
+              pumpMessages();
+          },
+          { 0, 2 },
+          { 2, 2 } },
         { "a guard again", [&] { first = std::make_unique<XErrorGuard>(); }, { 0, 0 }, { 2, 2 } },
     };
 

@@ -163,8 +163,8 @@ CommandLine::Options CommandLine::parse (const juce::StringArray& arguments)
         fail ("the bundle is missing");
 
     options.bundle = juce::File::getCurrentWorkingDirectory().getChildFile (arguments[1]);
-    options.output = juce::File::getCurrentWorkingDirectory().getChildFile (options.command == Command::Snapshot ? "kvhost-out.png"
-                                                                                                               : "kvhost-out.wav");
+    options.output = juce::File::getCurrentWorkingDirectory().getChildFile (
+        options.command == Command::Snapshot ? "kvhost-out.png" : "kvhost-out.wav");
 
     if (options.command == Command::Info && arguments.size() > 2)
         fail ("info takes no options");
@@ -177,12 +177,29 @@ CommandLine::Options CommandLine::parse (const juce::StringArray& arguments)
 
 bool CommandLine::takes (Command command, const juce::String& option)
 {
-    static const juce::StringArray snapshotOnly { "--size", "--scale", "--host-resize", "--host-min", "--click", "--drag", "--key",
-                                                  "--host-key", "--fatal-x-errors", "--focus-close-rounds" };
-    static const juce::StringArray snapshot { "--size", "--scale", "--host-resize", "--host-min", "--click", "--drag", "--key",
-                                              "--host-key", "--fatal-x-errors", "--focus-close-rounds",
-                                              "--program", "--param", "--state-in", "--state-out", "--signal", "--seconds",
-                                              "--rate", "--bpm", "--out" };
+    static const juce::StringArray snapshotOnly {
+        "--size", "--scale", "--host-resize", "--host-min",       "--click",
+        "--drag", "--key",   "--host-key",    "--fatal-x-errors", "--focus-close-rounds"
+    };
+    static const juce::StringArray snapshot { "--size",
+                                              "--scale",
+                                              "--host-resize",
+                                              "--host-min",
+                                              "--click",
+                                              "--drag",
+                                              "--key",
+                                              "--host-key",
+                                              "--fatal-x-errors",
+                                              "--focus-close-rounds",
+                                              "--program",
+                                              "--param",
+                                              "--state-in",
+                                              "--state-out",
+                                              "--signal",
+                                              "--seconds",
+                                              "--rate",
+                                              "--bpm",
+                                              "--out" };
 
     return command == Command::Snapshot ? snapshot.contains (option) : ! snapshotOnly.contains (option);
 }
@@ -280,7 +297,8 @@ void CommandLine::parseOption (const juce::StringArray& arguments, int& i, Optio
         if (ends.size() != 2)
             fail ("--drag needs two pixels joined by \":\", such as 10,20:300,200");
 
-        options.gestures.push_back ({ Gesture::Kind::Drag, parsePair (ends[0], ",", option), parsePair (ends[1], ",", option), {} });
+        options.gestures.push_back (
+            { Gesture::Kind::Drag, parsePair (ends[0], ",", option), parsePair (ends[1], ",", option), {} });
     }
     else if (option == "--fatal-x-errors")
         options.fatalXErrors = true;
@@ -293,8 +311,8 @@ void CommandLine::parseOption (const juce::StringArray& arguments, int& i, Optio
     }
     else if (option == "--key" || option == "--host-key")
     {
-        options.gestures.push_back ({ option == "--key" ? Gesture::Kind::Key : Gesture::Kind::HostKey, {}, {},
-                                      valueAfter (arguments, i) });
+        options.gestures.push_back (
+            { option == "--key" ? Gesture::Kind::Key : Gesture::Kind::HostKey, {}, {}, valueAfter (arguments, i) });
     }
     else
         fail ("unknown option \"" + option + "\"");
@@ -303,14 +321,15 @@ void CommandLine::parseOption (const juce::StringArray& arguments, int& i, Optio
 BlockSizes CommandLine::parseBlocks (const juce::String& text)
 {
     if (text == "random" || text.startsWith ("random:"))
-        return BlockSizes::random (text.contains (":") ? wholeNumber (text.fromFirstOccurrenceOf (":", false, false), "the seed") : 1);
+        return BlockSizes::random (text.contains (":") ? wholeNumber (text.fromFirstOccurrenceOf (":", false, false), "the seed")
+                                                       : 1);
 
     std::vector<int> sizes;
 
     for (const auto& size : juce::StringArray::fromTokens (text, ",", ""))
         sizes.push_back (wholeNumber (size, "a block size"));
 
-    return BlockSizes::cycle (sizes);   // throws when no size is above zero
+    return BlockSizes::cycle (sizes); // throws when no size is above zero
 }
 
 CommandLine::Note CommandLine::parseNote (const juce::String& text)

@@ -29,13 +29,13 @@ public:
         {
             Click,
             Drag,
-            Key,       // pressed on the keyboard
-            HostKey    // handed on by a host that keeps the keyboard focus itself
+            Key,    // pressed on the keyboard
+            HostKey // handed on by a host that keeps the keyboard focus itself
         };
 
         Kind kind = Kind::Click;
         juce::Point<int> from, to;
-        juce::String key;   // an X key name: "Delete", "a"
+        juce::String key; // an X key name: "Delete", "a"
     };
 
     struct Note
@@ -50,7 +50,7 @@ public:
         Command command = Command::Help;
         juce::File bundle;
 
-        juce::File input;   // none: a generated signal
+        juce::File input; // none: a generated signal
         TestSignal::Kind signal = TestSignal::Kind::Sine;
         double seconds = 4.0;
         std::optional<double> sampleRate;
@@ -68,10 +68,10 @@ public:
         juce::File output;
 
         // snapshot
-        bool signalGiven = false;   // a snapshot processes a signal only when one is named
-        std::optional<juce::Point<int>> size;         // width and height of the editor
-        std::optional<juce::Point<int>> hostResize;   // width and height of its window in host pixels
-        std::optional<juce::Point<int>> hostMinimum;  // the least size the host gives its window, in host pixels
+        bool signalGiven = false;                    // a snapshot processes a signal only when one is named
+        std::optional<juce::Point<int>> size;        // width and height of the editor
+        std::optional<juce::Point<int>> hostResize;  // width and height of its window in host pixels
+        std::optional<juce::Point<int>> hostMinimum; // the least size the host gives its window, in host pixels
         float scale = 1.0f;
         std::vector<Gesture> gestures;
         bool fatalXErrors = false;

@@ -33,19 +33,19 @@ namespace
 {
 using namespace Steinberg;
 
-constexpr int settleMilliseconds = 100;   // long enough for the plug-in to attach, lay out and paint
+constexpr int settleMilliseconds = 100; // long enough for the plug-in to attach, lay out and paint
 // Each step of a click waits this long, so that a click takes a quarter second
 // at least: a pop-up menu that one click opens takes no release as a choice
 // within its first quarter second.
 constexpr int stepMilliseconds = 50;
-constexpr int resizeTimeoutMilliseconds = 5000;   // the longest a view may take to settle on its size
+constexpr int resizeTimeoutMilliseconds = 5000; // the longest a view may take to settle on its size
 constexpr int dragSteps = 6;
-constexpr int windowsQuietMilliseconds = 300;          // no window came or went for this long: settled
+constexpr int windowsQuietMilliseconds = 300; // no window came or went for this long: settled
 constexpr int windowsSettleTimeoutMilliseconds = 3000;
-constexpr int keySettleMilliseconds = 400;   // a key handed on travels through both X connections
+constexpr int keySettleMilliseconds = 400; // a key handed on travels through both X connections
 
-constexpr int focusSettleMilliseconds = 100;   // a focus change travels through both X connections
-constexpr int longestDestroyWaitMicroseconds = 3000;   // about as long as the plug-in's walk up the host's windows
+constexpr int focusSettleMilliseconds = 100;         // a focus change travels through both X connections
+constexpr int longestDestroyWaitMicroseconds = 3000; // about as long as the plug-in's walk up the host's windows
 constexpr int hostWindowDepth = 40;
 constexpr long xembedFocusOut = 5;
 
@@ -262,9 +262,7 @@ private:
 // and the run loop, which serves the plug-in's file descriptors and timers on
 // the message thread. The view lives shorter than the frame: the frame's
 // interfaces count no references.
-class EditorWindow::Frame : public juce::Component,
-                            public IPlugFrame,
-                            public Linux::IRunLoop
+class EditorWindow::Frame : public juce::Component, public IPlugFrame, public Linux::IRunLoop
 {
 public:
     Frame()
@@ -294,20 +292,21 @@ public:
         const auto held = sizeOf (*newSize).getUnion (minimum);
 
         if (held != sizeOf (*newSize))
-            juce::MessageManager::callAsync ([frame = juce::Component::SafePointer<Frame> (this), view, held]
-            {
-                if (frame == nullptr)
-                    return;
+            juce::MessageManager::callAsync (
+                [frame = juce::Component::SafePointer<Frame> (this), view, held]
+                {
+                    if (frame == nullptr)
+                        return;
 
-                frame->setSize (held.getWidth(), held.getHeight());
-                auto rect = viewRect (held);
-                view->onSize (&rect);
-            });
+                    frame->setSize (held.getWidth(), held.getHeight());
+                    auto rect = viewRect (held);
+                    view->onSize (&rect);
+                });
 
         return kResultTrue;
     }
 
-    juce::Rectangle<int> minimum;   // at the origin
+    juce::Rectangle<int> minimum; // at the origin
 
     tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
     {
@@ -317,11 +316,13 @@ public:
         auto& handlers = eventHandlers[fd];
 
         if (handlers.empty())
-            juce::LinuxEventLoop::registerFdCallback (fd, [this] (int ready)
-            {
-                for (auto* h : std::vector<Linux::IEventHandler*> (eventHandlers[ready]))
-                    h->onFDIsSet (ready);
-            });
+            juce::LinuxEventLoop::registerFdCallback (fd,
+                                                      [this] (int ready)
+                                                      {
+                                                          for (auto* h :
+                                                               std::vector<Linux::IEventHandler*> (eventHandlers[ready]))
+                                                              h->onFDIsSet (ready);
+                                                      });
 
         handlers.push_back (handler);
         return kResultTrue;
@@ -444,15 +445,17 @@ std::unique_ptr<EditorWindow> EditorWindow::open (HostedPlugin& plugin, juce::St
 }
 
 EditorWindow::EditorWindow (std::unique_ptr<Display> d, std::unique_ptr<Frame> f, std::unique_ptr<View> v)
-    : display (std::move (d)), frame (std::move (f)), view (std::move (v))
+    : display (std::move (d)),
+      frame (std::move (f)),
+      view (std::move (v))
 {
 }
 
 EditorWindow::~EditorWindow()
 {
-    view = nullptr;    // the plug-in's view goes before the window it sits in
+    view = nullptr; // the plug-in's view goes before the window it sits in
     frame = nullptr;
-    run (stepMilliseconds);   // lets the plug-in finish the view's removal
+    run (stepMilliseconds); // lets the plug-in finish the view's removal
 }
 
 void EditorWindow::setMinimumSize (juce::Rectangle<int> size)
@@ -470,7 +473,8 @@ void EditorWindow::setScale (float newScale)
 
 bool EditorWindow::setSize (int width, int height)
 {
-    const auto wanted = juce::Rectangle<int> (juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale));
+    const auto wanted =
+        juce::Rectangle<int> (juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale));
 
     if (! view->canResize())
         return view->size() == wanted;
@@ -537,7 +541,7 @@ void EditorWindow::drag (juce::Point<int> from, juce::Point<int> to)
     };
 
     moveTo (from);
-    run (settleMilliseconds);   // a pop-up menu highlights the item under the pointer on its own timer
+    run (settleMilliseconds); // a pop-up menu highlights the item under the pointer on its own timer
     XTestFakeButtonEvent (connection, Button1, True, CurrentTime);
     XFlush (connection);
     run (stepMilliseconds);
@@ -612,7 +616,9 @@ unsigned int EditorWindow::keyCode (const juce::String& keyName) const
 // The keys of the modifiers before the name; none where one is no modifier.
 std::optional<std::vector<unsigned int>> EditorWindow::modifierCodes (const juce::String& keyName) const
 {
-    static const std::map<juce::String, const char*> modifierKeys { { "ctrl", "Control_L" }, { "shift", "Shift_L" }, { "alt", "Alt_L" } };
+    static const std::map<juce::String, const char*> modifierKeys { { "ctrl", "Control_L" },
+                                                                    { "shift", "Shift_L" },
+                                                                    { "alt", "Alt_L" } };
     std::vector<unsigned int> codes;
     auto modifiers = juce::StringArray::fromTokens (keyName, "+", "");
     modifiers.remove (modifiers.size() - 1);
@@ -669,7 +675,7 @@ bool EditorWindow::forwardKey (const juce::String& keyName)
 
     XSetInputFocus (connection, nativeWindow (*frame), RevertToParent, CurrentTime);
     XSync (connection, False);
-    run (settleMilliseconds);   // the plug-in hears of its lost focus first, as in a host
+    run (settleMilliseconds); // the plug-in hears of its lost focus first, as in a host
 
     sendKey (pluginWindow(), code);
     run (keySettleMilliseconds);
@@ -772,16 +778,17 @@ void EditorWindow::destroyHostWindowDuringFocusOut (juce::Random& random)
     XSetInputFocus (connection, focus, RevertToParent, CurrentTime);
     sendXEmbedMessage (plugin, xembedFocusOut);
 
-    std::thread destroy ([&destroyer, host, wait]
-    {
-        std::this_thread::sleep_for (wait);
-        XDestroyWindow (destroyer.connection, host);
-        XSync (destroyer.connection, False);
-    });
+    std::thread destroy (
+        [&destroyer, host, wait]
+        {
+            std::this_thread::sleep_for (wait);
+            XDestroyWindow (destroyer.connection, host);
+            XSync (destroyer.connection, False);
+        });
 
     run (focusSettleMilliseconds);
     destroy.join();
-    run (settleMilliseconds);   // the plug-in's paints into its destroyed window
+    run (settleMilliseconds); // the plug-in's paints into its destroyed window
 }
 
 void EditorWindow::sendXEmbedMessage (unsigned long window, long message)
@@ -830,8 +837,9 @@ juce::Image EditorWindow::capture() const
         for (int x = 0; x < attributes.width; ++x)
         {
             const auto pixel = XGetPixel (pixels, x, y);
-            data.setPixelColour (x, y, juce::Colour (channel (pixel, pixels->red_mask), channel (pixel, pixels->green_mask),
-                                                     channel (pixel, pixels->blue_mask)));
+            data.setPixelColour (x, y,
+                                 juce::Colour (channel (pixel, pixels->red_mask), channel (pixel, pixels->green_mask),
+                                               channel (pixel, pixels->blue_mask)));
         }
 
     XDestroyImage (pixels);

@@ -38,8 +38,8 @@ public:
 
     struct Resize
     {
-        juce::Rectangle<int> answered;   // what the view's size check made of the size asked for
-        juce::Rectangle<int> taken;      // the window's size once the view has settled
+        juce::Rectangle<int> answered; // what the view's size check made of the size asked for
+        juce::Rectangle<int> taken;    // the window's size once the view has settled
     };
 
     // A size in host pixels given to the view the way a window manager gives it

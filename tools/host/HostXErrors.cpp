@@ -1,4 +1,4 @@
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1   // JUCE's X window system, for its display
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1 // JUCE's X window system, for its display
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "HostXErrors.h"
@@ -69,7 +69,7 @@ void HostXErrors::addOwnConnection (void* display)
             return;
     }
 
-    jassertfalse;   // more connections than kvhost ever opens at once
+    jassertfalse; // more connections than kvhost ever opens at once
 }
 
 void HostXErrors::removeOwnConnection (void* display)

@@ -50,8 +50,7 @@ std::unique_ptr<HostedPlugin> HostedPlugin::load (const juce::File& bundle, juce
     return std::unique_ptr<HostedPlugin> (new HostedPlugin (std::move (instance)));
 }
 
-HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> p)
-    : plugin (std::move (p))
+HostedPlugin::HostedPlugin (std::unique_ptr<juce::AudioPluginInstance> p) : plugin (std::move (p))
 {
     plugin->addListener (&unsavedChangeCounter);
 }
@@ -68,8 +67,8 @@ HostedPlugin::~HostedPlugin()
 HostedPlugin::Identity HostedPlugin::identity() const
 {
     const auto description = plugin->getPluginDescription();
-    return { description.name, description.manufacturerName, description.version, description.category,
-             description.isInstrument, plugin->acceptsMidi(), plugin->producesMidi() };
+    return { description.name,         description.manufacturerName, description.version,   description.category,
+             description.isInstrument, plugin->acceptsMidi(),        plugin->producesMidi() };
 }
 
 std::vector<HostedPlugin::Bus> HostedPlugin::buses() const

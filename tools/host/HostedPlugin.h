@@ -31,12 +31,12 @@ public:
 
     struct Parameter
     {
-        int hostIndex = 0;       // position among all the parameters the host sees
-        juce::String vst3Id;     // the VST3 parameter id, as a decimal number
+        int hostIndex = 0;   // position among all the parameters the host sees
+        juce::String vst3Id; // the VST3 parameter id, as a decimal number
         juce::String name;
-        int numSteps = 0;        // JUCE's default (0x7fffffff) for continuous parameters
-        float defaultValue = 0.0f;   // normalised
-        juce::String minimumText, maximumText, defaultText;   // the plug-in's own texts at 0, 1 and the default
+        int numSteps = 0;                                   // JUCE's default (0x7fffffff) for continuous parameters
+        float defaultValue = 0.0f;                          // normalised
+        juce::String minimumText, maximumText, defaultText; // the plug-in's own texts at 0, 1 and the default
     };
 
     // Loads the first plug-in class in the bundle; null with error set when it cannot.
@@ -105,6 +105,6 @@ private:
     };
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
-    UnsavedChangeCounter unsavedChangeCounter;   // listens to `plugin` for its whole life
+    UnsavedChangeCounter unsavedChangeCounter; // listens to `plugin` for its whole life
     bool prepared = false;
 };

@@ -17,7 +17,7 @@ namespace
 constexpr double defaultSampleRate = 48000.0;
 constexpr double noteSeconds = 0.1;
 constexpr juce::uint8 noteVelocity = 100;
-constexpr int paintMilliseconds = 500;   // several frames of the editor's own redraw timers
+constexpr int paintMilliseconds = 500; // several frames of the editor's own redraw timers
 
 int failWith (const juce::String& message)
 {
@@ -54,13 +54,15 @@ juce::AudioProcessor::BusesLayout withMainSets (HostedPlugin& plugin, const juce
 void printLayouts (HostedPlugin& plugin)
 {
     using Set = juce::AudioChannelSet;
-    const std::pair<Set, Set> cases[] = { { Set::mono(), Set::mono() }, { Set::stereo(), Set::stereo() },
-                                          { Set::mono(), Set::stereo() }, { Set::stereo(), Set::mono() } };
+    const std::pair<Set, Set> cases[] = { { Set::mono(), Set::mono() },
+                                          { Set::stereo(), Set::stereo() },
+                                          { Set::mono(), Set::stereo() },
+                                          { Set::stereo(), Set::mono() } };
     std::cout << "layouts:     ";
 
     for (const auto& [in, out] : cases)
-        std::cout << "  " << in.getDescription() << " -> " << out.getDescription()
-                  << " " << yesNo (plugin.supportsLayout (withMainSets (plugin, in, out)));
+        std::cout << "  " << in.getDescription() << " -> " << out.getDescription() << " "
+                  << yesNo (plugin.supportsLayout (withMainSets (plugin, in, out)));
 
     std::cout << "\n";
 }
@@ -87,15 +89,15 @@ int runInfo (HostedPlugin& plugin)
     plugin.release();
 
     const auto parameters = plugin.parameters();
-    std::cout << "parameters:   " << parameters.size() << " of the plug-in's own, of "
-              << plugin.instance().getParameters().size() << " the host sees\n"
-              << "  " << column ("#", 4) << column ("VST3 id", 11) << column ("name", 20)
-              << column ("minimum", 11) << column ("maximum", 11) << "default\n";
+    std::cout << "parameters:   " << parameters.size() << " of the plug-in's own, of " << plugin.instance().getParameters().size()
+              << " the host sees\n"
+              << "  " << column ("#", 4) << column ("VST3 id", 11) << column ("name", 20) << column ("minimum", 11)
+              << column ("maximum", 11) << "default\n";
 
     for (const auto& parameter : parameters)
         std::cout << "  " << column (juce::String (parameter.hostIndex), 4) << column (parameter.vst3Id, 11)
-                  << column (parameter.name, 20) << column (parameter.minimumText, 11)
-                  << column (parameter.maximumText, 11) << parameter.defaultText << "\n";
+                  << column (parameter.name, 20) << column (parameter.minimumText, 11) << column (parameter.maximumText, 11)
+                  << parameter.defaultText << "\n";
 
     const auto programs = plugin.programNames();
     std::cout << "programs:     " << programs.size() << "\n";
@@ -139,7 +141,7 @@ std::optional<WavFile::Audio> loadInput (const CommandLine::Options& options, ju
     if (audio && options.sampleRate && *options.sampleRate != audio->sampleRate)
     {
         error = options.input.getFileName() + " is at " + juce::String (audio->sampleRate) + " Hz, not "
-              + juce::String (*options.sampleRate) + " Hz";
+                + juce::String (*options.sampleRate) + " Hz";
         return std::nullopt;
     }
 
@@ -224,8 +226,8 @@ int runProcess (HostedPlugin& plugin, const CommandLine::Options& options)
         return failWith (error);
 
     std::cerr << "processed " << input->samples.getNumSamples() << " samples at " << input->sampleRate << " Hz in "
-              << result.numBlocks << " blocks; latency " << result.latencySamples << " samples; "
-              << result.midiOut.size() << " MIDI events out\n";
+              << result.numBlocks << " blocks; latency " << result.latencySamples << " samples; " << result.midiOut.size()
+              << " MIDI events out\n";
     std::cout << options.output.getFullPathName() << std::endl;
     return 0;
 }
@@ -315,14 +317,14 @@ int runSnapshot (HostedPlugin& plugin, const CommandLine::Options& options)
 
         OfflineRenderer::Settings settings;
         settings.transport = { input->sampleRate, options.bpm, options.ppq, true, std::nullopt };
-        settings.stopAtEnd = false;   // the editor shows the plug-in as it plays the signal's end
+        settings.stopAtEnd = false; // the editor shows the plug-in as it plays the signal's end
         OfflineRenderer::render (plugin, input->samples, settings);
     }
 
     EditorWindow::run (paintMilliseconds);
     const auto image = window->capture();
     const auto hostKeys = window->keysAtHostWindow();
-    window = nullptr;   // closes the editor
+    window = nullptr; // closes the editor
 
     if (! image.isValid())
         return failWith ("cannot read the editor's pixels from the X display");

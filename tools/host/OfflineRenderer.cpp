@@ -5,15 +5,16 @@ namespace
 // Copies the source's samples into the block's channels of one bus; a source with
 // fewer channels repeats its last one; where there is no source, the bus is silent.
 template <typename Sample>
-void fillBus (juce::AudioBuffer<Sample>& block, int firstChannel, int numChannels,
-              const juce::AudioBuffer<float>* source, int sourceStart)
+void fillBus (juce::AudioBuffer<Sample>& block, int firstChannel, int numChannels, const juce::AudioBuffer<float>* source,
+              int sourceStart)
 {
     for (int c = 0; c < numChannels; ++c)
     {
         auto* destination = block.getWritePointer (firstChannel + c);
 
         const auto available = source == nullptr || source->getNumChannels() == 0
-                                   ? 0 : juce::jlimit (0, block.getNumSamples(), source->getNumSamples() - sourceStart);
+                                   ? 0
+                                   : juce::jlimit (0, block.getNumSamples(), source->getNumSamples() - sourceStart);
 
         if (available > 0)
         {
@@ -36,8 +37,7 @@ void collectOutput (const juce::AudioBuffer<Sample>& block, juce::AudioBuffer<fl
     }
 }
 
-void collectMidiIn (const std::vector<TimedMidi>& events, size_t& next, juce::int64 start, int numSamples,
-                    juce::MidiBuffer& midi)
+void collectMidiIn (const std::vector<TimedMidi>& events, size_t& next, juce::int64 start, int numSamples, juce::MidiBuffer& midi)
 {
     for (; next < events.size() && events[next].sample < start + numSamples; ++next)
         if (events[next].sample >= start)
@@ -69,8 +69,8 @@ void renderBlocks (HostedPlugin& plugin, const juce::AudioBuffer<float>& input, 
 
     for (int position = 0; position < input.getNumSamples(); ++result.numBlocks)
     {
-        const auto size = (int) std::min<juce::int64> ({ settings.blocks.next(), input.getNumSamples() - position,
-                                                         transport.samplesUntilLoopEnd() });
+        const auto size = (int) std::min<juce::int64> (
+            { settings.blocks.next(), input.getNumSamples() - position, transport.samplesUntilLoopEnd() });
 
         juce::AudioBuffer<Sample> block (storage.getArrayOfWritePointers(), numChannels, size);
         block.clear();

@@ -22,16 +22,16 @@ class OfflineRenderer
 public:
     struct Settings
     {
-        Transport::Settings transport;   // holds the sample rate too
+        Transport::Settings transport; // holds the sample rate too
         BlockSizes blocks = BlockSizes::fixed (512);
         bool doublePrecision = false;
-        std::vector<TimedMidi> midiIn;   // in order of their sample positions
-        bool stopAtEnd = true;           // false: the plug-in is left playing, as at the last block
+        std::vector<TimedMidi> midiIn; // in order of their sample positions
+        bool stopAtEnd = true;         // false: the plug-in is left playing, as at the last block
     };
 
     struct Result
     {
-        juce::AudioBuffer<float> audio;   // the main output bus, as long as the input
+        juce::AudioBuffer<float> audio; // the main output bus, as long as the input
         std::vector<TimedMidi> midiOut;
         int latencySamples = 0;
         int numBlocks = 0;

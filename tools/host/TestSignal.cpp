@@ -10,16 +10,21 @@ constexpr float level = 0.5f;
 
 std::optional<TestSignal::Kind> TestSignal::kindFromName (const juce::String& name)
 {
-    if (name == "sine")    return Kind::Sine;
-    if (name == "sweep")   return Kind::Sweep;
-    if (name == "noise")   return Kind::Noise;
-    if (name == "clicks")  return Kind::Clicks;
-    if (name == "silence") return Kind::Silence;
+    if (name == "sine")
+        return Kind::Sine;
+    if (name == "sweep")
+        return Kind::Sweep;
+    if (name == "noise")
+        return Kind::Noise;
+    if (name == "clicks")
+        return Kind::Clicks;
+    if (name == "silence")
+        return Kind::Silence;
     return std::nullopt;
 }
 
-juce::AudioBuffer<float> TestSignal::generate (Kind kind, int numChannels, int numSamples,
-                                               double sampleRate, double bpm, juce::int64 seed)
+juce::AudioBuffer<float> TestSignal::generate (Kind kind, int numChannels, int numSamples, double sampleRate, double bpm,
+                                               juce::int64 seed)
 {
     juce::AudioBuffer<float> buffer (numChannels, numSamples);
     buffer.clear();
@@ -52,7 +57,9 @@ void TestSignal::fillChannel (Kind kind, float* samples, int numSamples, double 
             for (int i = 0; i < numSamples; ++i)
             {
                 const auto t = i / sampleRate;
-                samples[i] = level * (float) std::sin (juce::MathConstants<double>::twoPi * sweepStart * (std::exp (rate * t) - 1.0) / rate);
+                samples[i] =
+                    level
+                    * (float) std::sin (juce::MathConstants<double>::twoPi * sweepStart * (std::exp (rate * t) - 1.0) / rate);
             }
             break;
         }
@@ -73,7 +80,6 @@ void TestSignal::fillChannel (Kind kind, float* samples, int numSamples, double 
             break;
         }
 
-        case Kind::Silence:
-            break;
+        case Kind::Silence: break;
     }
 }

@@ -11,17 +11,17 @@ class TestSignal
 public:
     enum class Kind
     {
-        Sine,     // 440 Hz at half scale
-        Sweep,    // a sine at half scale gliding from 110 Hz to 1760 Hz over the whole length
-        Noise,    // white noise at half scale
-        Clicks,   // a one-sample impulse at full scale on every beat
+        Sine,   // 440 Hz at half scale
+        Sweep,  // a sine at half scale gliding from 110 Hz to 1760 Hz over the whole length
+        Noise,  // white noise at half scale
+        Clicks, // a one-sample impulse at full scale on every beat
         Silence
     };
 
     static std::optional<Kind> kindFromName (const juce::String& name);
 
-    static juce::AudioBuffer<float> generate (Kind kind, int numChannels, int numSamples,
-                                              double sampleRate, double bpm, juce::int64 seed = 1);
+    static juce::AudioBuffer<float> generate (Kind kind, int numChannels, int numSamples, double sampleRate, double bpm,
+                                              juce::int64 seed = 1);
 
 private:
     static void fillChannel (Kind kind, float* samples, int numSamples, double sampleRate, double bpm, juce::int64 seed);

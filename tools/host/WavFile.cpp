@@ -28,7 +28,7 @@ std::optional<WavFile::Audio> WavFile::read (const juce::File& file, juce::Strin
 
 bool WavFile::write (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, juce::String& error)
 {
-    constexpr int bitsPerSample = 32;   // JUCE writes 32-bit WAV data as IEEE float
+    constexpr int bitsPerSample = 32; // JUCE writes 32-bit WAV data as IEEE float
 
     file.deleteFile();
     auto stream = file.createOutputStream();
@@ -40,16 +40,15 @@ bool WavFile::write (const juce::File& file, const juce::AudioBuffer<float>& sam
     }
 
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate,
-                                                                          (unsigned int) samples.getNumChannels(),
-                                                                          bitsPerSample, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) samples.getNumChannels(), bitsPerSample, {}, 0));
     if (writer == nullptr)
     {
         error = "cannot make a WAV writer for " + file.getFullPathName();
         return false;
     }
 
-    stream.release();   // the writer owns the stream now
+    stream.release(); // the writer owns the stream now
 
     if (! writer->writeFromAudioSampleBuffer (samples, 0, samples.getNumSamples()))
     {

@@ -7,7 +7,7 @@ packages=(
     juce-modules-source cmake ninja-build g++ pkg-config ccache
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxrender-dev libxtst-dev libxcomposite-dev libpng-dev libjpeg-dev zlib1g-dev
-    libgtest-dev libbenchmark-dev fontconfig-config fonts-dejavu-core xvfb xauth
+    libgtest-dev libbenchmark-dev fontconfig-config fonts-dejavu-core xvfb xauth clang-format
     "$@"
 )
 

@@ -8,6 +8,9 @@ bash scripts/install-deps.sh ardour locales
 locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' || localedef -i de_DE -f UTF-8 de_DE.UTF-8 2>/dev/null \
     || echo "no de_DE.UTF-8 locale: the C-locale point-text test skips"
 
+# The house style first: it fails at once, naming the files that do not follow it.
+bash scripts/check-format.sh
+
 jobs=$(nproc)
 
 # The window tests need an X display; every test binary runs on one Xvfb server.

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "HostKeys.h"
+#include "XWindowTree.h"
 
 #include <algorithm>
 #include <optional>
@@ -21,6 +22,13 @@ bool isUndoKey (const juce::KeyPress& key)
 
     const auto letter = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
     return letter == 'z' || (letter == 'y' && ! modifiers.isShiftDown());
+}
+
+// Delete, Backspace and the undo keys, which stay with the window.
+bool isWindowsOwn (const juce::KeyPress& key)
+{
+    const auto code = key.getKeyCode();
+    return code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey || isUndoKey (key);
 }
 } // namespace
 
@@ -59,21 +67,6 @@ struct HostKeys::Hook
         const auto key = lastKeyPress;
         lastKeyPress.reset();
         return key;
-    }
-
-    static ::Window parentOf (::Display* display, ::Window window)
-    {
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-        auto* x11 = juce::X11Symbols::getInstance();
-
-        if (x11->xQueryTree (display, window, &root, &parent, &children, &count) == 0)
-            return 0;
-
-        if (children != nullptr)
-            x11->xFree (children);
-
-        return parent != root ? parent : 0;
     }
 
     // `key` as the host's window would have had it, moved by the window's position in it.
@@ -153,12 +146,6 @@ HostKeys::~HostKeys()
 #endif
 }
 
-bool HostKeys::isWindowsOwn (const juce::KeyPress& key)
-{
-    const auto code = key.getKeyCode();
-    return code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey || isUndoKey (key);
-}
-
 unsigned long HostKeys::ownWindow() const
 {
     auto* peer = window.getTopLevelComponent()->getPeer();
@@ -183,7 +170,7 @@ bool HostKeys::takeUnused (const juce::KeyPress& key)
 
     juce::XWindowSystemUtilities::ScopedXLock lock;
     auto* x11 = juce::X11Symbols::getInstance();
-    HandedOn sent { event->keycode, Hook::parentOf (event->display, event->window), 0, 0 };
+    HandedOn sent { event->keycode, parentWindowOf (event->display, event->window).value_or (0), 0, 0 };
     ::Window child = 0;
 
     if (sent.hostWindow == 0

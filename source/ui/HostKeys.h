@@ -32,9 +32,6 @@ public:
     // keeps it or it went on to the host, so nothing else is to take it.
     bool takeUnused (const juce::KeyPress& key);
 
-    // Delete, Backspace and the undo keys, which stay with the window.
-    static bool isWindowsOwn (const juce::KeyPress& key);
-
 private:
     struct HandedOn
     {

@@ -275,7 +275,8 @@ bool PatternManager::isPatternFileText (std::string_view text)
 {
     int points = 0;
 
-    for (int line = 0; line < numLines && ! text.empty(); ++line)
+    // a line a pattern; lines after the last are not read
+    for (size_t line = 0; line < PatternBank::size() && ! text.empty(); ++line)
     {
         const auto groups = Pattern::countWholeGroups (takeLine (text));
 

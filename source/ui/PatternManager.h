@@ -26,8 +26,6 @@ public:
     // A point takes some 30 bytes: 1 MB holds near 3000 in each of the 12 patterns,
     // far more than drawing or the sequencer make. A larger file is no pattern file.
     static constexpr juce::int64 maxFileSize = 1 << 20;
-    // A line a pattern; lines after the last are not read.
-    static constexpr int numLines = 12;
 
     explicit PatternManager (KOLVEXAudioProcessor& processor);
     ~PatternManager() override;

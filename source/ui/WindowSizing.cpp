@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "WindowSizing.h"
+#include "XWindowTree.h"
 
 #include <cmath>
 
@@ -25,19 +26,15 @@ juce::Rectangle<int> outermostAround (::Window own)
 
     for (;;)
     {
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
+        const auto parent = parentWindowOf (display, top);
 
-        if (x11->xQueryTree (display, top, &root, &parent, &children, &count) == 0)
+        if (! parent)
             return {};
 
-        if (children != nullptr)
-            x11->xFree (children);
-
-        if (parent == root || parent == 0)
+        if (*parent == 0)
             break;
 
-        top = parent;
+        top = *parent;
     }
 
     ::Window root = 0;

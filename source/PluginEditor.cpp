@@ -482,7 +482,7 @@ void KOLVEXAudioProcessorEditor::applyUserScale()
     const auto scale = hostScale * window.scale();
     const auto size = WindowSizing::fitting ({ window.width(), window.height() }, scale, WindowSizing::roomOnScreen (*this),
                                              WindowState::minSize, WindowState::maxSize);
-    const auto growing = scale > juce::Component::getApproximateScaleFactorForComponent (this);
+    const auto growing = scale > getTransform().mat00; // the scale setScaleFactor gave it last
 
     sizing.asked (size);
 
